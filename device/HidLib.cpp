@@ -1,0 +1,3 @@
+#include "HidLib.h"
+
+HIDLibrary<dataexchange_t> HidLib;

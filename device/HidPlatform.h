@@ -1,0 +1,53 @@
+#pragma once
+// The operations the HID access library needs from the operating system.
+// Native implementations live beside this file (hidapi on Linux and macOS,
+// HID.DLL and the set-up library on Windows); the simulated board provides
+// another. Nothing outside device/ calls the platform's HID functions.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace device {
+
+// An open interface; nullptr means the open failed.
+using HidHandle = void*;
+
+// Vendor and product IDs of the adapter board.
+inline constexpr unsigned short BoardVendorId = 0x16C0;
+inline constexpr unsigned short BoardProductId = 0x05DC;
+
+class HidPlatform {
+public:
+    virtual ~HidPlatform() = default;
+
+    // Paths of every HID interface present, in enumeration order. An
+    // interface whose path could not be read is listed with an empty path,
+    // so the size of the result is the number of interfaces examined.
+    virtual std::vector<std::string> ListInterfaces() = 0;
+
+    // Whether the interface at this path (as listed by the last
+    // ListInterfaces) carries the board's vendor and product IDs.
+    virtual bool CarriesBoardIds(const std::string& path) = 0;
+
+    // Opens an interface for feature-report exchange (read access, not
+    // shared, existing only). Returns nullptr on failure.
+    virtual HidHandle Open(const std::string& path) = 0;
+
+    // The USB strings as wide text into a caller's buffer of bufferBytes
+    // bytes, terminated when it fits. Returns the platform's result.
+    virtual bool ManufacturerString(HidHandle h, wchar_t* buffer, std::size_t bufferBytes) = 0;
+    virtual bool ProductString(HidHandle h, wchar_t* buffer, std::size_t bufferBytes) = 0;
+
+    // One feature report; report[0] is the report ID.
+    virtual bool SetFeature(HidHandle h, const unsigned char* report, std::size_t length) = 0;
+    virtual bool GetFeature(HidHandle h, unsigned char* report, std::size_t length) = 0;
+
+    virtual void Close(HidHandle h) = 0;
+
+    // Why the last Open failed, in words for a person ("permission denied"),
+    // or empty when the platform cannot tell.
+    virtual std::string LastOpenError() const { return {}; }
+};
+
+}  // namespace device

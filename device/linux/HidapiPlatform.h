@@ -1,0 +1,36 @@
+#pragma once
+// The HID platform on Linux (and other hidapi systems): hidapi's hidraw
+// backend. An interface carries the board's IDs when hidapi reports vendor
+// 0x16C0 and product 0x05DC for it.
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "device/HidPlatform.h"
+
+namespace device {
+
+class HidapiPlatform : public HidPlatform {
+public:
+    HidapiPlatform();
+    ~HidapiPlatform() override;
+
+    std::vector<std::string> ListInterfaces() override;
+    bool CarriesBoardIds(const std::string& path) override;
+    HidHandle Open(const std::string& path) override;
+    bool ManufacturerString(HidHandle h, wchar_t* buffer, std::size_t bufferBytes) override;
+    bool ProductString(HidHandle h, wchar_t* buffer, std::size_t bufferBytes) override;
+    bool SetFeature(HidHandle h, const unsigned char* report, std::size_t length) override;
+    bool GetFeature(HidHandle h, unsigned char* report, std::size_t length) override;
+    void Close(HidHandle h) override;
+    std::string LastOpenError() const override { return lastOpenError_; }
+
+private:
+    // Vendor and product of each path seen by the last ListInterfaces.
+    std::map<std::string, std::pair<unsigned short, unsigned short>> ids_;
+    std::string lastOpenError_;
+};
+
+}  // namespace device

@@ -1,0 +1,76 @@
+#pragma once
+// A simulated HID platform: any number of HID interfaces, some carrying the
+// board's IDs, each optionally backed by a SimBoard, with fault injection.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SimBoard.h"
+#include "device/HidPlatform.h"
+
+namespace sim {
+
+struct SimInterface {
+    std::string path;
+    unsigned short vendorId = 0;
+    unsigned short productId = 0;
+    std::string manufacturer;  // ASCII; handed out as wide text
+    std::string product;
+    std::shared_ptr<SimBoard> board;  // null: a device that answers nothing
+    bool present = true;              // false: unplugged
+    bool openable = true;             // false: open fails (held by another program, no permission)
+    bool failGetFeature = false;      // feature read fails after the open
+    bool failSetFeature = false;      // feature write fails after the open
+};
+
+class SimPlatform : public device::HidPlatform {
+public:
+    SimPlatform() = default;
+
+    // Adds an interface and returns its index (stable for the platform's life).
+    std::size_t Add(SimInterface iface);
+    SimInterface& Interface(std::size_t index);
+    std::size_t InterfaceCount() const { return interfaces_.size(); }
+
+    // A board with the right IDs and strings behind a hidraw-like path.
+    std::size_t AddBoard(std::shared_ptr<SimBoard> board, const std::string& path = "/dev/hidraw3");
+    // A keyboard, mouse or similar device with other IDs.
+    std::size_t AddForeign(const std::string& path, unsigned short vendorId, unsigned short productId);
+
+    void Unplug(std::size_t index) { Interface(index).present = false; }
+    void Replug(std::size_t index) { Interface(index).present = true; }
+
+    // --- Counters for tests and benchmarks
+    std::size_t Enumerations() const { return enumerations_; }
+    std::size_t Opens() const { return opens_; }
+    std::size_t OpenHandles() const { return openHandles_; }
+
+    // --- device::HidPlatform
+    std::vector<std::string> ListInterfaces() override;
+    bool CarriesBoardIds(const std::string& path) override;
+    device::HidHandle Open(const std::string& path) override;
+    bool ManufacturerString(device::HidHandle h, wchar_t* buffer, std::size_t bufferBytes) override;
+    bool ProductString(device::HidHandle h, wchar_t* buffer, std::size_t bufferBytes) override;
+    bool SetFeature(device::HidHandle h, const unsigned char* report, std::size_t length) override;
+    bool GetFeature(device::HidHandle h, unsigned char* report, std::size_t length) override;
+    void Close(device::HidHandle h) override;
+    std::string LastOpenError() const override { return lastOpenError_; }
+
+private:
+    std::vector<std::unique_ptr<SimInterface>> interfaces_;
+    std::size_t enumerations_ = 0;
+    std::size_t opens_ = 0;
+    std::size_t openHandles_ = 0;
+    std::string lastOpenError_;
+};
+
+// The demo set-up of --simulate: a few foreign interfaces and the board.
+struct DemoSetup {
+    std::shared_ptr<SimPlatform> platform;
+    std::shared_ptr<SimBoard> board;
+};
+DemoSetup MakeDemoSetup();
+
+}  // namespace sim

@@ -1,0 +1,5 @@
+#include "Exchange.h"
+
+dataexchange_t Exchange = ExchangeAtLoad;
+
+void ResetExchange() { Exchange = ExchangeAtLoad; }

@@ -1,0 +1,24 @@
+// Timer2 (1 ms): fetches one record per tick and hands it to the branch of the
+// bus the window is serving; that branch shows the value and acknowledges it.
+
+#include <QTimer>
+
+#include "ChannelState.h"
+#include "Exchange.h"
+#include "Unit1.h"
+#include "device/FindDevice.h"
+#include "device/HidLib.h"
+
+void TForm1::Timer2Timer() {
+    if (!FindDevice()) {
+        ActiveChannel = 0;
+        return;
+    }
+    HidLib.ReceiveRecord(&Exchange);
+    switch (ActiveChannel) {
+        case 1: UsartReceiveTick(); break;
+        case 2: SpiReceiveTick(2); break;
+        case 3: SpiReceiveTick(4); break;
+        default: break;
+    }
+}

@@ -1,0 +1,172 @@
+#pragma once
+// The main window: four pages (USART, SPI, I2C, About), the status bar with
+// eight panels, three timers. Controls keep their form names; every handler
+// is a member function named after its control and event. Handlers are
+// defined in the folder that owns their behaviour (channels/usart, channels/spi,
+// channels/i2c, log, ui).
+
+#include <QMainWindow>
+#include <QString>
+#include <array>
+#include <functional>
+
+class QComboBox;
+class QFileDialog;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QStatusBar;
+class QTabWidget;
+class QTimer;
+class QWidget;
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // --- Page control and pages
+    QTabWidget* sPageControl1 = nullptr;
+    QWidget* sTabSheet2 = nullptr;  // "USART"
+    QWidget* sTabSheet3 = nullptr;  // "SPI"
+    QWidget* sTabSheet4 = nullptr;  // "I2C"
+    QWidget* sTabSheet5 = nullptr;  // "About..."
+
+    // --- USART page
+    QLineEdit* U_speed = nullptr;
+    QComboBox* D_bits = nullptr;
+    QComboBox* S_bits = nullptr;
+    QComboBox* Par = nullptr;
+    QComboBox* U_mode = nullptr;
+    QPushButton* U_Apply = nullptr;
+    QPushButton* U_Start = nullptr;
+    QLineEdit* U_Data = nullptr;
+    QPushButton* U_Send = nullptr;
+    QListWidget* U_Trans = nullptr;
+    QPlainTextEdit* U_Rec = nullptr;
+    QPushButton* U_Hex = nullptr;
+    QPushButton* sButton3 = nullptr;  // Clear
+    QPushButton* U_Save = nullptr;
+
+    // --- SPI page
+    QComboBox* S_Mode1 = nullptr;
+    QComboBox* S_Speed = nullptr;
+    QComboBox* S_Mode2 = nullptr;
+    QComboBox* S_Method = nullptr;
+    QLineEdit* S_Int = nullptr;
+    QPushButton* S_Auto = nullptr;
+    QPushButton* S_Apply = nullptr;
+    QLineEdit* S_Data = nullptr;
+    QPushButton* S_Send = nullptr;
+    QListWidget* S_Trans = nullptr;
+    QPlainTextEdit* S_Rec = nullptr;
+    QPushButton* S_Bin = nullptr;
+    QPushButton* sButton11 = nullptr;  // Clear
+    QPushButton* S_Save = nullptr;
+
+    // --- I2C page
+    QLineEdit* I_Int = nullptr;
+    QPushButton* I_Auto = nullptr;
+    QPushButton* I_Start = nullptr;
+    QLineEdit* I_Data = nullptr;
+    QPushButton* I_Send = nullptr;
+    QListWidget* I_Trans = nullptr;
+    QPlainTextEdit* I_Rec = nullptr;
+    QPushButton* I_Bin = nullptr;
+    QPushButton* sButton23 = nullptr;  // Clear
+    QPushButton* I_Save = nullptr;
+
+    // --- About page
+    QLabel* Image1 = nullptr;
+    QLabel* sLabelFX14 = nullptr;
+    QLabel* sLabelFX15 = nullptr;
+    QLabel* sLabelFX17 = nullptr;  // contact address, copies to the clipboard
+    QLabel* sLabelFX21 = nullptr;
+
+    // --- Status bar: eight fixed-width panels addressed by index
+    QStatusBar* sStatusBar1 = nullptr;
+    std::array<QLabel*, 8> StatusPanels{};
+    void SetPanelText(int index, const QString& text);
+    QString PanelText(int index) const;
+
+    // --- Non-visual components
+    QTimer* Timer1 = nullptr;  // 500 ms, connection monitor
+    QTimer* Timer2 = nullptr;  // 1 ms precise, receive poller
+    QTimer* Timer3 = nullptr;  // auto-send pacer
+    QFileDialog* sSaveDialog1 = nullptr;
+
+    // --- Seams for tests and for the error guard
+    // Shows the standard error box ("Velquor", error icon, message with the
+    // full-stop rule). Tests replace it to collect the messages.
+    std::function<void(const QString& message)> ShowErrorBox;
+    // Asks for the log file name with sSaveDialog1; returns the chosen path
+    // or an empty string when the user cancels. Tests replace it.
+    std::function<QString()> AskSaveFileName;
+
+    // Runs a handler inside the error guard: a PlatformError (or any other
+    // exception) ends the handler where it was raised, keeps what it changed,
+    // and is shown in the standard error box.
+    void Guarded(const std::function<void()>& handler);
+
+    // --- Window-level handlers (ui/)
+    void FormCreate();
+    void FormClose();
+    void sPageControl1Change();
+    void Timer1Timer();  // connection monitor
+    void Timer2Timer();  // receive poller
+    void Timer3Timer();  // auto-send pacer
+
+    // --- USART page (channels/usart/)
+    void U_ApplyClick();
+    void U_StartClick();
+    void U_SendClick();
+    void U_HexClick();
+    // The USART branch of the receive poller, after the read.
+    void UsartReceiveTick();
+
+    // --- SPI page (channels/spi/)
+    void S_ApplyClick();
+    void S_SendClick();
+    void S_AutoClick();
+    void S_BinClick();
+    // The SPI branches of the receive poller, after the read: ackSelector 2
+    // for the master (stops at the first empty reply), 4 for the slave.
+    void SpiReceiveTick(unsigned char ackSelector);
+
+    // --- I2C page (channels/i2c/)
+    void I_StartClick();
+    void I_SendClick();
+    void I_AutoClick();
+    void I_BinClick();
+
+    // --- Transfer panes and log files (log/)
+    void sButton3Click();
+    void U_SaveClick();
+    void U_TransMouseDown();
+    void U_DataKeyDown(int key);  // key: platform key code, 13 = Enter
+    void sButton11Click();
+    void S_SaveClick();
+    void S_TransMouseDown();
+    void S_DataKeyDown(int key);
+    void sButton23Click();
+    void I_SaveClick();
+    void I_TransMouseDown();
+    void I_DataKeyDown(int key);
+
+    // --- About page (ui/)
+    void sLabelFX17MouseDown();
+    void sLabelFX17MouseUp();
+    void sLabelFX17MouseLeave();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// The one window of the program, set while it exists.
+extern TForm1* Form1;
