@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "channels/usart/SpeedDivisor.h"
+#include "ui/PlatformError.h"
+#include "ui/StrToInt.h"
+
+namespace {
+
+TEST(UsartSpeedDivisor, WorkedValues) {
+    struct Case {
+        std::int32_t speed;
+        std::int32_t divisor;
+        std::uint8_t byte;
+    };
+    const Case cases[] = {
+        {1200, 624, 112},   {2400, 311, 55},    {4800, 155, 155},      {9600, 77, 77},
+        {19200, 38, 38},    {38400, 18, 18},    {57600, 12, 12},       {1000000, -1, 255},
+        {2918, 256, 0},     {2919, 255, 255},   {375000, 1, 1},        {750000, 0, 0},
+        {750001, -1, 255},  {1, 749999, 0xAF},  {-9600, -79, 0xB1},    {-1, -750001, 0x4F},
+        // 16 x speed wraps in 32 bits: 0x08000000 x 16 = INT_MIN.
+        {0x08000000, -1, 255},
+        {INT_MAX, 12000000 / -16 - 1, static_cast<std::uint8_t>(12000000 / -16 - 1)},
+        {INT_MIN + 1, 12000000 / 16 - 1, static_cast<std::uint8_t>(12000000 / 16 - 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speed);
+        EXPECT_EQ(UsartSpeedDivisor(c.speed), c.divisor);
+        EXPECT_EQ(UsartSpeedDivisorByte(c.speed), c.byte);
+    }
+}
+
+TEST(UsartSpeedDivisor, ZeroProductIsDivisionByZero) {
+    // 0, and every multiple of 2^28, makes 16 x speed zero in 32 bits.
+    for (std::int32_t speed : {0, 0x10000000, 0x20000000, -0x10000000, INT_MIN}) {
+        SCOPED_TRACE(speed);
+        try {
+            UsartSpeedDivisor(speed);
+            ADD_FAILURE() << "no error";
+        } catch (const PlatformError& e) {
+            EXPECT_STREQ(e.what(), "Division by zero");
+        }
+        EXPECT_THROW(UsartSpeedDivisorByte(speed), PlatformError);
+    }
+}
+
+TEST(StrToInt, AcceptedForms) {
+    struct Case {
+        std::string text;
+        std::int32_t value;
+    };
+    const Case cases[] = {
+        {"9600", 9600},           {"0", 0},
+        {"$25", 0x25},            {"0x25", 0x25},          {"0X25", 0x25},
+        {"x25", 0x25},            {"X25", 0x25},           {"$aBc", 0xABC},
+        {" 12", 12},              {"   7", 7},             {"+5", 5},
+        {"-5", -5},               {"-$10", -16},           {" -0x10", -16},
+        {"007", 7},               {"2147483647", INT_MAX}, {"-2147483648", INT_MIN},
+        {"$7FFFFFFF", INT_MAX},   {"$FFFFFFFF", -1},       {"0x80000000", INT_MIN},
+        {"00000000000000000000009600", 9600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(StrToInt(c.text), c.value);
+    }
+}
+
+TEST(StrToInt, RejectedFormsNameTheText) {
+    const std::string bad[] = {
+        "abc", "", " ", "1 ", "12a", "+", "-", "$", "0x", "x", "--5", "+-5", "1.5", "1,000",
+        "\t12", "12\n", "$G", "0x1g", "2147483648", "-2147483649", "$100000000",
+        "99999999999999999999", "0b101", "\xD9\xA1",
+    };
+    for (const auto& text : bad) {
+        SCOPED_TRACE(text);
+        try {
+            StrToInt(text);
+            ADD_FAILURE() << "accepted";
+        } catch (const PlatformError& e) {
+            EXPECT_EQ(std::string(e.what()), "'" + text + "' is not a valid integer value");
+        }
+    }
+    // A NUL inside the text is a character like any other, not an end.
+    EXPECT_THROW(StrToInt(std::string("12\0", 3)), PlatformError);
+}
+
+}  // namespace
