@@ -2,10 +2,10 @@
 
 #include <hidapi.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <set>
 
 #include "device/NativePlatform.h"
 
@@ -15,19 +15,55 @@ namespace {
 
 hid_device* Device(HidHandle h) { return static_cast<hid_device*>(h); }
 
+// hidapi takes string buffer sizes in characters, not bytes.
+std::size_t WideCapacity(std::size_t bufferBytes) { return bufferBytes / sizeof(wchar_t); }
+
 }  // namespace
+
+std::string OpenErrorText(int errorNumber) {
+    switch (errorNumber) {
+    case 0:
+        return "cannot open device";
+    case EACCES:
+    case EPERM:
+        return "permission denied: install the udev rule, see README";
+    case EBUSY:
+        return "device busy: held by another program";
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+        return "device gone";
+    default:
+        break;
+    }
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 32))
+    // The untranslated text: the window may run under any locale.
+    if (const char* text = strerrordesc_np(errorNumber)) {
+        std::string s = text;
+        if (!s.empty() && s[0] >= 'A' && s[0] <= 'Z') s[0] = static_cast<char>(s[0] - 'A' + 'a');
+        return s;
+    }
+#endif
+    return "error " + std::to_string(errorNumber);
+}
 
 HidapiPlatform::HidapiPlatform() = default;
 
-HidapiPlatform::~HidapiPlatform() = default;
+// hid_exit only frees hidapi's last error text here; a later call of any
+// hidapi function initialises it again, so other instances are unaffected.
+HidapiPlatform::~HidapiPlatform() { hid_exit(); }
 
 std::vector<std::string> HidapiPlatform::ListInterfaces() {
     std::vector<std::string> paths;
+    std::set<std::string> seen;
     ids_.clear();
     hid_device_info* list = hid_enumerate(0, 0);
     for (hid_device_info* d = list; d != nullptr; d = d->next) {
         std::string path = d->path ? d->path : "";
-        if (!path.empty()) ids_[path] = {d->vendor_id, d->product_id};
+        if (!path.empty()) {
+            if (!seen.insert(path).second) continue;  // another collection of the same node
+            ids_[path] = {d->vendor_id, d->product_id};
+        }
         paths.push_back(std::move(path));
     }
     hid_free_enumeration(list);
@@ -47,9 +83,8 @@ HidHandle HidapiPlatform::Open(const std::string& path) {
     errno = 0;
     hid_device* dev = hid_open_path(path.c_str());
     if (dev == nullptr) {
-        const int err = errno;
-        lastOpenError_ = err != 0 ? std::strerror(err) : "cannot open device";
-        if (!lastOpenError_.empty()) lastOpenError_[0] = static_cast<char>(std::tolower(lastOpenError_[0]));
+        // hidapi leaves errno as open() or its first ioctl set it.
+        lastOpenError_ = OpenErrorText(errno);
         return nullptr;
     }
     lastOpenError_.clear();
@@ -57,22 +92,28 @@ HidHandle HidapiPlatform::Open(const std::string& path) {
 }
 
 bool HidapiPlatform::ManufacturerString(HidHandle h, wchar_t* buffer, std::size_t bufferBytes) {
-    return hid_get_manufacturer_string(Device(h), buffer, bufferBytes / sizeof(wchar_t)) == 0;
+    if (h == nullptr || buffer == nullptr || WideCapacity(bufferBytes) == 0) return false;
+    return hid_get_manufacturer_string(Device(h), buffer, WideCapacity(bufferBytes)) == 0;
 }
 
 bool HidapiPlatform::ProductString(HidHandle h, wchar_t* buffer, std::size_t bufferBytes) {
-    return hid_get_product_string(Device(h), buffer, bufferBytes / sizeof(wchar_t)) == 0;
+    if (h == nullptr || buffer == nullptr || WideCapacity(bufferBytes) == 0) return false;
+    return hid_get_product_string(Device(h), buffer, WideCapacity(bufferBytes)) == 0;
 }
 
 bool HidapiPlatform::SetFeature(HidHandle h, const unsigned char* report, std::size_t length) {
+    if (h == nullptr || report == nullptr || length == 0) return false;
     return hid_send_feature_report(Device(h), report, length) >= 0;
 }
 
 bool HidapiPlatform::GetFeature(HidHandle h, unsigned char* report, std::size_t length) {
+    if (h == nullptr || report == nullptr || length == 0) return false;
     return hid_get_feature_report(Device(h), report, length) >= 0;
 }
 
-void HidapiPlatform::Close(HidHandle h) { hid_close(Device(h)); }
+void HidapiPlatform::Close(HidHandle h) {
+    if (h != nullptr) hid_close(Device(h));
+}
 
 std::shared_ptr<HidPlatform> MakeNativePlatform() { return std::make_shared<HidapiPlatform>(); }
 

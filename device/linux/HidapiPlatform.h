@@ -17,6 +17,11 @@ public:
     HidapiPlatform();
     ~HidapiPlatform() override;
 
+    HidapiPlatform(const HidapiPlatform&) = delete;
+    HidapiPlatform& operator=(const HidapiPlatform&) = delete;
+
+    // One entry per device node: hidapi lists a node once per top-level
+    // collection of its report descriptor, but each node is one interface.
     std::vector<std::string> ListInterfaces() override;
     bool CarriesBoardIds(const std::string& path) override;
     HidHandle Open(const std::string& path) override;
@@ -32,5 +37,9 @@ private:
     std::map<std::string, std::pair<unsigned short, unsigned short>> ids_;
     std::string lastOpenError_;
 };
+
+// Why an open failed, in English whatever the process locale, for the error
+// number the system gave; names the remedy where there is one.
+std::string OpenErrorText(int errorNumber);
 
 }  // namespace device
