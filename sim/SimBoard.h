@@ -3,13 +3,20 @@
 // reports: presence, indicator, USART with a peer on the line, SPI master with
 // a memory device, SPI slave input, an I2C bus with an EEPROM and a clock.
 // Not thread-safe; the umockdev fixture serialises access itself.
+//
+// A reply carries bytes 0-7 of the last record written (the host carries them
+// into its next message) and the board's own bytes 8 (value) and 9 (present /
+// value waiting). A read with nothing waiting has byte 9 = 0.
 
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "device/dataexchange.h"
+#include "sim/SimClock.h"
+#include "sim/SimEeprom.h"
 
 namespace sim {
 
@@ -17,10 +24,20 @@ class SimBoard {
 public:
     // What the USART peer does with a byte the board transmits.
     enum class UsartPeerMode { Loopback, Silent };
+    // A peer on the USART line: given each byte the board transmits, returns
+    // the bytes it sends back (the loopback peer returns the byte itself).
+    using UsartPeer = std::function<std::vector<std::uint8_t>(std::uint8_t)>;
 
-    // Time of day for the I2C clock; tests may fix it.
-    struct TimeOfDay { int hours = 12; int minutes = 34; int seconds = 56; };
+    // Date and time for the I2C clock; tests may fix it.
+    using TimeOfDay = ClockTime;
     using ClockSource = std::function<TimeOfDay()>;
+
+    // One record on the wire, in the order the board saw them.
+    enum class Direction { Written, Read };
+    struct TraceEntry {
+        Direction direction;
+        dataexchange_t record;
+    };
 
     SimBoard();
 
@@ -31,48 +48,111 @@ public:
 
     // --- Peers and injection
     void SetUsartPeerMode(UsartPeerMode mode);
-    // Characters the peer sends to the board (received when the USART runs).
+    // Replaces the peer; an empty function is a silent line.
+    void SetUsartPeer(UsartPeer peer) { usartPeer_ = std::move(peer); }
+    // Characters the peer sends to the board (offered to the host while the
+    // USART runs).
     void InjectUsartReceive(const std::vector<std::uint8_t>& bytes);
     // Bytes an SPI master sends while the board is configured as slave.
     void InjectSpiSlaveReceive(const std::vector<std::uint8_t>& bytes);
+    // An empty source restores the system's local time.
     void SetClockSource(ClockSource source);
 
     // --- Inspection for tests and the trace of what the board saw
     const std::vector<dataexchange_t>& Written() const { return written_; }
     void ClearWritten() { written_.clear(); }
-    // Bytes put on the USART line by UsartTransmit while started.
+    // Every record written and every reply read, in order.
+    const std::vector<TraceEntry>& Exchanges() const { return trace_; }
+    void ClearExchanges() { trace_.clear(); }
+    // Bytes put on the USART line by UsartTransmit.
     const std::vector<std::uint8_t>& UsartTransmitted() const { return usartTransmitted_; }
+    // Received USART characters not yet acknowledged.
+    std::size_t UsartPending() const { return usartRx_.size(); }
+    std::size_t SpiSlavePending() const { return spiSlaveRx_.size(); }
     bool UsartStarted() const { return usartStarted_; }
+    bool UsartConfigured() const { return usartConfigured_; }
     std::uint8_t UsartDivisor() const { return usartDivisor_; }
+    std::uint8_t UsartDataBits() const { return usartDataBits_; }
+    std::uint8_t UsartStopBitsIndex() const { return usartStopBits_; }
+    std::uint8_t UsartParityIndex() const { return usartParity_; }
+    std::uint8_t UsartModeIndex() const { return usartMode_; }
     bool SpiConfigured() const { return spiConfigured_; }
     bool SpiSlave() const { return spiSlave_; }
     std::uint8_t SpiSpeedIndex() const { return spiSpeedIndex_; }
+    std::uint8_t SpiModeIndex() const { return spiModeIndex_; }
+    std::uint8_t SpiMethodIndex() const { return spiMethodIndex_; }
     bool I2cEnabled() const { return i2cEnabled_; }
-    // The last indicator step received, or -1.
+    int Greetings() const { return greetings_; }
+    int Releases() const { return releases_; }
+    // The last indicator step received, or -1; and every step in order.
     int LastIndicatorStep() const { return lastIndicatorStep_; }
-    std::vector<std::uint8_t>& SpiMemory() { return spiMemory_; }      // 256 bytes
-    std::vector<std::uint8_t>& EepromMemory() { return eeprom_; }      // 256 bytes, I2C 0x50/0x51
-    static constexpr std::uint8_t EepromAddress = 0x50;                // write address; read is 0x51
-    static constexpr std::uint8_t ClockAddress = 0xD0;                 // write address; read is 0xD1
+    const std::vector<int>& IndicatorSteps() const { return indicatorSteps_; }
+    std::vector<std::uint8_t>& SpiMemory() { return spiMemory_; }           // 256 bytes
+    std::vector<std::uint8_t>& EepromMemory() { return eeprom_.Memory(); }  // 256 bytes, I2C 0x50/0x51
+    SimClock& Clock() { return clock_; }
+    static constexpr std::uint8_t EepromAddress = 0x50;  // write address; read is 0x51
+    static constexpr std::uint8_t ClockAddress = 0xD0;   // write address; read is 0xD1
 
 private:
-    // ... implementation state (see SimBoard.cpp)
+    // Which kind of reply the next read gives, set by the last message.
+    enum class ReadContext { Polling, Presence, I2cRead };
+    enum class I2cPhase { Idle, Address, Writing, ReadAddressed, NotAcknowledged };
+    enum class I2cTarget { None, Eeprom, Clock };
+
+    void Configure(const dataexchange_t& r);
+    void Usart(const dataexchange_t& r);
+    void Spi(const dataexchange_t& r);
+    void I2c(const dataexchange_t& r);
+    void Fetch(const dataexchange_t& r);
+    void Service(const dataexchange_t& r);
+    void I2cByteWritten(std::uint8_t value);
+    std::uint8_t I2cByteRead();
+    void I2cEndTransfer();
+    std::uint8_t SpiMemoryAt(std::uint8_t address);
+
     std::vector<dataexchange_t> written_;
+    std::vector<TraceEntry> trace_;
+    dataexchange_t last_{};
+
+    // USART
+    UsartPeer usartPeer_;
     std::vector<std::uint8_t> usartTransmitted_;
     std::deque<std::uint8_t> usartRx_;
-    std::deque<std::uint8_t> spiSlaveRx_;
-    std::vector<std::uint8_t> spiMemory_;
-    std::vector<std::uint8_t> eeprom_;
-    UsartPeerMode usartPeerMode_ = UsartPeerMode::Loopback;
-    ClockSource clock_;
+    bool usartOffered_ = false;
+    bool usartConfigured_ = false;
     bool usartStarted_ = false;
     std::uint8_t usartDivisor_ = 0;
+    std::uint8_t usartDataBits_ = 0;
+    std::uint8_t usartStopBits_ = 0;
+    std::uint8_t usartParity_ = 0;
+    std::uint8_t usartMode_ = 0;
+
+    // SPI
+    std::vector<std::uint8_t> spiMemory_;
+    std::deque<std::uint8_t> spiSlaveRx_;
+    bool spiSlaveOffered_ = false;
     bool spiConfigured_ = false;
     bool spiSlave_ = false;
     std::uint8_t spiSpeedIndex_ = 0;
+    std::uint8_t spiModeIndex_ = 0;
+    std::uint8_t spiMethodIndex_ = 0;
+    bool spiReadPending_ = false;
+    std::uint8_t spiReadValue_ = 0;
+
+    // I2C
+    SimEeprom eeprom_;
+    SimClock clock_;
     bool i2cEnabled_ = false;
+    I2cPhase i2cPhase_ = I2cPhase::Idle;
+    I2cTarget i2cTarget_ = I2cTarget::None;
+    bool i2cLastByte_ = false;
+
+    // Service
+    ReadContext context_ = ReadContext::Polling;
+    int greetings_ = 0;
+    int releases_ = 0;
     int lastIndicatorStep_ = -1;
-    dataexchange_t reply_{};
+    std::vector<int> indicatorSteps_;
 };
 
 }  // namespace sim

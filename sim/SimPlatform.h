@@ -3,6 +3,8 @@
 // board's IDs, each optionally backed by a SimBoard, with fault injection.
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +25,9 @@ struct SimInterface {
     bool openable = true;             // false: open fails (held by another program, no permission)
     bool failGetFeature = false;      // feature read fails after the open
     bool failSetFeature = false;      // feature write fails after the open
+    bool pathQueryFails = false;      // listed, but its path can't be read (an empty path)
+    std::string openError = "permission denied";  // why the open fails when not openable
+    unsigned plugCount = 0;           // bumped by Replug: older handles stay dead
 };
 
 class SimPlatform : public device::HidPlatform {
@@ -39,13 +44,22 @@ public:
     // A keyboard, mouse or similar device with other IDs.
     std::size_t AddForeign(const std::string& path, unsigned short vendorId, unsigned short productId);
 
+    // Finds an interface by path (present or not); nullptr when none has it.
+    SimInterface* FindByPath(const std::string& path);
+
     void Unplug(std::size_t index) { Interface(index).present = false; }
-    void Replug(std::size_t index) { Interface(index).present = true; }
+    void Replug(std::size_t index) {
+        SimInterface& iface = Interface(index);
+        if (!iface.present) ++iface.plugCount;
+        iface.present = true;
+    }
 
     // --- Counters for tests and benchmarks
     std::size_t Enumerations() const { return enumerations_; }
+    // Open attempts, successful or not.
     std::size_t Opens() const { return opens_; }
     std::size_t OpenHandles() const { return openHandles_; }
+    void ResetCounters() { enumerations_ = 0; opens_ = 0; }
 
     // --- device::HidPlatform
     std::vector<std::string> ListInterfaces() override;
@@ -59,7 +73,17 @@ public:
     std::string LastOpenError() const override { return lastOpenError_; }
 
 private:
+    struct Handle {
+        SimInterface* iface;
+        unsigned plugCount;  // the plug-in the handle was opened on
+    };
+    // The open handle's interface while it is still plugged in, else nullptr.
+    SimInterface* Live(device::HidHandle h);
+    static bool CopyString(const std::string& text, wchar_t* buffer, std::size_t bufferBytes);
+
     std::vector<std::unique_ptr<SimInterface>> interfaces_;
+    std::map<std::uintptr_t, Handle> handles_;
+    std::uintptr_t nextHandle_ = 1;
     std::size_t enumerations_ = 0;
     std::size_t opens_ = 0;
     std::size_t openHandles_ = 0;

@@ -1,0 +1,33 @@
+#include "SimPlatform.h"
+
+#include <cstring>
+
+namespace sim {
+
+// What --simulate shows: a keyboard and a mouse (two interfaces) that are not
+// the board, then the board itself with a loopback USART, an SPI memory whose
+// every cell holds its own address, an EEPROM with a greeting at address 0,
+// a clock on the machine's local time, and an SPI master that has sent a few
+// bytes, picked up once the board is configured as SPI slave.
+DemoSetup MakeDemoSetup() {
+    DemoSetup demo;
+    demo.platform = std::make_shared<SimPlatform>();
+    demo.board = std::make_shared<SimBoard>();
+
+    demo.platform->AddForeign("/dev/hidraw0", 0x046D, 0xC31C);  // keyboard
+    demo.platform->AddForeign("/dev/hidraw1", 0x046D, 0xC31C);  // its media keys
+    demo.platform->AddForeign("/dev/hidraw2", 0x046D, 0xC077);  // mouse
+    demo.platform->AddBoard(demo.board, "/dev/hidraw3");
+
+    auto& spi = demo.board->SpiMemory();
+    for (std::size_t i = 0; i < spi.size(); ++i) spi[i] = static_cast<std::uint8_t>(i);
+
+    static const char greeting[] = "Hello from the simulated EEPROM";
+    auto& eeprom = demo.board->EepromMemory();
+    std::memcpy(eeprom.data(), greeting, sizeof greeting - 1);
+
+    demo.board->InjectSpiSlaveReceive({0x12, 0x34, 0x56, 0x78});
+    return demo;
+}
+
+}  // namespace sim

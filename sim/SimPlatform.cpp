@@ -1,0 +1,142 @@
+#include "SimPlatform.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "device/FindDevice.h"
+
+namespace sim {
+
+std::size_t SimPlatform::Add(SimInterface iface) {
+    interfaces_.push_back(std::make_unique<SimInterface>(std::move(iface)));
+    return interfaces_.size() - 1;
+}
+
+SimInterface& SimPlatform::Interface(std::size_t index) {
+    if (index >= interfaces_.size()) throw std::out_of_range("no simulated interface at this index");
+    return *interfaces_[index];
+}
+
+std::size_t SimPlatform::AddBoard(std::shared_ptr<SimBoard> board, const std::string& path) {
+    SimInterface iface;
+    iface.path = path;
+    iface.vendorId = device::BoardVendorId;
+    iface.productId = device::BoardProductId;
+    iface.manufacturer = ManufacturerText;
+    iface.product = ProductText;
+    iface.board = std::move(board);
+    return Add(std::move(iface));
+}
+
+std::size_t SimPlatform::AddForeign(const std::string& path, unsigned short vendorId, unsigned short productId) {
+    SimInterface iface;
+    iface.path = path;
+    iface.vendorId = vendorId;
+    iface.productId = productId;
+    iface.manufacturer = "Generic";
+    iface.product = "USB Input Device";
+    return Add(std::move(iface));
+}
+
+SimInterface* SimPlatform::FindByPath(const std::string& path) {
+    if (path.empty()) return nullptr;
+    // A present interface wins over an unplugged one that had the same path.
+    SimInterface* gone = nullptr;
+    for (const auto& iface : interfaces_) {
+        if (iface->path != path) continue;
+        if (iface->present) return iface.get();
+        if (!gone) gone = iface.get();
+    }
+    return gone;
+}
+
+std::vector<std::string> SimPlatform::ListInterfaces() {
+    ++enumerations_;
+    std::vector<std::string> paths;
+    for (const auto& iface : interfaces_) {
+        if (!iface->present) continue;
+        paths.push_back(iface->pathQueryFails ? std::string() : iface->path);
+    }
+    return paths;
+}
+
+bool SimPlatform::CarriesBoardIds(const std::string& path) {
+    const SimInterface* iface = FindByPath(path);
+    return iface && iface->present && iface->vendorId == device::BoardVendorId &&
+           iface->productId == device::BoardProductId;
+}
+
+device::HidHandle SimPlatform::Open(const std::string& path) {
+    ++opens_;
+    SimInterface* iface = FindByPath(path);
+    if (!iface || !iface->present) {
+        lastOpenError_ = "no such device";
+        return nullptr;
+    }
+    if (!iface->openable) {
+        lastOpenError_ = iface->openError;
+        return nullptr;
+    }
+    lastOpenError_.clear();
+    // Handles are numbers never reused, so a stale one can't reach another device.
+    const std::uintptr_t id = nextHandle_++;
+    handles_.emplace(id, Handle{iface, iface->plugCount});
+    ++openHandles_;
+    return reinterpret_cast<device::HidHandle>(id);
+}
+
+SimInterface* SimPlatform::Live(device::HidHandle h) {
+    const auto it = handles_.find(reinterpret_cast<std::uintptr_t>(h));
+    if (it == handles_.end()) return nullptr;
+    SimInterface* iface = it->second.iface;
+    return iface->present && iface->plugCount == it->second.plugCount ? iface : nullptr;
+}
+
+bool SimPlatform::CopyString(const std::string& text, wchar_t* buffer, std::size_t bufferBytes) {
+    const std::size_t capacity = bufferBytes / sizeof(wchar_t);
+    if (buffer == nullptr || capacity == 0) return false;
+    // Like the platforms: as much as fits, always terminated.
+    const std::size_t n = std::min(text.size(), capacity - 1);
+    for (std::size_t i = 0; i < n; ++i) buffer[i] = static_cast<wchar_t>(static_cast<unsigned char>(text[i]));
+    buffer[n] = L'\0';
+    return true;
+}
+
+bool SimPlatform::ManufacturerString(device::HidHandle h, wchar_t* buffer, std::size_t bufferBytes) {
+    const SimInterface* iface = Live(h);
+    return iface && CopyString(iface->manufacturer, buffer, bufferBytes);
+}
+
+bool SimPlatform::ProductString(device::HidHandle h, wchar_t* buffer, std::size_t bufferBytes) {
+    const SimInterface* iface = Live(h);
+    return iface && CopyString(iface->product, buffer, bufferBytes);
+}
+
+bool SimPlatform::SetFeature(device::HidHandle h, const unsigned char* report, std::size_t length) {
+    SimInterface* iface = Live(h);
+    if (!iface || iface->failSetFeature || !iface->board) return false;
+    if (report == nullptr || length != sizeof(dataexchange_t) + 1 || report[0] != 0) return false;
+    dataexchange_t record;
+    std::memcpy(record.byte, report + 1, sizeof record.byte);
+    iface->board->Write(record);
+    return true;
+}
+
+bool SimPlatform::GetFeature(device::HidHandle h, unsigned char* report, std::size_t length) {
+    SimInterface* iface = Live(h);
+    if (!iface || iface->failGetFeature || !iface->board) return false;
+    if (report == nullptr || length != sizeof(dataexchange_t) + 1 || report[0] != 0) return false;
+    const dataexchange_t record = iface->board->Read();
+    std::memcpy(report + 1, record.byte, sizeof record.byte);
+    return true;
+}
+
+void SimPlatform::Close(device::HidHandle h) {
+    const auto it = handles_.find(reinterpret_cast<std::uintptr_t>(h));
+    if (it == handles_.end()) return;  // not ours, or closed already
+    handles_.erase(it);
+    --openHandles_;
+}
+
+}  // namespace sim
