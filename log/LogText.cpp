@@ -1,0 +1,27 @@
+#include "log/LogText.h"
+
+#include "channels/Cp1251.h"
+
+std::string BuildLogText(std::u16string_view headerWord, std::u16string_view dateTime,
+                         const std::vector<std::u16string>& transmitLines,
+                         const std::vector<std::u16string>& receiveLines) {
+    std::string text;
+    text += EncodeCp1251(headerWord);
+    text += EncodeCp1251(dateTime);
+    text += "\n";
+    text += "\n***Transmitted***\n";
+    for (const auto& line : transmitLines) {
+        text += EncodeCp1251(line);
+        text += "\r\n";
+    }
+    text += "\n";
+    text += "***Recieved***\n";
+    for (const auto& line : receiveLines) {
+        text += EncodeCp1251(line);
+        text += "\r\n";
+    }
+    text += "\n";
+    text += "END";
+    text += "\r\n";
+    return text;
+}

@@ -1,0 +1,64 @@
+#include "log/TransferPaneActions.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+
+#include "log/AskLogFileName.h"
+#include "log/ControlPictures.h"
+#include "log/LocalDateTimeText.h"
+#include "log/LogText.h"
+#include "log/PaneLines.h"
+#include "log/SaveLogFile.h"
+#include "ui/PlatformError.h"
+#include "ui/Unit1.h"
+
+namespace {
+
+constexpr int kEnterKey = 13;
+
+}  // namespace
+
+void ClearPanes(const TransferPage& page) {
+    page.transmit->clear();
+    page.receive->clear();
+}
+
+std::string PageLogText(const TransferPage& page, const QDateTime& moment) {
+    std::vector<std::u16string> received = ReceiveLines(*page.receive);
+    if (page.receiveShowsControlPictures) {
+        for (auto& line : received) {
+            line = RestoreControlCharacters(line);
+        }
+    }
+    return BuildLogText(page.headerWord, LocalDateTimeText(moment).toStdU16String(),
+                        TransmitLines(*page.transmit), received);
+}
+
+void SaveLog(TForm1& form, const TransferPage& page) {
+    // The text is taken before the dialog opens: lines that arrive while it
+    // is open are not in the file.
+    const std::string text = PageLogText(page, QDateTime::currentDateTime());
+    const QString fileName = AskLogFileName(form);
+    if (fileName.isEmpty()) {
+        return;
+    }
+    WriteFileReplacing(fileName, text);
+}
+
+void CopySelectedLine(const TransferPage& page) {
+    if (page.transmit->count() == 0) {
+        return;
+    }
+    const QList<QListWidgetItem*> selected = page.transmit->selectedItems();
+    if (selected.isEmpty()) {
+        throw PlatformError::ListIndexOutOfBounds(-1);
+    }
+    page.entry->setText(selected.first()->text());
+}
+
+void EntryKeyDown(TForm1& form, const TransferPage& page, int key) {
+    if (key == kEnterKey) {
+        (form.*page.send)();
+    }
+}

@@ -1,0 +1,122 @@
+// The log file's bytes, the header's date-time text and the mapping of
+// control pictures back to the bytes they stand for.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "log/ControlPictures.h"
+#include "log/DateTimeText.h"
+#include "log/LogText.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+struct LogTextCase {
+    const char* name;
+    std::u16string header;
+    std::u16string dateTime;
+    std::vector<std::u16string> transmit;
+    std::vector<std::u16string> receive;
+    std::string expected;
+};
+
+class LogTextTable : public ::testing::TestWithParam<LogTextCase> {};
+
+TEST_P(LogTextTable, BytesMatchTheLayout) {
+    const auto& c = GetParam();
+    EXPECT_EQ(BuildLogText(c.header, c.dateTime, c.transmit, c.receive), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, LogTextTable,
+    ::testing::Values(
+        LogTextCase{"BothPanesEmpty", u"USART   ", u"13.12.2026 08:12:46", {}, {},
+                    "USART   13.12.2026 08:12:46\n"
+                    "\n"
+                    "***Transmitted***\n"
+                    "\n"
+                    "***Recieved***\n"
+                    "\n"
+                    "END\r\n"},
+        LogTextCase{"UsartExample", u"USART   ", u"13.12.2026 08:12:46",
+                    {u"00 11", u"S Hi"}, {u"41", u"42"},
+                    "USART   13.12.2026 08:12:46\n"
+                    "\n"
+                    "***Transmitted***\n"
+                    "00 11\r\n"
+                    "S Hi\r\n"
+                    "\n"
+                    "***Recieved***\n"
+                    "41\r\n"
+                    "42\r\n"
+                    "\n"
+                    "END\r\n"},
+        LogTextCase{"SpiHeaderMidnightDateOnly", u"SPI   ", u"13.12.2026", {u"A10h R"}, {u"7"},
+                    "SPI   13.12.2026\n\n***Transmitted***\nA10h R\r\n\n***Recieved***\n7\r\n\nEND\r\n"},
+        LogTextCase{"I2cHeader", u"I2C   ", u"1/2/26 3:04:05 PM", {}, {u"255", u"0"},
+                    "I2C   1/2/26 3:04:05 PM\n\n***Transmitted***\n\n***Recieved***\n255\r\n0\r\n\nEND\r\n"},
+        // Cyrillic and other characters of the code page become its single
+        // bytes; characters outside it become '?'. No byte-order mark.
+        LogTextCase{"AboveAsciiInWindows1251", u"USART   ", u"13.12.2026",
+                    {u"S \u041F\u0440\u0438\u0432\u0435\u0442", u"S \u20AC\u00A9", u"S \u4E2D\U0001F600"},
+                    {u"\u0451", u"\u00FF"},
+                    "USART   13.12.2026\n\n***Transmitted***\n"
+                    "S \xCF\xF0\xE8\xE2\xE5\xF2\r\n"
+                    "S \x88\xA9\r\n"
+                    "S ??\r\n"
+                    "\n***Recieved***\n"
+                    "\xB8\r\n"
+                    "?\r\n"
+                    "\nEND\r\n"},
+        // Empty lines and control bytes are written as they stand.
+        LogTextCase{"EmptyLinesAndControlBytes", u"USART   ", u"d", {u""}, {u""s, u"\0"s, u"\r"s, u"\x7F"s},
+                    "USART   d\n\n***Transmitted***\n\r\n\n***Recieved***\n"
+                    "\r\n" "\0\r\n"s "\r\r\n" "\x7F\r\n" "\nEND\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DateTimeText, TimeLeftOutOnlyAtExactlyMidnight) {
+    struct Case {
+        long long msecs;
+        std::u16string expected;
+    } cases[] = {
+        {0, u"13.12.2026"},
+        {1, u"13.12.2026 00:00:00"},
+        {999, u"13.12.2026 00:00:00"},
+        {1000, u"13.12.2026 00:00:00"},
+        {86'399'999, u"13.12.2026 00:00:00"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DateTimeText(u"13.12.2026", u"00:00:00", c.msecs), c.expected) << c.msecs;
+    }
+    EXPECT_EQ(DateTimeText(u"12/13/26", u"8:12:46 AM UTC", 29'566'000), u"12/13/26 8:12:46 AM UTC");
+}
+
+TEST(RestoreControlCharacters, PicturesBecomeTheirBytesOtherTextStays) {
+    struct Case {
+        std::u16string shown;
+        std::u16string expected;
+    } cases[] = {
+        {u"\u2400", u"\0"s},
+        {u"\u2401", u"\x01"},
+        {u"\u240A", u"\n"},
+        {u"\u240D", u"\r"},
+        {u"\u241B", u"\x1B"},
+        {u"\u241F", u"\x1F"},
+        {u"\u2421", u"\x7F"},
+        // U+2420 (symbol for space) and the neighbours are not control pictures.
+        {u"\u2420", u"\u2420"},
+        {u"\u23FF\u2422", u"\u23FF\u2422"},
+        {u"A", u"A"},
+        {u"\u0416", u"\u0416"},
+        {u"", u""},
+        {u"x\u2409y", u"x\ty"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RestoreControlCharacters(c.shown), c.expected);
+    }
+}
+
+}  // namespace
