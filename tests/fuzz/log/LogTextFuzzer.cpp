@@ -1,0 +1,77 @@
+// Arbitrary panes through the log text: the layout's fixed parts are always
+// there, every line costs its encoded length plus CR LF, and the text always
+// ends in "END" CR LF. Control pictures map back to single characters.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "channels/Cp1251.h"
+#include "log/ControlPictures.h"
+#include "log/DateTimeText.h"
+#include "log/LogText.h"
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Two bytes per UTF-16 unit; unit 0xFFFF separates the fields: header,
+    // date, time, then lines, which go to the transmit list until a second
+    // 0xFFFE switches to the receive pane.
+    std::vector<std::u16string> fields(1);
+    for (size_t i = 0; i + 1 < size; i += 2) {
+        const auto unit = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+        if (unit == 0xFFFF) {
+            fields.emplace_back();
+        } else {
+            fields.back() += unit;
+        }
+    }
+    fields.resize(std::max<size_t>(fields.size(), 4));
+    const std::u16string& header = fields[0];
+    const long long msecs = fields[2].empty() ? 0 : fields[2].size();
+    const std::u16string dateTime = DateTimeText(fields[1], fields[2], msecs);
+    Check(dateTime.size() == (msecs == 0 ? fields[1].size() : fields[1].size() + 1 + fields[2].size()));
+
+    std::vector<std::u16string> transmit;
+    std::vector<std::u16string> receive;
+    bool toReceive = false;
+    for (size_t i = 3; i < fields.size(); ++i) {
+        if (fields[i] == u"\uFFFE") {
+            toReceive = true;
+            continue;
+        }
+        if (toReceive) {
+            const std::u16string restored = RestoreControlCharacters(fields[i]);
+            Check(restored.size() == fields[i].size());
+            for (size_t k = 0; k < restored.size(); ++k) {
+                if (restored[k] != fields[i][k]) Check(restored[k] < 0x20 || restored[k] == 0x7F);
+            }
+            receive.push_back(restored);
+        } else {
+            transmit.push_back(fields[i]);
+        }
+    }
+
+    const std::string text = BuildLogText(header, dateTime, transmit, receive);
+    size_t expected = EncodeCp1251(header).size() + EncodeCp1251(dateTime).size() +
+                      std::string("\n\n***Transmitted***\n\n***Recieved***\n\nEND\r\n").size();
+    for (const auto& line : transmit) expected += EncodeCp1251(line).size() + 2;
+    for (const auto& line : receive) expected += EncodeCp1251(line).size() + 2;
+    Check(text.size() == expected);
+    Check(text.compare(0, EncodeCp1251(header).size(), EncodeCp1251(header)) == 0);
+    Check(EndsWith(text, "\nEND\r\n"));
+    return 0;
+}
