@@ -2,8 +2,19 @@
 
 #include "ChannelState.h"
 #include "Unit1.h"
+#include "channels/spi/AutoSendToggle.h"
 
 void TForm1::Timer3Timer() {
-    if (ActiveChannel == 2) S_SendClick();
-    if (ActiveChannel == 3) I_SendClick();
+    // Armed with an interval of 0 or below: such a timer never fires.
+    if (AutoSendTimerIdle(Timer3)) return;
+    try {
+        if (ActiveChannel == 2) S_SendClick();
+        // Read again: a send on the SPI page leaves 2 or 0, never 3.
+        if (ActiveChannel == 3) I_SendClick();
+    } catch (...) {
+        // A line that fails would fail again at every tick and stack up error
+        // boxes; auto-send goes off, then the one error reaches the guard.
+        SwitchAutoSendOff(Timer3, ActiveChannel == 3 ? I_Auto : S_Auto);
+        throw;
+    }
 }

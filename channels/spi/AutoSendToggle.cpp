@@ -1,0 +1,61 @@
+#include "channels/spi/AutoSendToggle.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVariant>
+#include <limits>
+
+#include "ui/ChannelState.h"
+#include "ui/StrToInt.h"
+
+namespace {
+
+// Dynamic properties kept on the timer, so they live and die with the window.
+constexpr const char* IdleProperty = "autoSendIdle";
+constexpr const char* IntervalProperty = "autoSendInterval";
+constexpr const char* OwnerProperty = "autoSendOwner";
+
+constexpr int LongestInterval = std::numeric_limits<int>::max();
+
+void ArmTimer(QTimer* timer, std::int32_t interval, QPushButton* owner) {
+    const bool idle = interval <= 0;
+    timer->setProperty(IdleProperty, idle);
+    timer->setProperty(IntervalProperty, interval);
+    timer->setProperty(OwnerProperty, QVariant::fromValue<QObject*>(owner));
+    // An interval of 0 would make Qt fire at every pass of the event loop.
+    timer->setInterval(idle ? LongestInterval : interval);
+    timer->start();
+}
+
+}  // namespace
+
+void ToggleAutoSend(QTimer* timer, QPushButton* button, const QLineEdit* intervalEdit) {
+    if (AutoSendOn) {
+        timer->stop();
+        button->setText(QStringLiteral("Auto Send"));
+        AutoSendOn = 0;
+        return;
+    }
+    const std::int32_t interval = StrToInt(intervalEdit->text().toStdString());
+    ArmTimer(timer, interval, button);
+    button->setText(QStringLiteral("Stop"));
+    AutoSendOn = 1;
+}
+
+void SwitchAutoSendOff(QTimer* timer, QPushButton* fallbackButton) {
+    timer->stop();
+    auto* owner = qobject_cast<QPushButton*>(timer->property(OwnerProperty).value<QObject*>());
+    QPushButton* button = owner ? owner : fallbackButton;
+    if (button) button->setText(QStringLiteral("Auto Send"));
+    AutoSendOn = 0;
+}
+
+bool AutoSendTimerIdle(const QTimer* timer) {
+    return timer->property(IdleProperty).toBool() && timer->interval() == LongestInterval;
+}
+
+std::int32_t AutoSendInterval(const QTimer* timer) {
+    const QVariant v = timer->property(IntervalProperty);
+    return v.isValid() ? v.toInt() : timer->interval();
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Auto send, shared by the SPI and I2C pages: one flag (AutoSendOn) and one
+// pacing timer (Timer3) for both Auto send buttons; each button changes only
+// its own caption.
+//
+// A typed interval of 0 or below arms the timer without ticks: the timer is
+// started at the longest interval Qt takes and its ticks are ignored, so it
+// reads as on (isActive) and is switched off by the usual stop() of a page
+// change or the next click.
+
+#include <cstdint>
+
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+// The Auto send button's click: with AutoSendOn set, stops the timer, sets the
+// button's caption to "Auto Send" and clears the flag. Otherwise converts the
+// interval text (the integer conversion error ends it with nothing changed),
+// arms the timer at that interval, sets the caption to "Stop" and sets the flag.
+void ToggleAutoSend(QTimer* timer, QPushButton* button, const QLineEdit* intervalEdit);
+
+// Switches auto-send off after a paced send failed: stops the timer, clears
+// AutoSendOn and gives "Auto Send" back to the button that switched it on
+// (fallbackButton when no button did).
+void SwitchAutoSendOff(QTimer* timer, QPushButton* fallbackButton);
+
+// True while the timer is armed with an interval of 0 or below; its ticks
+// then do nothing.
+bool AutoSendTimerIdle(const QTimer* timer);
+
+// The interval the timer was last armed with, as typed (may be 0 or negative).
+std::int32_t AutoSendInterval(const QTimer* timer);
