@@ -1,0 +1,11 @@
+#pragma once
+// One line of the exchange trace: "0.000153 W 00 00 03 00 00 00 00 00 00 01",
+// seconds since start with six decimals, W (written) or R (read), the ten
+// bytes of the record after the call, and " FAIL" when the call failed.
+// No line end.
+
+#include <string>
+
+#include "device/dataexchange.h"
+
+std::string FormatTraceLine(double seconds, char direction, const dataexchange_t& record, bool ok);

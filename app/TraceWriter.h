@@ -1,0 +1,31 @@
+#pragma once
+// Appends trace lines to a file, one per exchange, each flushed at once so
+// the file is complete however the program ends.
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "device/dataexchange.h"
+
+class TraceWriter {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Opens the file for appending; Ok() tells whether that worked and
+    // OpenError() why not.
+    TraceWriter(const std::string& path, Clock::time_point start);
+    ~TraceWriter();
+    TraceWriter(const TraceWriter&) = delete;
+    TraceWriter& operator=(const TraceWriter&) = delete;
+
+    bool Ok() const { return file_ != nullptr; }
+    const std::string& OpenError() const { return openError_; }
+
+    void Record(char direction, const dataexchange_t& record, bool ok);
+
+private:
+    std::FILE* file_ = nullptr;
+    std::string openError_;
+    Clock::time_point start_;
+};

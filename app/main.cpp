@@ -1,0 +1,97 @@
+// The entry point. HidLib already exists (static initialisation, on the
+// native platform); then the application, its title, the window, the run
+// loop, exit code 0. One guard around all of it shows what escapes.
+
+#include <QApplication>
+#include <QMessageBox>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ProgramOptions.h"
+#include "TraceWriter.h"
+#include "device/HidLib.h"
+#include "sim/SimPlatform.h"
+#include "ui/ErrorText.h"
+#include "ui/Unit1.h"
+
+int main(int argc, char** argv) {
+    const auto start = TraceWriter::Clock::now();
+    const std::string programName = argc > 0 && argv[0] ? argv[0] : "velquor";
+
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const ProgramOptions options = ParseProgramOptions(args);
+    if (!options.error.empty()) {
+        std::fprintf(stderr, "velquor: %s\nTry '%s --help' for the options.\n", options.error.c_str(),
+                     programName.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(UsageText(programName).c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::fputs(VersionText().c_str(), stdout);
+        return 0;
+    }
+
+    // The demo board lives as long as the program.
+    sim::DemoSetup demo;
+    if (options.simulate) {
+        demo = sim::MakeDemoSetup();
+        HidLib.UsePlatform(demo.platform);
+    }
+
+    std::unique_ptr<TraceWriter> trace;
+    if (!options.traceFile.empty()) {
+        trace = std::make_unique<TraceWriter>(options.traceFile, start);
+        if (!trace->Ok()) {
+            std::fprintf(stderr, "velquor: cannot open trace file '%s': %s\n", options.traceFile.c_str(),
+                         trace->OpenError().c_str());
+            return 2;
+        }
+        TraceWriter* writer = trace.get();
+        HidLib.SetExchangeObserver(
+            [writer](char direction, const dataexchange_t& record, bool ok) { writer->Record(direction, record, ok); });
+    }
+
+    // The application sees the program name and the toolkit's own options only.
+    std::vector<std::string> qtArgs{programName};
+    qtArgs.insert(qtArgs.end(), options.toolkitArguments.begin(), options.toolkitArguments.end());
+    std::vector<char*> qtArgv;
+    for (std::string& a : qtArgs) qtArgv.push_back(a.data());
+    qtArgv.push_back(nullptr);
+    int qtArgc = static_cast<int>(qtArgs.size());
+
+    std::unique_ptr<QApplication> app;
+    std::unique_ptr<TForm1> form;
+    int exitCode = 0;
+    try {
+        app = std::make_unique<QApplication>(qtArgc, qtArgv.data());
+        // The name only: a display name would be appended to the window's caption.
+        QApplication::setApplicationName(QStringLiteral("Velquor"));
+        QApplication::setApplicationVersion(QStringLiteral("1.0"));
+        form = std::make_unique<TForm1>();
+        QApplication::setWindowIcon(form->windowIcon());
+        form->show();
+        QApplication::exec();
+    } catch (...) {
+        QString message;
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            message = QString::fromStdString(e.what());
+        } catch (...) {
+        }
+        if (app) {
+            QMessageBox::critical(nullptr, QStringLiteral("Velquor"), ErrorBoxText(message));
+        } else {
+            std::fprintf(stderr, "Velquor: %s\n", ErrorBoxText(message).toStdString().c_str());
+        }
+    }
+    form.reset();
+    HidLib.SetExchangeObserver(nullptr);
+    return exitCode;
+}

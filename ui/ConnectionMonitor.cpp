@@ -1,0 +1,77 @@
+// Timer1 (500 ms): while the window is idle, finds out whether the board
+// answers, shows it in panel 2, enables or disables the buttons that start a
+// bus, and drives the board's indicator; at every tick, the clock and the
+// activity marks.
+
+#include <QPushButton>
+#include <QTime>
+
+#include "ChannelState.h"
+#include "Exchange.h"
+#include "Unit1.h"
+#include "device/FindDevice.h"
+#include "device/HidLib.h"
+
+namespace {
+// After the four opening steps, step 4 and step 3 go out on consecutive
+// ticks once per cadence.
+constexpr std::int8_t OpeningSteps = 4;
+constexpr std::int32_t CadenceStep4 = 10;
+constexpr std::int32_t CadenceStep3 = 11;
+
+void SendIndicator(std::uint8_t step) {
+    Exchange[2] = step;
+    HidLib.SendRecord(&Exchange);
+}
+}  // namespace
+
+void TForm1::Timer1Timer() {
+    if (ActiveChannel != 0) {
+        IndicatorStep = 0;
+        StepCounter = 0;
+    } else {
+        Exchange[0] = 5;
+        Exchange[1] = 0;
+        for (int i = 3; i <= 8; ++i) Exchange[i] = 0;
+
+        if (Exchange[9] != 0) {
+            SetPanelText(2, QStringLiteral("Device Connected"));
+            // Byte 9 still carries the reply's non-zero value into these writes.
+            if (IndicatorStep < OpeningSteps) {
+                SendIndicator(static_cast<std::uint8_t>(IndicatorStep));
+                ++IndicatorStep;
+            } else {
+                if (StepCounter == CadenceStep4) SendIndicator(4);
+                if (StepCounter == CadenceStep3) {
+                    SendIndicator(3);
+                    StepCounter = 0;
+                }
+                ++StepCounter;
+            }
+            U_Apply->setEnabled(true);
+            S_Apply->setEnabled(true);
+            I_Start->setEnabled(true);
+            I2cRunning = 0;
+        } else {
+            SetPanelText(2, QStringLiteral("No Device"));
+            IndicatorStep = 0;
+            StepCounter = 0;
+            for (QPushButton* b : {U_Apply, U_Start, U_Send}) b->setEnabled(false);
+            UsartRunning = 0;
+            for (QPushButton* b : {S_Auto, S_Apply, S_Send}) b->setEnabled(false);
+            SpiRunning = 0;
+            for (QPushButton* b : {I_Auto, I_Start, I_Send}) b->setEnabled(false);
+            I2cRunning = 0;
+            FindDevice();
+        }
+
+        // Presence probe: the reply's byte 9 decides the next tick.
+        Exchange[9] = 1;
+        HidLib.SendRecord(&Exchange);
+        Exchange[9] = 0;
+        HidLib.ReceiveRecord(&Exchange);
+    }
+    SetPanelText(6, QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+    SetPanelText(4, QStringLiteral("----"));
+    SetPanelText(5, QStringLiteral("----"));
+}

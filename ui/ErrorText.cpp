@@ -1,0 +1,6 @@
+#include "ErrorText.h"
+
+QString ErrorBoxText(const QString& message) {
+    if (message.isEmpty() || message.back() <= QChar(u'.')) return message;
+    return message + QChar(u'.');
+}

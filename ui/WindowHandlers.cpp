@@ -1,0 +1,35 @@
+// The window-level handlers: creation, page change and close.
+
+#include <QTimer>
+
+#include "ChannelState.h"
+#include "Exchange.h"
+#include "Unit1.h"
+#include "device/FindDevice.h"
+#include "device/HidLib.h"
+#include "device/Messages.h"
+
+// The record still holds its load-time contents, so with byte 9 set this
+// is the Greeting. No reply is read: byte 9 goes back to 0, so the first
+// monitor tick takes the absent branch.
+void TForm1::FormCreate() {
+    FindDevice();
+    msg::Greeting(Exchange);
+    HidLib.SendRecord(&Exchange);
+    Exchange[9] = 0;
+}
+
+void TForm1::sPageControl1Change() {
+    msg::Release(Exchange);
+    HidLib.SendRecord(&Exchange);
+    Timer2->stop();
+    Timer3->stop();
+    BcdView = 0;
+    ActiveChannel = 0;
+}
+
+// The timers end with the window; nothing is sent after the Release.
+void TForm1::FormClose() {
+    msg::Release(Exchange);
+    HidLib.SendRecord(&Exchange);
+}
