@@ -1,0 +1,41 @@
+// The USART Send button (and the Enter key in the entry): one UsartTransmit
+// message per byte of the entry, the entry listed in the transmit list.
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+#include "UsartEntry.h"
+#include "channels/Cp1251.h"
+#include "device/FindDevice.h"
+#include "device/HidLib.h"
+#include "device/Messages.h"
+#include "ui/ChannelState.h"
+#include "ui/Exchange.h"
+#include "ui/Unit1.h"
+
+void TForm1::U_SendClick() {
+    // The poller pauses so no read lands between the bytes of one entry.
+    Timer2->stop();
+    if (!FindDevice()) {
+        ActiveChannel = 0;
+        return;
+    }
+    Exchange[0] = 1;
+    Exchange[2] = 2;
+
+    // The entry goes out in the program's code page, one byte per character.
+    const QString entry = U_Data->text();
+    const UsartEntryScan scan = ScanUsartEntry(EncodeCp1251(entry.toStdU16String()));
+    for (const std::uint8_t byte : scan.bytes) {
+        msg::UsartTransmit(Exchange, byte);
+        HidLib.SendRecord(&Exchange);
+    }
+    if (scan.stepCounter) StepCounter = *scan.stepCounter;
+    for (int i = 0; i < scan.timesListed; ++i) U_Trans->addItem(entry);
+
+    if (!Timer2->isActive()) Timer2->start();
+    U_Save->setEnabled(true);
+    SetPanelText(5, QStringLiteral("T ---->"));
+}
