@@ -25,10 +25,22 @@ void Check(bool ok, const char* what) {
 }
 
 bool IsRange(const LineSteps& s) { return s.error && *s.error == "Range check error"; }
-bool IsCountError(const LineSteps& s) {
-    const std::string tail = "' is not a valid integer value";
-    return s.error && s.error->size() >= tail.size() + 1 && s.error->front() == '\'' &&
-           s.error->compare(s.error->size() - tail.size(), tail.size(), tail) == 0;
+// The count's conversion error names the two characters of columns 14-15 (as
+// UTF-8 of the Latin-1 bytes). The message travels as C text, so it ends at a
+// NUL character inside the field.
+std::string CountError(const std::string& line) {
+    std::string text = "'";
+    for (std::size_t i = 13; i < 15 && i < line.size(); ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (c < 0x80) {
+            text += static_cast<char>(c);
+        } else {
+            text += static_cast<char>(0xC0 | (c >> 6));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    text += "' is not a valid integer value";
+    return text.substr(0, text.find('\0'));
 }
 
 // Walks the steps through the shape head? (read | data)?; the head is the
@@ -51,7 +63,7 @@ void CheckShape(const LineSteps& s, bool memoryAddress) {
             while (at(i, Action::ReadNext)) ++i, ++reads;
             Check(reads <= 98, "a two-column count reads at most 99 bytes");
             if (i == st.size()) {
-                Check(reads == 0 && IsCountError(s), "a read that stops early stops at the count");
+                Check(reads == 0 && s.error && !IsRange(s), "a read that stops early stops at the count");
                 return;
             }
             Check(at(i, Action::ReadLast) && at(i + 1, Action::ReadFinal) &&
@@ -76,10 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const LineSteps bin = i2c::ScanI2cLine(line, false);
 
     Check(i2c::ScanI2cLine(line, true).steps == bcd.steps, "the scan is deterministic");
-    Check(!bcd.error || IsRange(bcd) || IsCountError(bcd), "only the range and count errors arise");
+    const bool countError = bcd.error && *bcd.error == CountError(line);
+    Check(!bcd.error || IsRange(bcd) || countError, "only the range and count errors arise");
     Check(bcd.error || line.size() >= 9, "a line shorter than nine columns cannot complete");
     Check(!line.empty() || (bcd.steps.empty() && IsRange(bcd)), "the empty line sends nothing");
-    if (IsCountError(bcd)) {
+    if (countError) {
         Check(!bcd.steps.empty() && bcd.steps.back().action == Action::ReadBegin,
               "the count error comes right after the read begins");
     }

@@ -1,0 +1,293 @@
+// The I2C page against the simulated board: start and stop, transactions
+// typed in fixed columns, reads shown in the receive pane, auto-send and the
+// display base.
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <cstdio>
+#include <string>
+
+#include "FormFixture.h"
+#include "ui/ChannelState.h"
+
+namespace {
+
+class I2cPage : public FormFixture {
+protected:
+    void SetUp() override {
+        FormFixture::SetUp();
+        ConnectBoard();
+        board->SetClockSource([] { return sim::ClockTime{12, 34, 56, 1, 13, 12, 2026}; });
+    }
+
+    void Start() {
+        Click(form->I_Start);
+        ASSERT_EQ(I2cRunning, 1);
+    }
+
+    // Types the line and presses Send; errors are collected by the fixture.
+    void SendLine(const QString& line) {
+        form->I_Data->setText(line);
+        board->ClearExchanges();
+        ClearSent();
+        Click(form->I_Send);
+    }
+
+    // The board's side of the last send, compactly: C configure, X disable,
+    // S start, P stop, Wxx write byte, B read begin, L read last, r a read.
+    std::string Traffic() const {
+        std::string out;
+        for (const auto& e : board->Exchanges()) {
+            if (!out.empty()) out += ' ';
+            if (e.direction == sim::SimBoard::Direction::Read) {
+                out += 'r';
+                continue;
+            }
+            const dataexchange_t& r = e.record;
+            if (r[0] == 0 && r[1] == 3) out += 'C';
+            else if (r[0] == 3 && r[2] == 0) out += 'X';
+            else if (r[0] == 3 && r[2] == 1) out += 'S';
+            else if (r[0] == 3 && r[2] == 2) out += 'P';
+            else if (r[0] == 3 && r[2] == 3) {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "W%02X", r[7]);
+                out += hex;
+            } else if (r[0] == 6 && r[1] == 3 && r[6] == 0) out += 'B';
+            else if (r[0] == 6 && r[1] == 3 && r[6] == 1) out += 'L';
+            else out += '?';
+        }
+        return out;
+    }
+
+    QStringList Received() const {
+        const QString text = form->I_Rec->toPlainText();
+        return text.isEmpty() ? QStringList{} : text.split('\n');
+    }
+};
+
+TEST_F(I2cPage, StartAndStopToggleTheChannel) {
+    board->ClearExchanges();
+    Click(form->I_Start);
+    EXPECT_EQ(Traffic(), "C");
+    EXPECT_TRUE(board->I2cEnabled());
+    EXPECT_EQ(form->I_Start->text(), "Stop");
+    EXPECT_EQ(form->PanelText(3), "I2C Started");
+    EXPECT_EQ(ActiveChannel, 3);
+    EXPECT_EQ(I2cRunning, 1);
+    EXPECT_TRUE(form->I_Send->isEnabled());
+    EXPECT_TRUE(form->I_Auto->isEnabled());
+
+    board->ClearExchanges();
+    Click(form->I_Start);
+    EXPECT_EQ(Traffic(), "X");
+    EXPECT_FALSE(board->I2cEnabled());
+    EXPECT_EQ(form->I_Start->text(), "Start");
+    EXPECT_EQ(form->PanelText(3), "STOPPED");
+    EXPECT_EQ(ActiveChannel, 0);
+    EXPECT_EQ(I2cRunning, 0);
+    EXPECT_FALSE(form->I_Send->isEnabled());
+    EXPECT_FALSE(form->I_Auto->isEnabled());
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(I2cPage, WithoutTheBoardNothingIsSentOrLogged) {
+    Start();
+    platform->Unplug(boardIndex);
+    ClearSent();
+    form->I_Data->setText("A50 M00 D01");
+    form->I_SendClick();
+    EXPECT_EQ(ActiveChannel, 0);
+    EXPECT_EQ(form->I_Trans->count(), 0);
+    form->I_StartClick();
+    EXPECT_EQ(ActiveChannel, 0);
+    EXPECT_EQ(form->I_Start->text(), "Stop");
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(I2cPage, WriteLineSendsSevenMessagesInBothSeparatorStyles) {
+    Start();
+    for (const QString& line : {QString("A50hM10hD01h02h03h"), QString("A50 M10 D01 02 03")}) {
+        SendLine(line);
+        EXPECT_EQ(Traffic(), "S W50 W10 W01 W02 W03 P") << line.toStdString();
+        EXPECT_EQ(Sent().size(), 7u);
+        EXPECT_EQ(form->I_Trans->item(form->I_Trans->count() - 1)->text(), line);
+        EXPECT_EQ(form->PanelText(5), "T ---->");
+        EXPECT_TRUE(form->I_Save->isEnabled());
+    }
+    EXPECT_EQ(board->EepromMemory()[0x10], 0x01);
+    EXPECT_EQ(board->EepromMemory()[0x12], 0x03);
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(I2cPage, DataBytesAreBcdEncodedInTheBinView) {
+    Start();
+    SendLine("A50 M10 D0A");
+    EXPECT_EQ(Traffic(), "S W50 W10 W10 P");
+    Click(form->I_Bin);
+    SendLine("A50 M10 D0A");
+    EXPECT_EQ(Traffic(), "S W50 W10 W0A P");
+}
+
+TEST_F(I2cPage, EepromWrittenThenReadBack) {
+    Start();
+    SendLine("A50 M00 D01 02 03");
+    SendLine("A50 M00 A51 R4");
+    EXPECT_EQ(Traffic(), "S W50 W00 P S W51 B r r r L r P");
+    EXPECT_EQ(Received(), (QStringList{"1", "2", "3", "255"}));
+    EXPECT_EQ(form->PanelText(4), "R <----");
+    EXPECT_EQ(form->PanelText(5), "T ---->");
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(I2cPage, CountOfOneOrLessReadsOneByte) {
+    Start();
+    board->EepromMemory()[0x10] = 7;
+    for (const QString& line : {QString("A50 M10 A51 R1"), QString("A50 M10 A51 R0")}) {
+        form->I_Rec->clear();
+        SendLine(line);
+        EXPECT_EQ(Traffic(), "S W50 W10 P S W51 B L r P") << line.toStdString();
+        EXPECT_EQ(Received(), QStringList{"7"});
+    }
+}
+
+TEST_F(I2cPage, ClockReadInTheBcdViewShowsDecimalTime) {
+    Start();
+    Click(form->I_Bin);
+    ASSERT_EQ(BcdView, 1);
+    SendLine("AD0 M00 AD1 R3");
+    EXPECT_EQ(Received(), (QStringList{"56", "34", "12"}));
+}
+
+TEST_F(I2cPage, DisplayBaseDecidesHowAByteReadIsShown) {
+    Start();
+    board->EepromMemory()[0x20] = 0x59;
+    board->EepromMemory()[0x21] = 0x9A;
+    SendLine("A50 M20 A51 R2");
+    Click(form->I_Bin);
+    SendLine("A50 M20 A51 R2");
+    EXPECT_EQ(Received(), (QStringList{"89", "154", "59", "20"}));
+}
+
+TEST_F(I2cPage, HintFormWithBlanksLeavesTheTransactionOpen) {
+    Start();
+    SendLine("A50h M10h D01h");
+    EXPECT_EQ(Traffic(), "S W50");
+    EXPECT_TRUE(form->I_Save->isEnabled());
+    EXPECT_EQ(form->PanelText(5), "T ---->");
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(I2cPage, DataWithoutAddressContinueAnOpenTransaction) {
+    Start();
+    SendLine("A50 M30 x");  // column 9 holds neither A nor D: no stop
+    EXPECT_EQ(Traffic(), "S W50 W30");
+    SendLine("xxxxxxxxD05h06h");
+    EXPECT_EQ(Traffic(), "W05 W06 P");
+    EXPECT_EQ(board->EepromMemory()[0x30], 0x05);
+    EXPECT_EQ(board->EepromMemory()[0x31], 0x06);
+}
+
+TEST_F(I2cPage, ErrorsKeepWhatWasSentAndLeaveTheMarks) {
+    const struct {
+        const char* line;
+        const char* traffic;
+        const char* error;
+    } cases[] = {
+        {"", "", "Range check error"},
+        {"A50hM10h", "S W50 W10", "Range check error"},
+        {"A50 M10 A51", "S W50 W10 P S W51", "Range check error"},
+        {"A50 M10 A51 R4h", "S W50 W10 P S W51 B", "'4h' is not a valid integer value"},
+    };
+    Start();
+    for (const auto& c : cases) {
+        errors.clear();
+        form->I_Rec->clear();
+        form->SetPanelText(5, "----");
+        SendLine(c.line);
+        EXPECT_EQ(Traffic(), c.traffic) << c.line;
+        EXPECT_EQ(errors, QStringList{c.error}) << c.line;
+        EXPECT_EQ(form->I_Trans->item(form->I_Trans->count() - 1)->text(), c.line);
+        EXPECT_TRUE(Received().isEmpty()) << c.line;
+        EXPECT_FALSE(form->I_Save->isEnabled()) << c.line;
+        EXPECT_EQ(form->PanelText(5), "----") << c.line;
+        EXPECT_EQ(ActiveChannel, 3);
+    }
+}
+
+TEST_F(I2cPage, AutoSendRepeatsTheWholeWriteAtEveryTick) {
+    Start();
+    form->I_Data->setText("A50 M40 D05 09");
+    form->I_Int->setText("250");
+    Click(form->I_Auto);
+    EXPECT_EQ(form->I_Auto->text(), "Stop");
+    EXPECT_EQ(AutoSendOn, 1);
+    EXPECT_TRUE(form->Timer3->isActive());
+    EXPECT_EQ(form->Timer3->interval(), 250);
+
+    for (int tick = 0; tick < 2; ++tick) {
+        board->ClearExchanges();
+        form->Timer3Timer();
+        EXPECT_EQ(Traffic(), "S W50 W40 W05 W09 P") << "tick " << tick;
+    }
+    EXPECT_EQ(form->I_Trans->count(), 2);
+
+    Click(form->I_Auto);
+    EXPECT_EQ(form->I_Auto->text(), "Auto Send");
+    EXPECT_EQ(AutoSendOn, 0);
+    EXPECT_FALSE(form->Timer3->isActive());
+    EXPECT_EQ(form->S_Auto->text(), "Auto send");
+}
+
+TEST_F(I2cPage, AutoSendOfAReadAddsTheValuesAtEveryTick) {
+    Start();
+    board->EepromMemory()[0] = 1;
+    board->EepromMemory()[1] = 2;
+    form->I_Data->setText("A50 M00 A51 R2");
+    Click(form->I_Auto);
+    form->Timer3Timer();
+    form->Timer3Timer();
+    EXPECT_EQ(Received(), (QStringList{"1", "2", "1", "2"}));
+}
+
+TEST_F(I2cPage, BinButtonTogglesTheSharedBase) {
+    Click(form->I_Bin);
+    EXPECT_EQ(form->I_Bin->text(), "BCD");
+    EXPECT_EQ(BcdView, 1);
+    Click(form->I_Bin);
+    EXPECT_EQ(form->I_Bin->text(), "BIN");
+    EXPECT_EQ(BcdView, 0);
+    EXPECT_EQ(form->S_Bin->text(), "BIN");
+}
+
+TEST_F(I2cPage, MonitorClearsTheRunningFlagAfterAPageChange) {
+    form->sPageControl1->setCurrentWidget(form->sTabSheet4);
+    Start();
+    form->sPageControl1->setCurrentWidget(form->sTabSheet2);
+    EXPECT_EQ(ActiveChannel, 0);
+    form->Timer1Timer();
+    form->Timer1Timer();
+    EXPECT_EQ(I2cRunning, 0);
+    EXPECT_EQ(form->I_Start->text(), "Stop");
+
+    board->ClearExchanges();
+    Click(form->I_Start);
+    EXPECT_EQ(Traffic(), "C");
+    EXPECT_EQ(I2cRunning, 1);
+    EXPECT_EQ(ActiveChannel, 3);
+    EXPECT_EQ(form->I_Start->text(), "Stop");
+}
+
+TEST_F(I2cPage, SendWithoutStartMakesTheChannelActive) {
+    form->I_Data->setText("A50 M00 D09");
+    form->I_SendClick();
+    EXPECT_EQ(ActiveChannel, 3);
+    EXPECT_EQ(I2cRunning, 0);
+    EXPECT_EQ(board->EepromMemory()[0], 0x09);
+}
+
+}  // namespace
