@@ -1,0 +1,581 @@
+// The SPI page against the simulated board: start and stop in both roles,
+// writes and read requests, the receive branches of the poller, auto-send
+// with its pacer, and the display base.
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "FormFixture.h"
+#include "channels/spi/AutoSendToggle.h"
+#include "ui/ChannelState.h"
+#include "ui/Exchange.h"
+
+namespace {
+
+using Head = std::array<int, 6>;
+
+Head BytesZeroToFive(const dataexchange_t& r) { return {r[0], r[1], r[2], r[3], r[4], r[5]}; }
+
+class SpiPage : public FormFixture {
+protected:
+    void SetUp() override {
+        FormFixture::SetUp();
+        ConnectBoard();
+        ClearSent();
+    }
+
+    void Select(QComboBox* list, const QString& item) {
+        const int index = list->findText(item);
+        ASSERT_GE(index, 0) << item.toStdString();
+        list->setCurrentIndex(index);
+    }
+
+    void StartMaster() {
+        Select(form->S_Mode1, "Master");
+        Click(form->S_Apply);
+        ASSERT_EQ(SpiRunning, 1);
+        ASSERT_EQ(ActiveChannel, 2);
+        ClearSent();
+    }
+
+    void StartSlave() {
+        Select(form->S_Mode1, "Slave");
+        Click(form->S_Apply);
+        ASSERT_EQ(SpiRunning, 1);
+        ASSERT_EQ(ActiveChannel, 3);
+        ClearSent();
+    }
+
+    void SendLine(const QString& line) {
+        form->S_Data->setText(line);
+        ClearSent();
+        Click(form->S_Send);
+    }
+
+    QStringList Received() const {
+        const QString text = form->S_Rec->toPlainText();
+        return text.isEmpty() ? QStringList{} : text.split('\n');
+    }
+
+    // The board's view of what was sent, compactly: Wxx@aa a write, R@aa a
+    // read request, A2/A4 an acknowledgement, ? anything else.
+    std::string Traffic() const {
+        std::string out;
+        char buf[16];
+        for (const dataexchange_t& r : Sent()) {
+            if (!out.empty()) out += ' ';
+            if (r[0] == 2 && r[1] != 0 && r[2] == 1) std::snprintf(buf, sizeof buf, "W%02X@%02X", r[7], r[6]);
+            else if (r[0] == 6 && r[1] == 2 && r[9] == 1) std::snprintf(buf, sizeof buf, "R@%02X", r[6]);
+            else if (r[0] == 6 && r[9] == 0) std::snprintf(buf, sizeof buf, "A%d", r[1]);
+            else std::snprintf(buf, sizeof buf, "?");
+            out += buf;
+        }
+        return out;
+    }
+};
+
+// --- Start and stop
+
+TEST_F(SpiPage, StartSendsTheSelectedSettingsInBothRoles) {
+    struct Case {
+        QString role, speed, mode, method;
+        Head bytes;
+        bool poller;
+        int channel;
+    };
+    const Case cases[] = {
+        {"Master", "750", "Mode 0", "Direct", {0, 2, 1, 1, 0, 0}, false, 2},  // the defaults
+        {"Slave", "6000", "Mode 3", "Inverse", {0, 2, 4, 0, 3, 1}, true, 3},
+        {"Master", "375", "Mode 2", "Direct", {0, 2, 6, 1, 2, 0}, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.role.toStdString() + " " + c.speed.toStdString());
+        RecreateForm();
+        ResetChannelState();
+        ConnectBoard();
+        Select(form->S_Mode1, c.role);
+        Select(form->S_Speed, c.speed);
+        Select(form->S_Mode2, c.mode);
+        Select(form->S_Method, c.method);
+        ClearSent();
+        Click(form->S_Apply);
+
+        ASSERT_EQ(Sent().size(), 1u);
+        EXPECT_EQ(BytesZeroToFive(Sent()[0]), c.bytes);
+        EXPECT_EQ(form->Timer2->isActive(), c.poller);
+        EXPECT_EQ(ActiveChannel, c.channel);
+        EXPECT_EQ(SpiRunning, 1);
+        EXPECT_EQ(form->S_Apply->text(), "Stop");
+        EXPECT_EQ(form->PanelText(3), "SPI Started");
+        EXPECT_TRUE(form->S_Send->isEnabled());
+        EXPECT_TRUE(form->S_Auto->isEnabled());
+        EXPECT_TRUE(board->SpiConfigured());
+        EXPECT_EQ(board->SpiSlave(), c.role == "Slave");
+    }
+}
+
+TEST_F(SpiPage, StopSendsTheStopAndLocksThePageInBothRoles) {
+    for (const QString role : {"Master", "Slave"}) {
+        SCOPED_TRACE(role.toStdString());
+        Select(form->S_Mode1, role);
+        Select(form->S_Speed, "187.5");
+        Click(form->S_Apply);
+        ClearSent();
+        Click(form->S_Apply);
+
+        ASSERT_EQ(Sent().size(), 1u);
+        EXPECT_EQ(Sent()[0][0], 2);
+        EXPECT_EQ(Sent()[0][1], 0);
+        EXPECT_EQ(Sent()[0][2], 2);  // byte 2 keeps the speed index of the start
+        EXPECT_FALSE(board->SpiConfigured());
+        EXPECT_EQ(form->S_Apply->text(), "Apply");
+        EXPECT_EQ(form->PanelText(3), "STOPPED");
+        EXPECT_FALSE(form->S_Send->isEnabled());
+        EXPECT_FALSE(form->S_Auto->isEnabled());
+        EXPECT_FALSE(form->Timer2->isActive());
+        EXPECT_EQ(ActiveChannel, 0);
+        EXPECT_EQ(SpiRunning, 0);
+    }
+}
+
+TEST_F(SpiPage, WithoutTheBoardApplyOnlyClearsTheActiveChannel) {
+    StartMaster();
+    platform->Unplug(boardIndex);
+    Click(form->S_Apply);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(ActiveChannel, 0);
+    EXPECT_EQ(SpiRunning, 1);
+    EXPECT_EQ(form->S_Apply->text(), "Stop");
+    EXPECT_EQ(form->PanelText(3), "SPI Started");
+    EXPECT_TRUE(form->S_Send->isEnabled());
+}
+
+TEST_F(SpiPage, AfterAPageChangeTheNextClickStops) {
+    StartMaster();
+    form->sPageControl1->setCurrentIndex(2);
+    form->sPageControl1->setCurrentIndex(1);
+    ASSERT_EQ(ActiveChannel, 0);
+    ClearSent();
+    Click(form->S_Apply);
+    ASSERT_EQ(Sent().size(), 1u);
+    EXPECT_EQ(Sent()[0][0], 2);
+    EXPECT_EQ(Sent()[0][1], 0);
+    EXPECT_EQ(form->S_Apply->text(), "Apply");
+    EXPECT_EQ(SpiRunning, 0);
+}
+
+// --- Send
+
+TEST_F(SpiPage, WriteLineSendsOneWriteAndMarksTheSend) {
+    StartMaster();
+    form->SetPanelText(5, "----");
+    SendLine("A10h D05h");
+    ASSERT_EQ(Sent().size(), 1u);
+    const dataexchange_t& r = Sent()[0];
+    EXPECT_EQ(r[0], 2);
+    EXPECT_EQ(r[2], 1);
+    EXPECT_EQ(r[6], 0x10);
+    EXPECT_EQ(r[7], 0x05);
+    EXPECT_EQ(board->SpiMemory()[0x10], 0x05);
+    ASSERT_EQ(form->S_Trans->count(), 1);
+    EXPECT_EQ(form->S_Trans->item(0)->text(), "A10h D05h");
+    EXPECT_EQ(form->S_Data->text(), "A10h D05h");  // the entry line is kept
+    EXPECT_EQ(form->PanelText(5), "T ---->");
+    EXPECT_TRUE(form->S_Save->isEnabled());
+    EXPECT_FALSE(form->Timer2->isActive());
+    EXPECT_EQ(StepCounter, 8);
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(SpiPage, LinesSendTheirWritesAndReadsInOrder) {
+    struct Case {
+        QString line;
+        bool bcd;
+        std::string traffic;
+        bool poller;
+    };
+    const Case cases[] = {
+        {"a10h d25h", false, "W37@10", false},
+        {"a10h d25h", true, "W25@10", false},
+        {"A3Fh D01h D02h D03h", true, "W01@3F W02@3F W03@3F", false},
+        {"A10hD05hR", true, "W05@10 R@10", true},
+        {"A10 D05 R", true, "W05@10 R@10", true},
+        {"A10h R", false, "R@10", true},
+        {"A5h D7h", true, "W07@05", false},
+        {"ADDh D01h", true, "W01@DD", false},
+        {"A10h D0Dh", true, "W0D@10 W0D@10", false},
+        {"A10h D0Dh", false, "W13@10 W13@10", false},
+        {"A10h D01h 02h", true, "W01@10", false},
+        {"hello", false, "", false},
+    };
+    StartMaster();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.toStdString() + (c.bcd ? " BCD" : " BIN"));
+        BcdView = c.bcd ? 1 : 0;
+        form->S_Save->setEnabled(false);
+        SendLine(c.line);
+        EXPECT_EQ(Traffic(), c.traffic);
+        EXPECT_EQ(form->Timer2->isActive(), c.poller);
+        EXPECT_EQ(form->S_Trans->item(form->S_Trans->count() - 1)->text(), c.line);
+        EXPECT_TRUE(form->S_Save->isEnabled());
+        EXPECT_EQ(form->PanelText(5), "T ---->");
+        EXPECT_EQ(ActiveChannel, 2);
+    }
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(SpiPage, ReadRequestCarriesTheLineAddress) {
+    StartMaster();
+    SendLine("A10hD05hR");
+    ASSERT_EQ(Sent().size(), 2u);
+    const dataexchange_t& read = Sent()[1];
+    EXPECT_EQ(read[0], 6);
+    EXPECT_EQ(read[1], 2);
+    EXPECT_EQ(read[6], 0x10);
+    EXPECT_EQ(read[9], 1);
+}
+
+TEST_F(SpiPage, LinesEndingInTheRangeErrorKeepWhatWasSent) {
+    struct Case {
+        QString line;
+        std::string traffic;
+    };
+    const Case cases[] = {
+        {"", ""},              // the empty line is logged, then raises
+        {"A10h D", "W16@10"},  // the address value repeated, BCD-encoded, then the look past the end
+    };
+    StartMaster();
+    for (const Case& c : cases) {
+        SCOPED_TRACE("\"" + c.line.toStdString() + "\"");
+        errors.clear();
+        form->S_Save->setEnabled(false);
+        form->SetPanelText(5, "----");
+        const int logged = form->S_Trans->count();
+        SendLine(c.line);
+        EXPECT_EQ(Traffic(), c.traffic);
+        EXPECT_EQ(errors, QStringList{"Range check error"});
+        ASSERT_EQ(form->S_Trans->count(), logged + 1);
+        EXPECT_EQ(form->S_Trans->item(logged)->text(), c.line);
+        EXPECT_FALSE(form->S_Save->isEnabled());
+        EXPECT_EQ(form->PanelText(5), "----");
+        EXPECT_EQ(ActiveChannel, 2);
+        EXPECT_FALSE(form->Timer2->isActive());
+    }
+}
+
+TEST_F(SpiPage, WithoutTheBoardSendLogsNothing) {
+    StartMaster();
+    form->Timer2->start();
+    platform->Unplug(boardIndex);
+    SendLine("A10h D05h");
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(form->S_Trans->count(), 0);
+    EXPECT_EQ(ActiveChannel, 0);
+    EXPECT_FALSE(form->Timer2->isActive());
+    EXPECT_FALSE(form->S_Save->isEnabled());
+}
+
+TEST_F(SpiPage, EnterInTheEntryLineSends) {
+    StartMaster();
+    form->S_Data->setText("A20h D11h");
+    ClearSent();
+    form->S_DataKeyDown(13);
+    EXPECT_EQ(Traffic(), "W17@20");  // 0x11 = 17, BCD-encoded in the plain base
+}
+
+TEST_F(SpiPage, TransmitListScrollsByOneLinePerSend) {
+    form->show();
+    StartMaster();
+    for (int i = 0; i < 40; ++i) SendLine(QString("line %1").arg(i));
+    const int top = form->S_Trans->indexAt(QPoint(0, 0)).row();
+    EXPECT_GT(top, 0);
+    EXPECT_LE(top, 40);
+}
+
+// --- Receive
+
+TEST_F(SpiPage, MasterReadShowsTheValueAndThePollerStopsItself) {
+    StartMaster();
+    BcdView = 1;
+    SendLine("A10h D25h");
+    ASSERT_EQ(board->SpiMemory()[0x10], 0x25);
+    SendLine("A10h R");
+    ASSERT_TRUE(form->Timer2->isActive());
+
+    ClearSent();
+    form->Timer2Timer();
+    EXPECT_EQ(Received(), QStringList{"25"});
+    EXPECT_EQ(form->PanelText(4), "R <----");
+    ASSERT_EQ(Sent().size(), 1u);
+    EXPECT_EQ(Sent()[0][0], 6);
+    EXPECT_EQ(Sent()[0][1], 2);
+    EXPECT_EQ(Sent()[0][8], 0x25);  // the value goes back with the acknowledgement
+    EXPECT_EQ(Sent()[0][9], 0);
+    EXPECT_TRUE(form->Timer2->isActive());
+
+    ClearSent();
+    form->Timer2Timer();
+    EXPECT_FALSE(form->Timer2->isActive());
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(Received(), QStringList{"25"});
+
+    // The same byte in the plain base reads as its binary value.
+    Click(form->S_Bin);
+    ASSERT_EQ(BcdView, 0);
+    SendLine("A10h R");
+    form->Timer2Timer();
+    form->Timer2Timer();
+    EXPECT_EQ(Received(), (QStringList{"25", "37"}));
+    EXPECT_FALSE(form->Timer2->isActive());
+}
+
+TEST_F(SpiPage, SlaveShowsEveryReceivedByteAndNeverStops) {
+    StartSlave();
+    board->InjectSpiSlaveReceive({0x25, 0x99, 0x00});
+    for (int i = 0; i < 5; ++i) form->Timer2Timer();
+    EXPECT_EQ(Received(), (QStringList{"37", "153", "0"}));
+    EXPECT_TRUE(form->Timer2->isActive());
+    EXPECT_EQ(ActiveChannel, 3);
+    ASSERT_EQ(Sent().size(), 3u);
+    for (const dataexchange_t& r : Sent()) {
+        EXPECT_EQ(r[0], 6);
+        EXPECT_EQ(r[1], 4);
+        EXPECT_EQ(r[9], 0);
+    }
+    EXPECT_EQ(board->SpiSlavePending(), 0u);
+
+    BcdView = 1;
+    board->InjectSpiSlaveReceive({0x25, 0xFF});
+    form->Timer2Timer();
+    form->Timer2Timer();
+    EXPECT_EQ(Received(), (QStringList{"37", "153", "0", "25", "85"}));
+}
+
+TEST_F(SpiPage, SendInSlaveModeEndsTheSlavePolling) {
+    StartSlave();
+    ASSERT_TRUE(form->Timer2->isActive());
+    SendLine("A10h D05h");
+    EXPECT_EQ(ActiveChannel, 2);
+    EXPECT_FALSE(form->Timer2->isActive());
+    EXPECT_EQ(SpiRunning, 1);
+}
+
+// --- Display base
+
+TEST_F(SpiPage, BinButtonTogglesTheSharedBase) {
+    Click(form->S_Bin);
+    EXPECT_EQ(form->S_Bin->text(), "BCD");
+    EXPECT_EQ(BcdView, 1);
+    EXPECT_EQ(form->I_Bin->text(), "BIN");  // only its own caption
+    Click(form->S_Bin);
+    EXPECT_EQ(form->S_Bin->text(), "BIN");
+    EXPECT_EQ(BcdView, 0);
+
+    // After a page change the caption may read "BCD" while the base is BIN;
+    // the next click decides by the flag.
+    Click(form->S_Bin);
+    form->sPageControl1->setCurrentIndex(2);
+    form->sPageControl1->setCurrentIndex(1);
+    EXPECT_EQ(BcdView, 0);
+    EXPECT_EQ(form->S_Bin->text(), "BCD");
+    Click(form->S_Bin);
+    EXPECT_EQ(BcdView, 1);
+    EXPECT_EQ(form->S_Bin->text(), "BCD");
+}
+
+// --- Auto send
+
+TEST_F(SpiPage, AutoSendSwitchesOnAtTheIntervalAndOffAgain) {
+    StartMaster();
+    form->S_Int->setText("250");
+    Click(form->S_Auto);
+    EXPECT_TRUE(form->Timer3->isActive());
+    EXPECT_EQ(form->Timer3->interval(), 250);
+    EXPECT_EQ(form->S_Auto->text(), "Stop");
+    EXPECT_EQ(AutoSendOn, 1);
+
+    form->S_Data->setText("A10h D05h");
+    ClearSent();
+    form->Timer3Timer();
+    form->Timer3Timer();
+    EXPECT_EQ(Traffic(), "W05@10 W05@10");
+
+    Click(form->S_Auto);
+    EXPECT_FALSE(form->Timer3->isActive());
+    EXPECT_EQ(form->S_Auto->text(), "Auto Send");
+    EXPECT_EQ(AutoSendOn, 0);
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(SpiPage, AutoSendWithAnInvalidIntervalChangesNothing) {
+    StartMaster();
+    for (const QString text : {"1s", "", "250ms"}) {
+        SCOPED_TRACE(text.toStdString());
+        errors.clear();
+        form->S_Int->setText(text);
+        Click(form->S_Auto);
+        EXPECT_EQ(errors, QStringList{"'" + text + "' is not a valid integer value"});
+        EXPECT_FALSE(form->Timer3->isActive());
+        EXPECT_EQ(form->S_Auto->text(), "Auto send");
+        EXPECT_EQ(AutoSendOn, 0);
+    }
+}
+
+TEST_F(SpiPage, AutoSendAtZeroOrBelowIsArmedButNeverTicks) {
+    StartMaster();
+    form->S_Data->setText("A10h D05h");
+    for (const QString text : {"0", "-5"}) {
+        SCOPED_TRACE(text.toStdString());
+        form->S_Int->setText(text);
+        Click(form->S_Auto);
+        EXPECT_EQ(AutoSendOn, 1);
+        EXPECT_EQ(form->S_Auto->text(), "Stop");
+        EXPECT_TRUE(form->Timer3->isActive());
+        EXPECT_EQ(AutoSendInterval(form->Timer3), text.toInt());
+        // Never a zero interval, which Qt would fire at every event-loop pass.
+        EXPECT_GT(form->Timer3->interval(), 0);
+        EXPECT_TRUE(AutoSendTimerIdle(form->Timer3));
+        ClearSent();
+        form->Timer3Timer();
+        EXPECT_TRUE(Sent().empty());
+
+        Click(form->S_Auto);
+        EXPECT_FALSE(form->Timer3->isActive());
+        EXPECT_EQ(AutoSendOn, 0);
+        EXPECT_EQ(form->S_Auto->text(), "Auto Send");
+    }
+    // A positive interval afterwards ticks again.
+    form->S_Int->setText("100");
+    Click(form->S_Auto);
+    EXPECT_FALSE(AutoSendTimerIdle(form->Timer3));
+    ClearSent();
+    form->Timer3Timer();
+    EXPECT_EQ(Traffic(), "W05@10");
+}
+
+TEST_F(SpiPage, PageChangeStopsThePacerButKeepsTheFlagAndCaption) {
+    StartMaster();
+    form->S_Int->setText("250");
+    Click(form->S_Auto);
+    form->sPageControl1->setCurrentIndex(2);
+    form->sPageControl1->setCurrentIndex(1);
+    EXPECT_FALSE(form->Timer3->isActive());
+    EXPECT_EQ(AutoSendOn, 1);
+    EXPECT_EQ(form->S_Auto->text(), "Stop");
+
+    Click(form->S_Auto);  // only switches the flag off
+    EXPECT_FALSE(form->Timer3->isActive());
+    EXPECT_EQ(AutoSendOn, 0);
+    EXPECT_EQ(form->S_Auto->text(), "Auto Send");
+
+    Click(form->S_Auto);  // and the next one starts again
+    EXPECT_TRUE(form->Timer3->isActive());
+    EXPECT_EQ(AutoSendOn, 1);
+    EXPECT_EQ(form->S_Auto->text(), "Stop");
+}
+
+TEST_F(SpiPage, PageChangeDuringIdleAutoSendLeavesTheTimerOff) {
+    StartMaster();
+    form->S_Int->setText("0");
+    Click(form->S_Auto);
+    form->sPageControl1->setCurrentIndex(2);
+    EXPECT_FALSE(form->Timer3->isActive());
+    EXPECT_EQ(AutoSendOn, 1);
+}
+
+TEST_F(SpiPage, StopLeavesAutoSendRunningWithNothingFired) {
+    StartMaster();
+    form->S_Int->setText("250");
+    Click(form->S_Auto);
+    Click(form->S_Apply);  // stop
+    EXPECT_TRUE(form->Timer3->isActive());
+    EXPECT_EQ(AutoSendOn, 1);
+    EXPECT_EQ(form->S_Auto->text(), "Stop");
+    form->S_Data->setText("A10h D05h");
+    ClearSent();
+    form->Timer3Timer();
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(SpiPage, PacedSendThatRaisesSwitchesAutoSendOffWithOneBox) {
+    StartMaster();
+    form->S_Int->setText("250");
+    Click(form->S_Auto);
+    form->S_Data->setText("A10h D");
+    ClearSent();
+    // Timer3's timeout runs the pacer inside the guard.
+    form->Guarded([this] { form->Timer3Timer(); });
+    EXPECT_EQ(errors, QStringList{"Range check error"});
+    EXPECT_EQ(Traffic(), "W16@10");  // what was sent before the error stays sent
+    EXPECT_FALSE(form->Timer3->isActive());
+    EXPECT_EQ(AutoSendOn, 0);
+    EXPECT_EQ(form->S_Auto->text(), "Auto Send");
+
+    // The next click switches it on again.
+    form->S_Data->setText("A10h D05h");
+    Click(form->S_Auto);
+    EXPECT_EQ(AutoSendOn, 1);
+    EXPECT_TRUE(form->Timer3->isActive());
+}
+
+TEST_F(SpiPage, PacedSendWithoutTheBoardKeepsAutoSendOnButFiresNothing) {
+    StartMaster();
+    form->S_Int->setText("250");
+    Click(form->S_Auto);
+    form->S_Data->setText("A10h D05h");
+    platform->Unplug(boardIndex);
+    form->Timer3Timer();
+    EXPECT_EQ(ActiveChannel, 0);
+    EXPECT_TRUE(form->Timer3->isActive());
+    EXPECT_EQ(AutoSendOn, 1);
+    platform->Replug(boardIndex);
+    ClearSent();
+    form->Timer3Timer();
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(SpiPage, AutoSendInSlaveModeFiresTheI2cSend) {
+    StartSlave();
+    form->S_Data->setText("A10h D05h");
+    form->I_Data->setText("A50 M00 D09");
+    form->S_Int->setText("250");
+    Click(form->S_Auto);
+    ClearSent();
+    form->Timer3Timer();
+    ASSERT_FALSE(Sent().empty());
+    for (const dataexchange_t& r : Sent()) EXPECT_EQ(r[0], 3) << "only I2C messages";
+    EXPECT_EQ(form->I_Trans->count(), 1);
+    EXPECT_EQ(form->S_Trans->count(), 0);
+    EXPECT_EQ(ActiveChannel, 3);
+
+    // A send on the SPI page takes the pacer back.
+    Click(form->S_Send);
+    ClearSent();
+    form->Timer3Timer();
+    EXPECT_EQ(Traffic(), "W05@10");
+}
+
+TEST_F(SpiPage, PacedI2cSendThatRaisesResetsTheSpiButtonThatStartedIt) {
+    StartSlave();
+    form->I_Data->setText("");
+    form->S_Int->setText("250");
+    Click(form->S_Auto);
+    form->Guarded([this] { form->Timer3Timer(); });
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(AutoSendOn, 0);
+    EXPECT_FALSE(form->Timer3->isActive());
+    EXPECT_EQ(form->S_Auto->text(), "Auto Send");
+    EXPECT_EQ(form->I_Auto->text(), "Auto send");
+}
+
+}  // namespace
