@@ -54,17 +54,24 @@ SimInterface* SimPlatform::FindByPath(const std::string& path) {
 std::vector<std::string> SimPlatform::ListInterfaces() {
     ++enumerations_;
     std::vector<std::string> paths;
+    listedBoardIds_.clear();
     for (const auto& iface : interfaces_) {
         if (!iface->present) continue;
-        paths.push_back(iface->pathQueryFails ? std::string() : iface->path);
+        if (iface->pathQueryFails) {
+            paths.emplace_back();
+            continue;
+        }
+        paths.push_back(iface->path);
+        const bool board = iface->vendorId == device::BoardVendorId && iface->productId == device::BoardProductId;
+        listedBoardIds_.emplace(iface->path, board);  // the first interface with a path wins
     }
     return paths;
 }
 
 bool SimPlatform::CarriesBoardIds(const std::string& path) {
-    const SimInterface* iface = FindByPath(path);
-    return iface && iface->present && iface->vendorId == device::BoardVendorId &&
-           iface->productId == device::BoardProductId;
+    // Like the native platforms: answered from the last listing.
+    const auto it = listedBoardIds_.find(path);
+    return it != listedBoardIds_.end() && it->second;
 }
 
 device::HidHandle SimPlatform::Open(const std::string& path) {

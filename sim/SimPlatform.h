@@ -83,6 +83,8 @@ private:
 
     std::vector<std::unique_ptr<SimInterface>> interfaces_;
     std::map<std::uintptr_t, Handle> handles_;
+    // Board IDs of each path listed by the last ListInterfaces.
+    std::map<std::string, bool> listedBoardIds_;
     std::uintptr_t nextHandle_ = 1;
     std::size_t enumerations_ = 0;
     std::size_t opens_ = 0;
