@@ -9,6 +9,7 @@
 #include "ChannelState.h"
 #include "Exchange.h"
 #include "Unit1.h"
+#include "ui/BoardAccessHint.h"
 #include "device/FindDevice.h"
 #include "device/HidLib.h"
 
@@ -63,6 +64,7 @@ void TForm1::Timer1Timer() {
             for (QPushButton* b : {I_Auto, I_Start, I_Send}) b->setEnabled(false);
             I2cRunning = 0;
             FindDevice();
+            ShowBoardAccessHint(*this);
         }
 
         // Presence probe: the reply's byte 9 decides the next tick.
