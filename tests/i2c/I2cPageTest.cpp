@@ -254,6 +254,19 @@ TEST_F(I2cPage, AutoSendOfAReadAddsTheValuesAtEveryTick) {
     EXPECT_EQ(Received(), (QStringList{"1", "2", "1", "2"}));
 }
 
+TEST_F(I2cPage, PacedLineThatFailsSwitchesAutoSendOffWithOneErrorBox) {
+    Start();
+    form->I_Data->setText("A50hM10h");
+    Click(form->I_Auto);
+    board->ClearExchanges();
+    form->Guarded([this] { form->Timer3Timer(); });
+    EXPECT_EQ(Traffic(), "S W50 W10");
+    EXPECT_EQ(errors, QStringList{"Range check error"});
+    EXPECT_EQ(AutoSendOn, 0);
+    EXPECT_FALSE(form->Timer3->isActive());
+    EXPECT_EQ(form->I_Auto->text(), "Auto Send");
+}
+
 TEST_F(I2cPage, BinButtonTogglesTheSharedBase) {
     Click(form->I_Bin);
     EXPECT_EQ(form->I_Bin->text(), "BCD");
