@@ -159,10 +159,16 @@ TEST(WinHidPlatform, OpensForReadingOnlyExistingUnsharedFiles) {
     EXPECT_EQ(platform.Open(missing), nullptr);
     EXPECT_EQ(GetFileAttributesA(missing.c_str()), INVALID_FILE_ATTRIBUTES) << "opening must never create";
 
-    // Read access only: a read-only file opens.
-    ASSERT_TRUE(SetFileAttributesA(file.Path().c_str(), FILE_ATTRIBUTE_READONLY));
     device::HidHandle h = platform.Open(file.Path());
     ASSERT_NE(h, nullptr);
+    // Read access only: writing through the handle is refused.
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    const char byte = 'x';
+    DWORD written = 0;
+    EXPECT_FALSE(WriteFile(static_cast<HANDLE>(h), &byte, 1, &written, &overlapped));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    CloseHandle(overlapped.hEvent);
     // Not shared: a second open while the first is held fails.
     EXPECT_EQ(platform.Open(file.Path()), nullptr);
     platform.Close(h);
