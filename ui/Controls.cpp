@@ -90,6 +90,7 @@ QPushButton* ColumnButton(QWidget* parent, const QString& name, const QString& c
 QPushButton* Button(QWidget* parent, const QString& name, const QString& caption, int left, int top,
                     int width, int height, bool enabled) {
     auto* b = Place(new QPushButton(caption, parent), name, left, top, width, height);
+    b->setFont(Tahoma(11));
     b->setEnabled(enabled);
     b->setAutoDefault(false);
     return b;

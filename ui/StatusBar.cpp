@@ -26,14 +26,19 @@ void BuildStatusBar(TForm1& f) {
     f.sStatusBar1->setObjectName(QStringLiteral("sStatusBar1"));
     f.sStatusBar1->setSizeGripEnabled(false);
     f.sStatusBar1->setFixedHeight(StatusBarHeight);
+    // Panels sit side by side from the left edge at their own widths, like
+    // the panels of a native status bar; the status bar's layout does not
+    // manage them, so nothing stretches or adds spacing, and the last panel
+    // is clipped at the window's edge.
+    int left = 0;
     for (int i = 0; i < 8; ++i) {
         auto* panel = new QLabel(QString::fromLatin1(Panels[i].text), f.sStatusBar1);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        panel->setFixedWidth(Panels[i].width);
+        panel->setGeometry(left, 0, Panels[i].width, StatusBarHeight);
+        left += Panels[i].width;
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panel->setTextFormat(Qt::PlainText);
         f.StatusPanels[static_cast<std::size_t>(i)] = panel;
-        f.sStatusBar1->addWidget(panel);
     }
     f.setStatusBar(f.sStatusBar1);
 }
