@@ -3,6 +3,7 @@
  * exports all five HID entry points; without, only HidD_GetHidGuid. */
 #include <windows.h>
 #include <string.h>
+#include <wchar.h>
 
 #define EXPORT __declspec(dllexport)
 

@@ -9,6 +9,7 @@
 
 #include "device/FindDevice.h"
 #include "device/HidLib.h"
+#include "Wine.h"
 #include "device/windows/WinHidPlatform.h"
 
 using device::WinHidPlatform;
@@ -74,6 +75,7 @@ TEST(WinHidLibrary, DeviceThatOpensButRejectsFeatureReportsFailsTheExchange) {
             break;
         }
     }
+    if (openable.empty() && !RunningUnderWine()) GTEST_SKIP() << "every HID interface here is held by the system";
     ASSERT_FALSE(openable.empty()) << "Wine's virtual mouse and keyboard open";
 
     HIDLibrary<dataexchange_t> lib(platform);
