@@ -1,0 +1,362 @@
+// The transfer panes of the three bus pages on the simulated board: Clear,
+// Save (through the test's answer to the save dialog), a press on the
+// transmit list and Enter in the entry field.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <string>
+
+#include "FormFixture.h"
+#include "log/LocalDateTimeText.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+// One page's controls and handlers, so a case can run on every page.
+struct Page {
+    const char* name;
+    std::string headerWord;
+    QLineEdit* TForm1::*entry;
+    QPushButton* TForm1::*send;
+    QListWidget* TForm1::*transmit;
+    QPlainTextEdit* TForm1::*receive;
+    QPushButton* TForm1::*clear;
+    QPushButton* TForm1::*save;
+    void (TForm1::*saveClick)();
+    void (TForm1::*transMouseDown)();
+};
+
+const Page kPages[] = {
+    {"USART", "USART   ", &TForm1::U_Data, &TForm1::U_Send, &TForm1::U_Trans, &TForm1::U_Rec,
+     &TForm1::sButton3, &TForm1::U_Save, &TForm1::U_SaveClick, &TForm1::U_TransMouseDown},
+    {"SPI", "SPI   ", &TForm1::S_Data, &TForm1::S_Send, &TForm1::S_Trans, &TForm1::S_Rec,
+     &TForm1::sButton11, &TForm1::S_Save, &TForm1::S_SaveClick, &TForm1::S_TransMouseDown},
+    {"I2C", "I2C   ", &TForm1::I_Data, &TForm1::I_Send, &TForm1::I_Trans, &TForm1::I_Rec,
+     &TForm1::sButton23, &TForm1::I_Save, &TForm1::I_SaveClick, &TForm1::I_TransMouseDown},
+};
+
+QStringList ListLines(const QListWidget* list) {
+    QStringList lines;
+    for (int row = 0; row < list->count(); ++row) lines << list->item(row)->text();
+    return lines;
+}
+
+std::string ReadBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return "<unreadable>";
+    const QByteArray bytes = file.readAll();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+void WriteBytes(const QString& path, const std::string& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+class TransferPanes : public FormFixture {
+protected:
+    void SetUp() override {
+        FormFixture::SetUp();
+        ASSERT_TRUE(dir.isValid());
+    }
+
+    QString PathIn(const QString& name) const { return dir.filePath(name); }
+
+    void Fill(const Page& page, const QStringList& sent, const QStringList& received) {
+        (form.get()->*page.transmit)->addItems(sent);
+        for (const auto& line : received) (form.get()->*page.receive)->appendPlainText(line);
+    }
+
+    void Save(const Page& page) {
+        form->Guarded([&] { (form.get()->*page.saveClick)(); });
+    }
+
+    // The file's first line is the header word and the date-time text of the
+    // moment of the save; the test accepts the text of the second before or after.
+    void ExpectLog(const Page& page, const QString& path, const std::string& afterHeaderLine,
+                   const QDateTime& before, const QDateTime& after) {
+        const std::string bytes = ReadBytes(path);
+        const auto firstLineEnd = bytes.find('\n');
+        ASSERT_NE(firstLineEnd, std::string::npos) << bytes;
+        const std::string headerLine = bytes.substr(0, firstLineEnd);
+        const std::string at0 = page.headerWord + LocalDateTimeText(before).toStdString();
+        const std::string at1 = page.headerWord + LocalDateTimeText(after).toStdString();
+        EXPECT_TRUE(headerLine == at0 || headerLine == at1) << headerLine;
+        EXPECT_EQ(bytes.substr(firstLineEnd), afterHeaderLine);
+    }
+
+    QTemporaryDir dir;
+};
+
+const std::string kEmptyBody = "\n\n***Transmitted***\n\n***Recieved***\n\nEND\r\n";
+
+TEST_F(TransferPanes, SaveWritesEachPagesHeaderWordAndPanesInTheLogLayout) {
+    for (const Page& page : kPages) {
+        SCOPED_TRACE(page.name);
+        const QString empty = PathIn(QString("%1-empty.txt").arg(page.name));
+        const QString full = PathIn(QString("%1-full.txt").arg(page.name));
+
+        nextSaveFileName = empty;
+        auto before = QDateTime::currentDateTime();
+        Save(page);
+        ExpectLog(page, empty, kEmptyBody, before, QDateTime::currentDateTime());
+
+        Fill(page, {"00 11", "S Hi"}, {"41", "42"});
+        nextSaveFileName = full;
+        before = QDateTime::currentDateTime();
+        Save(page);
+        ExpectLog(page, full,
+                  "\n\n***Transmitted***\n00 11\r\nS Hi\r\n\n***Recieved***\n41\r\n42\r\n\nEND\r\n",
+                  before, QDateTime::currentDateTime());
+        // Saving does not clear the panes.
+        EXPECT_EQ(ListLines(form.get()->*page.transmit), QStringList({"00 11", "S Hi"}));
+        EXPECT_EQ((form.get()->*page.receive)->toPlainText(), "41\n42");
+    }
+    EXPECT_EQ(saveDialogCalls, 6);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
+}
+
+TEST_F(TransferPanes, LogHoldsWindows1251BytesAndReceivedControlCharactersAsThemselves) {
+    // The USART character view shows NUL, LF, CR and DEL as control pictures.
+    form->U_Trans->addItem(QString::fromUtf16(u"S \u041F\u0440\u0438\u0432\u0435\u0442 \u20AC"));
+    for (const char16_t* shown : {u"\u2400", u"\u240A", u"\u240D", u"\u2421", u"\u0416", u"A"}) {
+        form->U_Rec->appendPlainText(QString::fromUtf16(shown));
+    }
+    // On the SPI page a typed picture is just a character outside the code page.
+    form->S_Rec->setPlainText(QString::fromUtf16(u"\u240A \u0451"));
+
+    nextSaveFileName = PathIn("usart.txt");
+    auto before = QDateTime::currentDateTime();
+    form->Guarded([&] { form->U_SaveClick(); });
+    ExpectLog(kPages[0], PathIn("usart.txt"),
+              "\n\n***Transmitted***\nS \xCF\xF0\xE8\xE2\xE5\xF2 \x88\r\n\n***Recieved***\n"
+              "\0\r\n"s "\n\r\n" "\r\r\n" "\x7F\r\n" "\xC6\r\n" "A\r\n" "\nEND\r\n",
+              before, QDateTime::currentDateTime());
+
+    nextSaveFileName = PathIn("spi.txt");
+    before = QDateTime::currentDateTime();
+    form->Guarded([&] { form->S_SaveClick(); });
+    ExpectLog(kPages[1], PathIn("spi.txt"), "\n\n***Transmitted***\n\n***Recieved***\n? \xB8\r\n\nEND\r\n", before,
+              QDateTime::currentDateTime());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
+}
+
+TEST_F(TransferPanes, TypedReceiveTextIsWrittenLineByLine) {
+    // The SPI and I2C receive panes accept typing; what they hold is what is
+    // saved, every visible line ending in CR LF.
+    form->I_Rec->setPlainText("12\nnote\n\n34");
+    nextSaveFileName = PathIn("i2c.txt");
+    const auto before = QDateTime::currentDateTime();
+    form->Guarded([&] { form->I_SaveClick(); });
+    ExpectLog(kPages[2], PathIn("i2c.txt"), "\n\n***Transmitted***\n\n***Recieved***\n12\r\nnote\r\n\r\n34\r\n\nEND\r\n",
+              before, QDateTime::currentDateTime());
+}
+
+TEST_F(TransferPanes, CancellingTheDialogWritesNothingAndKeepsThePanes) {
+    Fill(kPages[0], {"00 11"}, {"41"});
+    nextSaveFileName.clear();
+    form->Guarded([&] { form->U_SaveClick(); });
+    EXPECT_EQ(saveDialogCalls, 1);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    EXPECT_EQ(ListLines(form->U_Trans), QStringList({"00 11"}));
+    EXPECT_EQ(form->U_Rec->toPlainText(), "41");
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(TransferPanes, SavingTwiceToTheSameNameReplacesTheFirstFile) {
+    const QString path = PathIn("Data.txt");
+    nextSaveFileName = path;
+    Fill(kPages[1], {"A10h R", "A11h R", "A12h 5"}, {"1", "2", "3", "4"});
+    form->Guarded([&] { form->S_SaveClick(); });
+    const auto firstSize = QFileInfo(path).size();
+
+    form->Guarded([&] { form->sButton11Click(); });
+    Fill(kPages[1], {"A1h R"}, {});
+    const auto before = QDateTime::currentDateTime();
+    form->Guarded([&] { form->S_SaveClick(); });
+    ExpectLog(kPages[1], path, "\n\n***Transmitted***\nA1h R\r\n\n***Recieved***\n\nEND\r\n", before,
+              QDateTime::currentDateTime());
+    EXPECT_LT(QFileInfo(path).size(), firstSize);
+    // Nothing but the log itself is left in the folder.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList({"Data.txt"}));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
+}
+
+TEST_F(TransferPanes, AFileThatCannotBeWrittenShowsTheErrorAndLeavesTheOldFile) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    // A name so long that no temporary file fits beside it: the log cannot be
+    // written, while an older file of that name exists.
+    const QString longName = QString(250, QChar('a'));
+    WriteBytes(PathIn(longName), "older log");
+
+    struct Case {
+        QString path;
+        QString reason;
+    } cases[] = {
+        {PathIn("missing/Data.txt"), "No such file or directory"},
+        {PathIn("folder"), "Filename refers to a directory"},
+        {PathIn(longName), "File name too long"},
+    };
+    Fill(kPages[0], {"00 11"}, {"41"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        errors.clear();
+        nextSaveFileName = c.path;
+        form->Guarded([&] { form->U_SaveClick(); });
+        EXPECT_EQ(errors, QStringList({QString("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(c.path), c.reason)}));
+    }
+    EXPECT_EQ(ReadBytes(PathIn(longName)), "older log");
+    EXPECT_TRUE(QFileInfo(PathIn("folder")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(PathIn("missing")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList({longName, "folder"}));
+    EXPECT_TRUE(QDir(PathIn("folder")).isEmpty());
+    // Nothing else changed.
+    EXPECT_EQ(ListLines(form->U_Trans), QStringList({"00 11"}));
+    EXPECT_EQ(form->U_Rec->toPlainText(), "41");
+}
+
+TEST_F(TransferPanes, LinesAppendedWhileTheDialogIsOpenAreNotInTheFile) {
+    Fill(kPages[0], {"00 11"}, {"41"});
+    const QString path = PathIn("Data.txt");
+    form->AskSaveFileName = [&] {
+        // The receive poller and a Send go on while the modal dialog is open.
+        form->U_Trans->addItem("S late");
+        form->U_Rec->appendPlainText("99");
+        return path;
+    };
+    const auto before = QDateTime::currentDateTime();
+    form->Guarded([&] { form->U_SaveClick(); });
+    ExpectLog(kPages[0], path, "\n\n***Transmitted***\n00 11\r\n\n***Recieved***\n41\r\n\nEND\r\n", before,
+              QDateTime::currentDateTime());
+    EXPECT_EQ(ListLines(form->U_Trans), QStringList({"00 11", "S late"}));
+    EXPECT_EQ(form->U_Rec->toPlainText(), "41\n99");
+}
+
+TEST_F(TransferPanes, ClearEmptiesOnlyItsOwnPagesPanes) {
+    ConnectBoard();
+    for (const Page& cleared : kPages) {
+        SCOPED_TRACE(cleared.name);
+        for (const Page& page : kPages) {
+            (form.get()->*page.transmit)->clear();
+            (form.get()->*page.receive)->clear();
+            Fill(page, {QString(page.name) + " sent"}, {QString(page.name) + " received"});
+            (form.get()->*page.entry)->setText("entry");
+        }
+        const bool saveEnabled = (form.get()->*cleared.save)->isEnabled();
+        ClearSent();
+        Click(form.get()->*cleared.clear);
+        for (const Page& page : kPages) {
+            if (&page == &cleared) {
+                EXPECT_EQ((form.get()->*page.transmit)->count(), 0);
+                EXPECT_TRUE((form.get()->*page.receive)->toPlainText().isEmpty());
+            } else {
+                EXPECT_EQ(ListLines(form.get()->*page.transmit), QStringList({QString(page.name) + " sent"}));
+                EXPECT_EQ((form.get()->*page.receive)->toPlainText(), QString(page.name) + " received");
+            }
+            EXPECT_EQ((form.get()->*page.entry)->text(), "entry");
+        }
+        EXPECT_EQ((form.get()->*cleared.save)->isEnabled(), saveEnabled);
+        EXPECT_TRUE(Sent().empty());
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
+}
+
+TEST_F(TransferPanes, ClickingTheSecondListedLineFillsOnlyThatPagesEntry) {
+    form->show();
+    form->U_Trans->addItems({"00 11", "S Hi", "7"});
+    form->U_Data->setText("typed");
+    form->S_Data->setText("spi entry");
+    form->I_Data->setText("i2c entry");
+    const QRect row = form->U_Trans->visualItemRect(form->U_Trans->item(1));
+    ASSERT_FALSE(row.isEmpty());
+    QTest::mouseClick(form->U_Trans->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(form->U_Data->text(), "S Hi");
+    EXPECT_EQ(form->S_Data->text(), "spi entry");
+    EXPECT_EQ(form->I_Data->text(), "i2c entry");
+    EXPECT_EQ(ListLines(form->U_Trans), QStringList({"00 11", "S Hi", "7"}));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
+}
+
+TEST_F(TransferPanes, PressWithNoLineSelectedRaisesTheListErrorOnANonEmptyList) {
+    form->show();
+    for (const Page& page : kPages) {
+        SCOPED_TRACE(page.name);
+        QListWidget* list = form.get()->*page.transmit;
+        QLineEdit* entry = form.get()->*page.entry;
+        entry->setText("typed");
+
+        // An empty list: the press changes nothing.
+        errors.clear();
+        form->Guarded([&] { (form.get()->*page.transMouseDown)(); });
+        EXPECT_TRUE(errors.isEmpty());
+        EXPECT_EQ(entry->text(), "typed");
+
+        // Lines appended select none: a right-button press below them finds no line.
+        list->addItems({"first", "second"});
+        const QRect last = list->visualItemRect(list->item(1));
+        QTest::mousePress(list->viewport(), Qt::RightButton, {}, QPoint(last.center().x(), last.bottom() + 20));
+        QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, QPoint(last.center().x(), last.bottom() + 20));
+        EXPECT_EQ(errors, QStringList({"List index out of bounds (-1)"}));
+        EXPECT_EQ(entry->text(), "typed");
+
+        // After a line was chosen and the panes cleared, none is selected again.
+        list->setCurrentRow(0);
+        form->Guarded([&] { (form.get()->*page.transMouseDown)(); });
+        EXPECT_EQ(entry->text(), "first");
+        list->clear();
+        list->addItem("third");
+        errors.clear();
+        form->Guarded([&] { (form.get()->*page.transMouseDown)(); });
+        EXPECT_EQ(errors, QStringList({"List index out of bounds (-1)"}));
+        EXPECT_EQ(entry->text(), "first");
+    }
+}
+
+TEST_F(TransferPanes, EnterInTheUsartEntryRunsSendEvenWithTheButtonDisabled) {
+    ConnectBoard();
+    form->U_Data->setText("41 42");
+    form->U_Send->setEnabled(false);
+    ClearSent();
+    // Other keys are ordinary editing and send nothing.
+    form->U_DataKeyDown(Qt::Key_A);
+    EXPECT_TRUE(Sent().empty());
+
+    QTest::keyClick(form->U_Data, Qt::Key_Return);
+    std::vector<int> transmitted;
+    for (const auto& record : Sent()) {
+        if (record[0] == 1 && record[2] == 2) transmitted.push_back(record[7]);
+    }
+    EXPECT_EQ(transmitted, (std::vector<int>{0x41, 0x42}));
+    EXPECT_EQ(ListLines(form->U_Trans), QStringList({"41 42"}));
+    EXPECT_EQ(form->U_Data->text(), "41 42");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
+}
+
+TEST_F(TransferPanes, EnterRunsEachPagesOwnSend) {
+    ConnectBoard();
+    for (const Page& page : kPages) {
+        SCOPED_TRACE(page.name);
+        (form.get()->*page.send)->setEnabled(false);
+    }
+    form->S_Data->setText("A10h 5");
+    form->I_Data->setText("A50 M10 D20");
+    QTest::keyClick(form->S_Data, Qt::Key_Enter);
+    QTest::keyClick(form->I_Data, Qt::Key_Return);
+    EXPECT_EQ(ListLines(form->S_Trans), QStringList({"A10h 5"}));
+    EXPECT_EQ(ListLines(form->I_Trans), QStringList({"A50 M10 D20"}));
+    EXPECT_EQ(form->U_Trans->count(), 0);
+}
+
+}  // namespace
