@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -97,6 +98,16 @@ protected:
 
     QTemporaryDir dir;
 };
+
+TEST(LocalDateTimeText, LocaleShortDateAndLongTimeWithTheTimeLeftOutAtMidnight) {
+    const QLocale locale = QLocale::system();
+    const QDate date(2026, 1, 2);
+    EXPECT_EQ(LocalDateTimeText(QDateTime(date, QTime(0, 0))), locale.toString(date, QLocale::ShortFormat));
+    for (const QTime time : {QTime(0, 0, 0, 1), QTime(0, 0, 1), QTime(23, 59, 59)}) {
+        EXPECT_EQ(LocalDateTimeText(QDateTime(date, time)),
+                  locale.toString(date, QLocale::ShortFormat) + " " + locale.toString(time, QLocale::LongFormat));
+    }
+}
 
 const std::string kEmptyBody = "\n\n***Transmitted***\n\n***Recieved***\n\nEND\r\n";
 
