@@ -3,10 +3,12 @@
 #include "AboutPage.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 
 #include "AboutArt.h"
+#include "Controls.h"
 #include "FormBuilders.h"
 #include "PressableLabel.h"
 #include "Unit1.h"
@@ -44,7 +46,7 @@ QColor LabelShadowColour(const QLabel* label) {
 namespace {
 
 QFont Verdana(int pixels, bool underline = false) {
-    QFont f(QStringLiteral("Verdana"));
+    QFont f(controls::InstalledFamily({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")}));
     f.setPixelSize(pixels);
     f.setUnderline(underline);
     return f;
@@ -65,6 +67,15 @@ QLabel* PlaceLabel(QLabel* label, const QString& name, int left, int top, int wi
     label->setAlignment(Qt::AlignCenter);
     label->setTextFormat(Qt::PlainText);
     return label;
+}
+
+// A caption wider than its place (a longer address, a wider fallback face)
+// grows the label about the same centre instead of being cut off.
+void FitTextWidth(QLabel* label) {
+    const int needed = QFontMetrics(label->font()).horizontalAdvance(label->text()) + 6;
+    const QRect r = label->geometry();
+    if (needed <= r.width()) return;
+    label->setGeometry(r.center().x() + 1 - needed / 2, r.top(), needed, r.height());
 }
 
 }  // namespace
@@ -92,6 +103,8 @@ void BuildAboutPage(TForm1& f, QWidget* page) {
     auto* contact = new PressableLabel(about::ContactPrefix + about::ContactAddress(), page);
     f.sLabelFX17 = PlaceLabel(contact, QStringLiteral("sLabelFX17"), 141, 288, 204, 28);
     f.sLabelFX17->setFont(Verdana(16));
+    f.sLabelFX17->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    FitTextWidth(f.sLabelFX17);
     f.sLabelFX17->setCursor(Qt::PointingHandCursor);
     f.sLabelFX17->setToolTipDuration(10000);
     AddShadow(f.sLabelFX17, about::Navy, about::ContactShadowAlpha, 5, 2);
@@ -102,9 +115,7 @@ void BuildAboutPage(TForm1& f, QWidget* page) {
 
     f.sLabelFX21 = PlaceLabel(new QLabel(QStringLiteral("V1.0   2013"), page), QStringLiteral("sLabelFX21"), 406,
                               294, 72, 14);
-    QFont version(QStringLiteral("Tahoma"));
-    version.setPixelSize(12);
-    version.setBold(true);
+    const QFont version = controls::Tahoma(12, true);
     f.sLabelFX21->setFont(version);
     AddShadow(f.sLabelFX21, QColor(255, 255, 0), 100, 0, 0);
     about::SetLabelColours(f.sLabelFX21, QColor(128, 255, 128), QColor(255, 255, 0));

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QFont>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,8 +27,20 @@ W* Place(W* w, const QString& name, int left, int top, int width, int height) {
 }
 }  // namespace
 
+QString InstalledFamily(const QStringList& candidates) {
+    const QStringList installed = QFontDatabase::families();
+    for (const QString& family : candidates) {
+        if (installed.contains(family, Qt::CaseInsensitive)) return family;
+    }
+    return candidates.front();
+}
+
 QFont Tahoma(int pixelSize, bool bold) {
-    QFont f(QStringLiteral("Tahoma"));
+    // Where Tahoma is missing, a face of similar width rather than the
+    // font configuration's wider stand-in.
+    static const QString family = InstalledFamily({QStringLiteral("Tahoma"), QStringLiteral("Nimbus Sans"),
+                                                   QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    QFont f(family);
     f.setPixelSize(pixelSize);
     f.setBold(bold);
     return f;
@@ -47,7 +60,8 @@ QLabel* Label(QWidget* parent, const QString& text, int left, int top) {
 
 QLabel* CaptionLabel(QWidget* parent, const QString& text, int left, int top) {
     auto* l = new QLabel(text, parent);
-    QFont f(QStringLiteral("Times New Roman"));
+    QFont f(InstalledFamily({QStringLiteral("Times New Roman"), QStringLiteral("Nimbus Roman"),
+                             QStringLiteral("Liberation Serif")}));
     f.setPixelSize(16);
     l->setFont(f);
     l->setProperty("paneCaption", true);

@@ -18,6 +18,9 @@ class QWidget;
 
 namespace controls {
 
+// The first of the families that is installed, else the first.
+QString InstalledFamily(const QStringList& candidates);
+
 // Tahoma at the given pixel height (Qt falls back when it is not installed).
 QFont Tahoma(int pixelSize, bool bold = false);
 

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QStatusBar>
 
+#include "Controls.h"
 #include "FormBuilders.h"
 #include "Unit1.h"
 
@@ -38,6 +39,7 @@ void BuildStatusBar(TForm1& f) {
         left += Panels[i].width;
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panel->setTextFormat(Qt::PlainText);
+        panel->setFont(controls::Tahoma(11));
         f.StatusPanels[static_cast<std::size_t>(i)] = panel;
     }
     f.setStatusBar(f.sStatusBar1);

@@ -42,7 +42,7 @@ QListWidget::item { height: 16px; padding: 0px; }
 QListWidget::item:selected { background-color: rgb(206, 120, 44); color: white; }
 QStatusBar { background-color: rgb(214, 176, 124); }
 QStatusBar::item { border: none; }
-QStatusBar QLabel { color: rgb(56, 28, 8); border: 1px solid rgb(150, 96, 52); padding: 0px 2px; }
+QStatusBar QLabel { color: rgb(56, 28, 8); border: 1px solid rgb(150, 96, 52); padding: 0px 1px; }
 QToolTip {
   background-color: rgb(208, 210, 152); color: black;
   border-top: 1px solid white; border-left: 1px solid white;

@@ -2,6 +2,8 @@
 // its place with its font.
 
 #include <QComboBox>
+#include <QFontMetrics>
+#include <cstdlib>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,13 +66,22 @@ TEST_F(WindowLayout, ControlsAtTheirPlacesUnderTheirNames) {
         {"I_Rec", {187, 75, 183, 208}}, {"I_Bin", {3, 10, 75, 20}},       {"sButton23", {149, 10, 75, 20}},
         {"I_Save", {295, 10, 75, 20}},
         {"Image1", {17, 8, 460, 299}},  {"sLabelFX14", {77, 5, 341, 29}}, {"sLabelFX15", {175, 261, 145, 29}},
-        {"sLabelFX17", {141, 288, 204, 28}}, {"sLabelFX21", {406, 294, 72, 14}},
+        {"sLabelFX21", {406, 294, 72, 14}},
     };
     for (const auto& c : cases) {
         const auto found = form->findChildren<QWidget*>(QString::fromLatin1(c.name));
         ASSERT_EQ(found.size(), 1) << c.name;
         EXPECT_EQ(found[0]->geometry(), c.geometry) << c.name;
     }
+}
+
+TEST_F(WindowLayout, ContactLabelKeepsItsPlaceAndShowsTheWholeAddress) {
+    const QRect r = form->sLabelFX17->geometry();
+    EXPECT_EQ(r.top(), 288);
+    EXPECT_EQ(r.height(), 28);
+    EXPECT_GE(r.width(), 204);
+    EXPECT_LE(std::abs(r.center().x() - QRect(141, 288, 204, 28).center().x()), 1);
+    EXPECT_GE(r.width(), QFontMetrics(form->sLabelFX17->font()).horizontalAdvance(form->sLabelFX17->text()));
 }
 
 TEST_F(WindowLayout, EveryBusPageHasItsThreeGroups) {
