@@ -19,7 +19,7 @@ fi
 
 build=${VELQUOR_WINDOWS_BUILD:-build/windows}
 jobs=${VELQUOR_WINDOWS_JOBS:-$(nproc)}
-((jobs > 2)) && jobs=2
+if ((jobs > 2)); then jobs=2; fi
 
 cmake -S . -B "$build" -G "Unix Makefiles" \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
