@@ -18,8 +18,9 @@ if ((need_install)); then
 fi
 
 build=${VELQUOR_WINDOWS_BUILD:-build/windows}
-jobs=${VELQUOR_WINDOWS_JOBS:-$(nproc)}
+jobs=$(nproc)
 if ((jobs > 2)); then jobs=2; fi
+jobs=${VELQUOR_WINDOWS_JOBS:-$jobs}
 
 cmake -S . -B "$build" -G "Unix Makefiles" \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
