@@ -10,6 +10,7 @@
 #include "AboutArt.h"
 #include "Controls.h"
 #include "FormBuilders.h"
+#include "HintDisplay.h"
 #include "PressableLabel.h"
 #include "Unit1.h"
 #include "device/FindDevice.h"
@@ -107,6 +108,7 @@ void BuildAboutPage(TForm1& f, QWidget* page) {
     FitTextWidth(f.sLabelFX17);
     f.sLabelFX17->setCursor(Qt::PointingHandCursor);
     f.sLabelFX17->setToolTipDuration(10000);
+    UseWrappedHints(f.sLabelFX17);
     AddShadow(f.sLabelFX17, about::Navy, about::ContactShadowAlpha, 5, 2);
     about::SetLabelColours(f.sLabelFX17, about::Lime, about::Navy);
     contact->onMouseDown = [&f] { f.Guarded([&f] { f.sLabelFX17MouseDown(); }); };

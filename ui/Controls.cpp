@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "HintDisplay.h"
 #include "TransferList.h"
 
 namespace controls {
@@ -129,6 +130,7 @@ QPlainTextEdit* ReceivePane(QWidget* parent, const QString& name, bool readOnly)
 void SetHint(QWidget* control, const QString& hint) {
     control->setToolTip(hint);
     control->setToolTipDuration(HintMilliseconds);
+    UseWrappedHints(control);
 }
 
 }  // namespace controls

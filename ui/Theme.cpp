@@ -47,7 +47,7 @@ QToolTip {
   background-color: rgb(208, 210, 152); color: black;
   border-top: 1px solid white; border-left: 1px solid white;
   border-bottom: 1px solid rgb(128, 128, 0); border-right: 1px solid rgb(128, 128, 0);
-  padding: 5px 13px; font-family: "Segoe UI"; font-size: 12px;
+  padding: 5px 13px; font-family: "Segoe UI"; font-size: 12px; max-width: 240px;
 }
 )css");
 }

@@ -6,7 +6,10 @@
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QHelpEvent>
+#include <QTabWidget>
 #include <QTest>
+#include <QToolTip>
 
 #include "FormFixture.h"
 #include "ui/AboutPage.h"
@@ -78,6 +81,31 @@ TEST_F(AboutPage, LeavingWithoutAPressKeepsTheHintOff) {
     Leave();
     Leave();
     EXPECT_TRUE(contact()->toolTip().isEmpty());
+}
+
+// Resting the pointer on the label: whether a hint shows, and which.
+bool HintShows(QWidget* w, QString* text = nullptr) {
+    QToolTip::hideText();  // hides after a short delay
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
+    QHelpEvent rest(QEvent::ToolTip, QPoint(5, 5), w->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(w, &rest);
+    const bool shown = QToolTip::isVisible();
+    if (text) *text = QToolTip::text();
+    return shown;
+}
+
+TEST_F(AboutPage, HintShowsOnlyAfterAPressUntilThePointerLeaves) {
+    form->show();
+    form->sPageControl1->setCurrentWidget(form->sTabSheet5);
+    EXPECT_FALSE(HintShows(contact()));
+    QTest::mousePress(contact(), Qt::LeftButton);
+    QTest::mouseRelease(contact(), Qt::LeftButton);
+    QString shown;
+    EXPECT_TRUE(HintShows(contact(), &shown));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Адрес электронной почты скопирован в буфер обмена")))
+        << shown.toStdString();
+    Leave();
+    EXPECT_FALSE(HintShows(contact()));
 }
 
 TEST_F(AboutPage, ShadowsOfTheContactAndVersionLabels) {

@@ -1,7 +1,10 @@
 // The window as created: the Greeting, the controls' start states, status
 // panels, timers and the save dialog.
 
+#include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -148,6 +151,15 @@ TEST_F(WindowStart, HintsOnExactlyTheListedControls) {
     EXPECT_EQ(form->S_Auto->toolTip(), autoSend);
     EXPECT_EQ(form->I_Auto->toolTip(), autoSend);
     EXPECT_EQ(form->S_Auto->toolTipDuration(), 10000);
+
+    // Long hints wrap; their blanks stay.
+    form->show();
+    QHelpEvent rest(QEvent::ToolTip, QPoint(5, 5), form->U_Data->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(form->U_Data, &rest);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("00 00 ...  Отправка строки: S/s 0000..")))
+        << QToolTip::text().toStdString();
+    QToolTip::hideText();
 
     const QSet<QWidget*> withHint{form->U_Data, form->S_Data, form->I_Data, form->S_Int,
                                   form->I_Int,  form->S_Auto, form->I_Auto};
