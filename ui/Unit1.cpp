@@ -156,6 +156,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 }
 
 TForm1::~TForm1() {
+    // Pages torn down with the window are no page change.
+    disconnect(sPageControl1, nullptr, this, nullptr);
     if (Form1 == this) Form1 = nullptr;
 }
 

@@ -171,8 +171,12 @@ TEST_F(WindowStart, HintsOnExactlyTheListedControls) {
 
 TEST_F(WindowStart, GlobalWindowPointerLivesWithTheWindow) {
     EXPECT_EQ(Form1, form.get());
+    form->sPageControl1->setCurrentIndex(2);
+    form->show();
+    ClearSent();
     form.reset();
     EXPECT_EQ(Form1, nullptr);
+    EXPECT_TRUE(Sent().empty());  // tearing the pages down is no page change
     RecreateForm();
     EXPECT_EQ(Form1, form.get());
 }
