@@ -1,29 +1,33 @@
-// What one tick of the receive poller costs: a board lookup (FindDevice)
-// followed by one ReceiveRecord, measured on the simulated platform.
+// The device side of the receive poller on the simulated platform:
+//  - one poller tick (FindDevice, a read, the acknowledgement of the value
+//    read) on the demo set-up, against the 50 us target, with its parts;
+//  - FindDevice with 1, 8 and 32 foreign HID interfaces, with and without
+//    the board: platform work per lookup (enumerations, device opens) and
+//    time, and whether the cost grows linearly. The literal walk, which
+//    enumerates once more for every index past the list, is shown beside it.
 //
-// Prints, per set-up, the platform work per lookup (enumerations and device
-// opens) and the time of one tick as a multiple of a bare ReceiveRecord.
-// With no board present it also runs the literal walk, which enumerates
-// once more for every interface index past the list, to show what stopping
-// the walk early saves.
-//
-// Usage: velquor_poll_bench [iterations]   (default 20000, five runs each)
+// Usage: velquor_poll_bench
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "BenchResult.h"
+#include "LookupScaling.h"
+#include "PollerTick.h"
+#include "Timing.h"
 #include "device/FindDevice.h"
 #include "device/HIDLibrary.h"
+#include "device/Messages.h"
 #include "sim/SimPlatform.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::LookupPoint;
+
+constexpr double TickTargetNs = 50000;
 
 // The walk exactly as first described: every index up to the interface
 // count is tried, each one past the list enumerating again.
@@ -37,84 +41,126 @@ bool FindDeviceFullWalk(HIDLibrary<dataexchange_t>& lib) {
     return false;
 }
 
-struct Setup {
-    std::shared_ptr<sim::SimPlatform> platform = std::make_shared<sim::SimPlatform>();
-    std::shared_ptr<sim::SimBoard> board = std::make_shared<sim::SimBoard>();
-    HIDLibrary<dataexchange_t> lib{platform};
+// Keeps the simulated board's USART busy (a byte always waiting) and its
+// record of the traffic small, at a cost spread over thousands of ticks.
+class BusyUsart {
+public:
+    explicit BusyUsart(sim::SimBoard& board) : board_(board) {
+        dataexchange_t start{};
+        msg::UsartStart(start);
+        board_.Write(start);
+        Refill();
+    }
+    void Tend() {
+        if ((++calls_ & 4095) != 0) return;
+        board_.ClearExchanges();
+        board_.ClearWritten();
+        if (board_.UsartPending() < 8192) Refill();
+    }
+
+private:
+    void Refill() { board_.InjectUsartReceive(std::vector<std::uint8_t>(65536, 'U')); }
+    sim::SimBoard& board_;
+    unsigned long calls_ = 0;
 };
 
-// Board first (or absent), then `foreign` other interfaces.
-std::unique_ptr<Setup> MakeSetup(int foreign, bool withBoard) {
-    auto s = std::make_unique<Setup>();
-    if (withBoard) s->platform->AddBoard(s->board, "/dev/hidraw0");
+void TickOnDemoSetup() {
+    sim::DemoSetup demo = sim::MakeDemoSetup();
+    HIDLibrary<dataexchange_t> lib{demo.platform};
+    BusyUsart usart(*demo.board);
+    dataexchange_t record{};
+
+    long taken = 0, ticks = 0;
+    const double tick = bench::NsPerCall([&] {
+        taken += bench::PollerTick(lib, record) ? 1 : 0;
+        ++ticks;
+        usart.Tend();
+    });
+    const double lookup = bench::NsPerCall([&] {
+        FindDevice(lib);
+        usart.Tend();
+    });
+    const double read = bench::NsPerCall([&] {
+        lib.ReceiveRecord(&record);
+        usart.Tend();
+    });
+    const double ack = bench::NsPerCall([&] {
+        msg::UsartAck(record);
+        lib.SendRecord(&record);
+        usart.Tend();
+    });
+
+    std::printf("Receive-poller tick on the simulated platform (demo set-up: %zu HID interfaces, the board last)\n",
+                demo.platform->InterfaceCount());
+    std::printf("  tick (lookup + read + acknowledgement) %9.2f us   values taken: %ld of %ld ticks\n",
+                tick / 1000, taken, ticks);
+    std::printf("    FindDevice                           %9.2f us\n", lookup / 1000);
+    std::printf("    ReceiveRecord                        %9.2f us\n", read / 1000);
+    std::printf("    UsartAck + SendRecord                %9.2f us\n\n", ack / 1000);
+
+    bench::PrintResult("poller tick, simulated platform", bench::Format("%.2f us", tick / 1000),
+                       bench::Format("< %.0f us", TickTargetNs / 1000),
+                       bench::Verdict(tick < TickTargetNs && taken == ticks));
+}
+
+LookupPoint MeasureLookup(int foreign, bool withBoard, bool (*lookup)(HIDLibrary<dataexchange_t>&)) {
+    auto platform = std::make_shared<sim::SimPlatform>();
+    auto board = std::make_shared<sim::SimBoard>();
     for (int i = 0; i < foreign; ++i)
-        s->platform->AddForeign("/dev/hidraw" + std::to_string(i + 1), 0x046D, static_cast<unsigned short>(0xC000 + i));
-    // An unreachable board still gets a path to read from, as after an unplug.
-    s->lib.CurrentPath = "/dev/hidraw0";
-    return s;
+        platform->AddForeign("/dev/hidraw" + std::to_string(i), 0x046D, static_cast<unsigned short>(0xC000 + i));
+    if (withBoard) platform->AddBoard(board, "/dev/hidraw" + std::to_string(foreign));
+    HIDLibrary<dataexchange_t> lib{platform};
+
+    LookupPoint p;
+    p.foreign = foreign;
+    p.interfaces = foreign + (withBoard ? 1 : 0);
+    constexpr int Counted = 100;
+    platform->ResetCounters();
+    for (int i = 0; i < Counted; ++i) lookup(lib);
+    p.enumerationsPerLookup = static_cast<double>(platform->Enumerations()) / Counted;
+    p.opensPerLookup = static_cast<double>(platform->Opens()) / Counted;
+    p.nsPerLookup = bench::NsPerCall([&] { lookup(lib); });
+    return p;
 }
 
-// Nanoseconds per call of f: the best of a few runs of n calls, so a busy
-// machine disturbs the figure less.
-double TimePerCall(int n, const std::function<void()>& f, sim::SimBoard& board) {
-    double best = 0;
-    for (int run = 0; run < 5; ++run) {
-        const auto start = Clock::now();
-        for (int i = 0; i < n; ++i) {
-            f();
-            if ((i & 4095) == 4095) board.ClearExchanges(), board.ClearWritten();  // keep the trace small
+void LookupScalingOnSim() {
+    std::printf("FindDevice on the simulated platform, by number of foreign HID interfaces\n");
+    bench::PrintLookupHeader();
+    struct Series {
+        const char* label;
+        bool withBoard;
+        bool (*lookup)(HIDLibrary<dataexchange_t>&);
+        bool judged;
+    };
+    const Series series[] = {
+        {"board present", true, FindDevice, true},
+        {"no board", false, FindDevice, true},
+        {"no board, literal walk (contrast)", false, FindDeviceFullWalk, false},
+    };
+    constexpr int Foreign[] = {1, 8, 32};
+    constexpr int Rounds = 3;
+    for (const Series& s : series) {
+        // The counts take turns over a few rounds and each keeps its best
+        // time, so a change in the machine's load hits all of them alike.
+        std::vector<LookupPoint> points;
+        for (int round = 0; round < Rounds; ++round) {
+            for (std::size_t i = 0; i < std::size(Foreign); ++i) {
+                const LookupPoint p = MeasureLookup(Foreign[i], s.withBoard, s.lookup);
+                if (round == 0) points.push_back(p);
+                else if (p.nsPerLookup < points[i].nsPerLookup) points[i].nsPerLookup = p.nsPerLookup;
+            }
         }
-        const double perCall = std::chrono::duration<double, std::nano>(Clock::now() - start).count() / n;
-        if (run == 0 || perCall < best) best = perCall;
+        for (const LookupPoint& p : points) bench::PrintLookupRow(s.label, p);
+        bench::ReportLookupSeries(std::string("FindDevice, simulated, ") + s.label, points, s.judged);
     }
-    board.ClearExchanges();
-    board.ClearWritten();
-    return best;
-}
-
-// A bare ReceiveRecord from the board among `foreign` other interfaces.
-double BareReceive(int foreign, int iterations) {
-    auto s = MakeSetup(foreign, true);
-    dataexchange_t record{};
-    return TimePerCall(iterations, [&] { s->lib.ReceiveRecord(&record); }, *s->board);
-}
-
-void Row(const char* label, int foreign, bool withBoard, int iterations, double bare,
-         bool (*lookup)(HIDLibrary<dataexchange_t>&)) {
-    auto s = MakeSetup(foreign, withBoard);
-    dataexchange_t record{};
-
-    s->platform->ResetCounters();
-    constexpr int CountedLookups = 100;
-    for (int i = 0; i < CountedLookups; ++i) lookup(s->lib);
-    const double enumerations = static_cast<double>(s->platform->Enumerations()) / CountedLookups;
-    const double opens = static_cast<double>(s->platform->Opens()) / CountedLookups;
-
-    const double tick = TimePerCall(iterations, [&] {
-        lookup(s->lib);
-        s->lib.ReceiveRecord(&record);
-    }, *s->board);
-
-    std::printf("%-22s %10d %13.2f %8.2f %12.0f %13.1f\n", label, foreign + (withBoard ? 1 : 0), enumerations,
-                opens, tick, tick / bare);
+    std::printf("\nenums/lookup and opens: platform enumerations and device opens per lookup.\n"
+                "growth: cost per added interface from 8 to 32 foreign against 1 to 8 (1 = linear).\n\n");
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    const int iterations = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20000;
-    std::printf("Receive-poller tick (FindDevice + ReceiveRecord) on the simulated platform, %d ticks per row\n\n",
-                iterations);
-    std::printf("%-22s %10s %13s %8s %12s %13s\n", "set-up", "HID ifaces", "enums/lookup", "opens", "ns/tick",
-                "tick/receive");
-    for (int foreign : {3, 15, 63}) {
-        const double bare = BareReceive(foreign, iterations);
-        Row("board first", foreign, true, iterations, bare, FindDevice);
-        Row("no board, early stop", foreign, false, iterations, bare, FindDevice);
-        Row("no board, full walk", foreign, false, iterations, bare, FindDeviceFullWalk);
-    }
-    std::printf("\nopens: device opens per lookup (reading strings). tick/receive: one tick against a bare\n"
-                "ReceiveRecord from the board among as many interfaces. Build without sanitizers\n"
-                "(-DCMAKE_BUILD_TYPE=Release) for meaningful times.\n");
+int main() {
+    TickOnDemoSetup();
+    LookupScalingOnSim();
     return 0;
 }

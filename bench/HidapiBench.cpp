@@ -1,0 +1,140 @@
+// The device side of the receive poller through hidapi's hidraw backend, on
+// a mocked kernel (umockdev) whose hidraw nodes are served by the simulated
+// board: one poller tick, and FindDevice with 1, 8 and 32 foreign HID
+// interfaces with and without the board. The timing runs in a child process
+// under the umockdev preload library (velquor_hidapi_tick_child); this
+// process holds the mocked devices and answers their ioctls.
+//
+// The mocked kernel adds its own redirection to every call (each feature
+// report and each sysfs read crosses to this process), so these figures are
+// an upper bound for a real kernel; they are shown beside the simulated
+// platform's, not held to its target.
+//
+// Usage: velquor_hidapi_bench
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BenchResult.h"
+#include "LookupScaling.h"
+#include "MockHidBus.h"
+#include "PreloadedProcess.h"
+#include "device/Messages.h"
+
+#ifndef VELQUOR_HIDAPI_TICK_CHILD
+#error "VELQUOR_HIDAPI_TICK_CHILD must name the child program"
+#endif
+
+namespace {
+
+using bench::LookupPoint;
+using mockhid::DeviceSpec;
+using mockhid::ForeignDevice;
+using mockhid::MockHidBus;
+using mockhid::PreloadedProcess;
+
+std::vector<double> Fields(const std::string& answer) {
+    std::vector<double> fields;
+    std::istringstream in(answer);
+    double v;
+    while (in >> v) fields.push_back(v);
+    return fields;
+}
+
+std::vector<double> Ask(PreloadedProcess& child, const std::string& command, std::size_t fields) {
+    const std::string answer = child.Call(command, std::chrono::minutes(5));
+    std::vector<double> v = Fields(answer);
+    if (v.size() < fields) throw std::runtime_error("unexpected answer to \"" + command + "\": " + answer);
+    return v;
+}
+
+// Foreign devices take turns being a keyboard and a mouse: one HID
+// interface each.
+int PlugForeign(MockHidBus& bus, int n) {
+    const bool keyboard = n % 2 == 0;
+    return bus.Plug(ForeignDevice(static_cast<unsigned short>(keyboard ? 0x04D9 : 0x093A),
+                                  static_cast<unsigned short>(0x1000 + n), "Acme",
+                                  keyboard ? "Keyboard" : "Optical Mouse",
+                                  keyboard ? mockhid::KeyboardReportDescriptor() : mockhid::MouseReportDescriptor()));
+}
+
+void Run() {
+    MockHidBus bus;
+
+    // The board with its USART started and a peer that always has a byte
+    // waiting, so every tick reads a value and acknowledges it.
+    auto board = std::make_shared<sim::SimBoard>();
+    dataexchange_t start{};
+    msg::UsartStart(start);
+    board->Write(start);
+    board->InjectUsartReceive(std::vector<std::uint8_t>(200000, 'U'));
+    DeviceSpec spec;
+    spec.board = board;
+
+    std::vector<int> foreign;
+    for (int i = 0; i < 3; ++i) foreign.push_back(PlugForeign(bus, static_cast<int>(foreign.size())));
+    const int boardId = bus.Plug(spec);
+
+    PreloadedProcess child(VELQUOR_HIDAPI_TICK_CHILD, {});
+
+    // One tick, on a set-up like the demo one: three foreign interfaces and the board.
+    const auto tick = Ask(child, "tick 300 3", 5);
+    std::printf("Receive-poller tick through hidapi on the mocked kernel (3 foreign HID interfaces and the board)\n");
+    std::printf("  tick (lookup + read + acknowledgement) %9.2f us   values taken: %.0f of %.0f ticks\n",
+                tick[0] / 1000, tick[1], tick[2]);
+    std::printf("  per tick: %.2f enumerations, %.2f device opens\n\n", tick[3], tick[4]);
+    bench::PrintResult("poller tick, hidapi on mocked kernel", bench::Format("%.2f ms", tick[0] / 1e6),
+                       bench::NoTarget, bench::NoTarget);
+
+    // Lookups by number of foreign interfaces, with and without the board.
+    std::printf("FindDevice through hidapi on the mocked kernel, by number of foreign HID interfaces\n");
+    bench::PrintLookupHeader();
+    while (foreign.size() > 1) {
+        bus.Unplug(foreign.back());
+        foreign.pop_back();
+    }
+    std::vector<LookupPoint> withBoard, withoutBoard;
+    for (int count : {1, 8, 32}) {
+        while (static_cast<int>(foreign.size()) < count)
+            foreign.push_back(PlugForeign(bus, static_cast<int>(foreign.size())));
+        const int lookups = std::max(5, 160 / (count + 1));
+        const std::string command = "lookup " + std::to_string(lookups) + " 3";
+        for (bool present : {true, false}) {
+            if (present && !bus.Plugged(boardId)) bus.Replug(boardId);
+            if (!present && bus.Plugged(boardId)) bus.Unplug(boardId);
+            const auto v = Ask(child, command, 5);
+            if ((v[1] != 0) != present)
+                throw std::runtime_error("the lookup " + std::string(present ? "missed the board" : "found a board"));
+            LookupPoint p;
+            p.foreign = count;
+            p.interfaces = static_cast<int>(v[2]);
+            p.nsPerLookup = v[0];
+            p.enumerationsPerLookup = v[3];
+            p.opensPerLookup = v[4];
+            bench::PrintLookupRow(present ? "board present" : "no board", p);
+            (present ? withBoard : withoutBoard).push_back(p);
+        }
+    }
+    bench::ReportLookupSeries("FindDevice, hidapi, board present", withBoard);
+    bench::ReportLookupSeries("FindDevice, hidapi, no board", withoutBoard);
+    std::printf("\nHID ifaces: the count the lookup's enumeration returned.\n\n");
+    child.Finish();
+}
+
+}  // namespace
+
+int main() {
+    try {
+        Run();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "velquor_hidapi_bench: %s\n", e.what());
+        bench::PrintResult("hidapi benchmarks", "failed", bench::NoTarget, "MISS");
+        return 1;
+    }
+    return 0;
+}

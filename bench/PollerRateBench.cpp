@@ -1,0 +1,147 @@
+// How many values a second the real receive poller delivers: a TForm1 on the
+// simulated demo board (offscreen platform), the USART started through its
+// own handlers, a peer that always has a byte waiting, and the window's 1 ms
+// Timer2 running in a spun event loop for a few seconds. Every value taken
+// is one line added to U_Rec. The interval allows 1000 a second.
+//
+// Beside it, for the reasons behind the figure:
+//  - the rate of a bare 1 ms precise timer in the same event loop (the most
+//    any 1 ms poller can get from this loop and dispatcher);
+//  - the cost of one poller tick with its pane update (Timer2Timer called
+//    directly);
+//  - how fast the simulated board's record of the traffic grows.
+//
+// Usage: velquor_poller_bench [seconds]   (default 3)
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "BenchResult.h"
+#include "ProcessStatus.h"
+#include "QtBenchApp.h"
+#include "Timing.h"
+#include "device/HidLib.h"
+#include "sim/SimPlatform.h"
+#include "ui/ChannelState.h"
+#include "ui/Exchange.h"
+#include "ui/Unit1.h"
+
+namespace {
+
+constexpr double TargetValuesPerSecond = 950;
+
+// Ticks a second of a 1 ms precise timer whose handler does nothing.
+double BareTimerRate(double seconds) {
+    long ticks = 0;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(1);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start();
+    const auto start = bench::Clock::now();
+    bench::SpinEventLoop(seconds);
+    const double took = bench::SecondsSince(start);
+    timer.stop();
+    return static_cast<double>(ticks) / took;
+}
+
+std::vector<std::uint8_t> PeerText(std::size_t n) {
+    std::vector<std::uint8_t> bytes(n);
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>('a' + i % 26);
+    return bytes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const double seconds = argc > 1 && std::atof(argv[1]) > 0 ? std::atof(argv[1]) : 3.0;
+    bench::DefaultToOffscreen();
+    QApplication app(argc, argv);
+    const QString dispatcher = bench::EventDispatcherName();
+    // Only the default run (offscreen, glib dispatcher) is held to the target;
+    // other platforms and dispatchers are shown for comparison.
+    const std::string tag = bench::VariantTag(dispatcher);
+
+    ResetChannelState();
+    ResetExchange();
+    sim::DemoSetup demo = sim::MakeDemoSetup();
+    HidLib.UsePlatform(demo.platform);
+    auto form = std::make_unique<TForm1>();
+    QStringList errors;
+    form->ShowErrorBox = [&](const QString& message) { errors << message; };
+    form->show();
+    bench::SpinEventLoop(0.3);
+
+    const double bareRate = BareTimerRate(seconds);
+
+    // Start the USART as the page does: Apply, then Start.
+    form->Guarded([&] { form->U_ApplyClick(); });
+    form->Guarded([&] { form->U_StartClick(); });
+    if (ActiveChannel != 1 || !form->Timer2->isActive() || !errors.isEmpty()) {
+        std::fprintf(stderr, "velquor_poller_bench: the USART did not start%s%s\n", errors.isEmpty() ? "" : ": ",
+                     errors.isEmpty() ? "" : errors.join("; ").toLocal8Bit().constData());
+        bench::PrintResult("values/s from the 1 ms poller" + tag, "USART did not start", ">= 950/s", "MISS");
+        return 1;
+    }
+    demo.board->InjectUsartReceive(PeerText(static_cast<std::size_t>(seconds * 1000) * 2 + 20000));
+
+    long ticks = 0;
+    QObject::connect(form->Timer2, &QTimer::timeout, [&] { ++ticks; });
+    const std::size_t pendingBefore = demo.board->UsartPending();
+    const int linesBefore = form->U_Rec->document()->blockCount();
+    const std::size_t traceBefore = demo.board->Exchanges().size(), writtenBefore = demo.board->Written().size();
+    const long rssBefore = bench::ResidentKiB();
+
+    const auto start = bench::Clock::now();
+    bench::SpinEventLoop(seconds);
+    const double took = bench::SecondsSince(start);
+
+    const double values = static_cast<double>(pendingBefore - demo.board->UsartPending());
+    const int lines = form->U_Rec->document()->blockCount() - linesBefore;
+    const double traceRecords = static_cast<double>(demo.board->Exchanges().size() - traceBefore);
+    const double recordBytes = traceRecords * sizeof(sim::SimBoard::TraceEntry) +
+                               static_cast<double>(demo.board->Written().size() - writtenBefore) * sizeof(dataexchange_t);
+    const long rssAfter = bench::ResidentKiB();
+    const double valueRate = values / took;
+    const double tickRate = static_cast<double>(ticks) / took;
+
+    // One poller tick with its pane update, called directly (timer stopped).
+    form->Timer2->stop();
+    const double handlerNs = bench::NsPerCall([&] { form->Timer2Timer(); }, 0.05, 3);
+
+    std::printf("Receive poller (Timer2, 1 ms, Qt::PreciseTimer) in a spun event loop, %s platform, %s dispatcher,"
+                " %.1f s\n",
+                qgetenv("QT_QPA_PLATFORM").constData(), dispatcher.toLocal8Bit().constData(), took);
+    std::printf("  values delivered          %8.0f /s  (%.0f values, %d lines added to U_Rec)\n", valueRate, values,
+                lines);
+    std::printf("  Timer2 ticks              %8.0f /s  (%.1f%% of them took a value)\n", tickRate,
+                ticks ? 100.0 * values / static_cast<double>(ticks) : 0.0);
+    std::printf("  bare 1 ms precise timer   %8.0f /s  (same loop, handler doing nothing)\n", bareRate);
+    std::printf("  one poller tick           %8.1f us  (Timer2Timer with its pane update, called directly)\n",
+                handlerNs / 1000);
+    std::printf("  allowed by the interval       1000 /s\n");
+    std::printf("  simulated board's traffic record: %.0f exchanges/s kept, %.1f MB an hour;\n"
+                "  resident memory %ld -> %ld KiB over the run\n\n",
+                traceRecords / took, recordBytes / took * 3600 / 1e6, rssBefore, rssAfter);
+
+    const bool judged = tag.empty();
+    bench::PrintResult("values/s from the 1 ms poller" + tag,
+                       bench::Format("%.0f/s (%.0f ticks/s)", valueRate, tickRate), ">= 950/s",
+                       judged ? bench::Verdict(valueRate >= TargetValuesPerSecond && lines >= values - 1)
+                              : bench::NoTarget);
+    bench::PrintResult("bare 1 ms precise timer, same loop" + tag, bench::Format("%.0f ticks/s", bareRate),
+                       bench::NoTarget, bench::NoTarget);
+    bench::PrintResult("one poller tick with pane update" + tag, bench::Format("%.1f us", handlerNs / 1000),
+                       bench::NoTarget, bench::NoTarget);
+
+    form->Guarded([&] { form->U_StartClick(); });
+    form.reset();
+    HidLib.UsePlatform(std::make_shared<sim::SimPlatform>());
+    return 0;
+}

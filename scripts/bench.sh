@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in a Release configuration without sanitizers
+# (build/bench), runs them and prints one table of their figures, each with
+# its target and PASS or MISS. A miss is reported, not treated as a failure;
+# the script fails only when a benchmark cannot be built or does not run.
+#
+# The window benchmarks run on the offscreen platform; when Xvfb is there
+# they run again on a virtual X server (rows tagged [xcb]), and the poller
+# runs once more with Qt's own event dispatcher instead of glib's (rows
+# tagged [unix dispatcher]). Only the default rows are held to the poller
+# target; memory is held to its target on every platform.
+#
+# Usage: scripts/bench.sh            (the full log goes to build/bench/bench.log)
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+./scripts/install-deps.sh || exit 1
+
+build=build/bench
+jobs=$(nproc)
+cmake -S . -B "$build" -G "Unix Makefiles" \
+  -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DVELQUOR_SANITIZE=OFF -DVELQUOR_FUZZ=OFF >/dev/null || exit 1
+
+targets=(velquor_poll_bench velquor_poller_bench velquor_startup_bench)
+if [[ -f "$build/bench/CMakeFiles/velquor_hidapi_bench.dir/build.make" ]]; then
+  targets+=(velquor_hidapi_bench)
+fi
+echo "Building ${targets[*]} ..."
+cmake --build "$build" -j "$jobs" --target "${targets[@]}" >"$build/bench-build.log" 2>&1 || {
+  tail -40 "$build/bench-build.log"
+  echo "bench: the build failed (log: $build/bench-build.log)" >&2
+  exit 1
+}
+
+bin="$build/bench"
+log="$build/bench.log"
+: >"$log"
+failed=()
+
+# Runs one benchmark: its detail to the terminal and the log, without Qt's
+# start-up chatter.
+run() {
+  local label=$1
+  shift
+  echo
+  echo "=== $label"
+  echo "=== $label" >>"$log"
+  "$@" 2> >(grep -v 'XDG_RUNTIME_DIR' >&2) | tee -a "$log" | grep -v '^RESULT'
+  local rc=${PIPESTATUS[0]}
+  if ((rc != 0)); then
+    failed+=("$label")
+    echo "RESULT	$label	did not run (exit $rc)	-	MISS" >>"$log"
+  fi
+}
+
+run "device work per tick, simulated platform" "$bin/velquor_poll_bench"
+if [[ -x "$bin/velquor_hidapi_bench" ]]; then
+  run "device work per tick, hidapi on the mocked kernel" "$bin/velquor_hidapi_bench"
+else
+  echo "bench: umockdev not found, the hidapi benchmark is not built" >&2
+fi
+run "receive poller rate" env QT_QPA_PLATFORM=offscreen "$bin/velquor_poller_bench"
+run "receive poller rate, Qt's own dispatcher" env QT_QPA_PLATFORM=offscreen QT_NO_GLIB=1 "$bin/velquor_poller_bench"
+run "start-up" env QT_QPA_PLATFORM=offscreen "$bin/velquor_startup_bench"
+
+# The same window benchmarks on a virtual X server, when there is one.
+if command -v Xvfb >/dev/null; then
+  displayfile=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 100); do [[ -s "$displayfile" ]] && break; sleep 0.05; done
+  if [[ -s "$displayfile" ]]; then
+    display=":$(head -1 "$displayfile")"
+    run "receive poller rate on X" env QT_QPA_PLATFORM=xcb DISPLAY="$display" "$bin/velquor_poller_bench"
+    run "start-up on X" env QT_QPA_PLATFORM=xcb DISPLAY="$display" "$bin/velquor_startup_bench"
+  else
+    echo "bench: Xvfb did not start, the X rows are left out" >&2
+  fi
+  kill "$xvfb" 2>/dev/null
+  wait "$xvfb" 2>/dev/null
+  rm -f "$displayfile"
+fi
+
+echo
+echo "=== Results (targets: tick < 50 us, FindDevice linear, poller >= 950 values/s, memory < 60 MB)"
+grep '^RESULT' "$log" | awk -F'\t' '
+  BEGIN { printf "%-58s %-62s %-32s %s\n", "measure", "figure", "target", "verdict";
+          printf "%-58s %-62s %-32s %s\n", "-------", "------", "------", "-------" }
+  { printf "%-58s %-62s %-32s %s\n", $2, $3, $4, $5
+    if ($5 == "PASS") pass++; else if ($5 == "MISS") miss++ }
+  END { printf "\ntargets met: %d, missed: %d\n", pass, miss }'
+
+if ((${#failed[@]})); then
+  echo "bench: did not run: ${failed[*]}" >&2
+  exit 1
+fi
+exit 0
