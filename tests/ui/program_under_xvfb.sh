@@ -30,24 +30,21 @@ fail() {
     exit 1
 }
 
-# A free display number: no lock file and no socket.
-display=""
-for n in $(seq 91 199); do
-    if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then
-        display=$n
-        break
-    fi
-done
-[[ -n $display ]] || fail "no free X display number"
-
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a free display number itself and writes it to fd 3.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
-export DISPLAY=":$display"
 for _ in $(seq 100); do
-    [[ -e /tmp/.X11-unix/X$display ]] && xdpyinfo >/dev/null 2>&1 && break
+    [[ -s $work/display ]] && break
     sleep 0.1
 done
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start on $DISPLAY"
+display=$(tr -d '[:space:]' <"$work/display")
+[[ -n $display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$display"
+for _ in $(seq 50); do
+    xdpyinfo >/dev/null 2>&1 && break
+    sleep 0.1
+done
+xdpyinfo >/dev/null 2>&1 || fail "no X server on $DISPLAY"
 
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
