@@ -9,7 +9,7 @@ packages=(
   googletest libgtest-dev
   libhidapi-dev
   umockdev libumockdev-dev
-  xvfb xauth
+  xvfb xauth openbox xdotool x11-utils
 )
 if [[ "${1:-}" == "--with-windows" ]]; then
   packages+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64 wine)
