@@ -17,9 +17,12 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QTimer>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "BenchResult.h"
@@ -36,19 +39,47 @@ namespace {
 
 constexpr double TargetValuesPerSecond = 950;
 
-// Ticks a second of a 1 ms precise timer whose handler does nothing.
-double BareTimerRate(double seconds) {
-    long ticks = 0;
+// The times between the ticks of a timer, in microseconds.
+class TickGaps {
+public:
+    void Tick() {
+        const auto now = bench::Clock::now();
+        if (ticks_++ > 0) gaps_.push_back(std::chrono::duration<double, std::micro>(now - last_).count());
+        last_ = now;
+    }
+    long Ticks() const { return ticks_; }
+    // "p10/p50/p90" of the gaps.
+    std::string Spread() {
+        if (gaps_.empty()) return "-";
+        std::sort(gaps_.begin(), gaps_.end());
+        const auto at = [&](double q) { return gaps_[static_cast<std::size_t>(q * static_cast<double>(gaps_.size() - 1))]; };
+        return bench::Format("%.0f/%.0f/%.0f", at(0.1), at(0.5), at(0.9));
+    }
+
+private:
+    long ticks_ = 0;
+    bench::Clock::time_point last_;
+    std::vector<double> gaps_;
+};
+
+struct BareTimer {
+    double ticksPerSecond = 0;
+    std::string gaps;
+};
+
+// A 1 ms precise timer whose handler does nothing.
+BareTimer MeasureBareTimer(double seconds) {
+    TickGaps gaps;
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
     timer.setInterval(1);
-    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    QObject::connect(&timer, &QTimer::timeout, [&] { gaps.Tick(); });
     timer.start();
     const auto start = bench::Clock::now();
     bench::SpinEventLoop(seconds);
     const double took = bench::SecondsSince(start);
     timer.stop();
-    return static_cast<double>(ticks) / took;
+    return {static_cast<double>(gaps.Ticks()) / took, gaps.Spread()};
 }
 
 std::vector<std::uint8_t> PeerText(std::size_t n) {
@@ -78,7 +109,7 @@ int main(int argc, char** argv) {
     form->show();
     bench::SpinEventLoop(0.3);
 
-    const double bareRate = BareTimerRate(seconds);
+    const BareTimer bare = MeasureBareTimer(seconds);
 
     // Start the USART as the page does: Apply, then Start.
     form->Guarded([&] { form->U_ApplyClick(); });
@@ -91,8 +122,8 @@ int main(int argc, char** argv) {
     }
     demo.board->InjectUsartReceive(PeerText(static_cast<std::size_t>(seconds * 1000) * 2 + 20000));
 
-    long ticks = 0;
-    QObject::connect(form->Timer2, &QTimer::timeout, [&] { ++ticks; });
+    TickGaps timer2;
+    QObject::connect(form->Timer2, &QTimer::timeout, [&] { timer2.Tick(); });
     const std::size_t pendingBefore = demo.board->UsartPending();
     const int linesBefore = form->U_Rec->document()->blockCount();
     const std::size_t traceBefore = demo.board->Exchanges().size(), writtenBefore = demo.board->Written().size();
@@ -109,6 +140,7 @@ int main(int argc, char** argv) {
                                static_cast<double>(demo.board->Written().size() - writtenBefore) * sizeof(dataexchange_t);
     const long rssAfter = bench::ResidentKiB();
     const double valueRate = values / took;
+    const long ticks = timer2.Ticks();
     const double tickRate = static_cast<double>(ticks) / took;
 
     // One poller tick with its pane update, called directly (timer stopped).
@@ -120,9 +152,10 @@ int main(int argc, char** argv) {
                 qgetenv("QT_QPA_PLATFORM").constData(), dispatcher.toLocal8Bit().constData(), took);
     std::printf("  values delivered          %8.0f /s  (%.0f values, %d lines added to U_Rec)\n", valueRate, values,
                 lines);
-    std::printf("  Timer2 ticks              %8.0f /s  (%.1f%% of them took a value)\n", tickRate,
-                ticks ? 100.0 * values / static_cast<double>(ticks) : 0.0);
-    std::printf("  bare 1 ms precise timer   %8.0f /s  (same loop, handler doing nothing)\n", bareRate);
+    std::printf("  Timer2 ticks              %8.0f /s  (%.1f%% of them took a value; gaps p10/p50/p90 %s us)\n",
+                tickRate, ticks ? 100.0 * values / static_cast<double>(ticks) : 0.0, timer2.Spread().c_str());
+    std::printf("  bare 1 ms precise timer   %8.0f /s  (same loop, handler doing nothing; gaps %s us)\n",
+                bare.ticksPerSecond, bare.gaps.c_str());
     std::printf("  one poller tick           %8.1f us  (Timer2Timer with its pane update, called directly)\n",
                 handlerNs / 1000);
     std::printf("  allowed by the interval       1000 /s\n");
@@ -135,7 +168,7 @@ int main(int argc, char** argv) {
                        bench::Format("%.0f/s (%.0f ticks/s)", valueRate, tickRate), ">= 950/s",
                        judged ? bench::Verdict(valueRate >= TargetValuesPerSecond && lines >= values - 1)
                               : bench::NoTarget);
-    bench::PrintResult("bare 1 ms precise timer, same loop" + tag, bench::Format("%.0f ticks/s", bareRate),
+    bench::PrintResult("bare 1 ms precise timer, same loop" + tag, bench::Format("%.0f ticks/s", bare.ticksPerSecond),
                        bench::NoTarget, bench::NoTarget);
     bench::PrintResult("one poller tick with pane update" + tag, bench::Format("%.1f us", handlerNs / 1000),
                        bench::NoTarget, bench::NoTarget);
