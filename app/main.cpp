@@ -67,7 +67,6 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<QApplication> app;
     std::unique_ptr<TForm1> form;
-    int exitCode = 0;
     try {
         app = std::make_unique<QApplication>(qtArgc, qtArgv.data());
         // The name only: a display name would be appended to the window's caption.
@@ -93,5 +92,6 @@ int main(int argc, char** argv) {
     }
     form.reset();
     HidLib.SetExchangeObserver(nullptr);
-    return exitCode;
+    // Errors shown at start-up end the program normally too.
+    return 0;
 }
