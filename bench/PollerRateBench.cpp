@@ -5,6 +5,7 @@
 // is one line added to U_Rec. The interval allows 1000 a second.
 //
 // Beside it, for the reasons behind the figure:
+//  - the rate with the window hidden, so nothing is painted between ticks;
 //  - the rate of a bare 1 ms precise timer in the same event loop (the most
 //    any 1 ms poller can get from this loop and dispatcher);
 //  - the cost of one poller tick with its pane update (Timer2Timer called
@@ -82,6 +83,42 @@ BareTimer MeasureBareTimer(double seconds) {
     return {static_cast<double>(gaps.Ticks()) / took, gaps.Spread()};
 }
 
+// What the running poller did over one spin of the event loop.
+struct PollerRun {
+    double took = 0;
+    double values = 0;  // taken from the board
+    int lines = 0;      // added to U_Rec
+    long ticks = 0;
+    std::string gaps;
+    double traceRecords = 0;  // added to the simulated board's record of the traffic
+    double recordBytes = 0;
+    double ValueRate() const { return values / took; }
+    double TickRate() const { return static_cast<double>(ticks) / took; }
+};
+
+PollerRun RunPoller(TForm1& form, sim::SimBoard& board, double seconds) {
+    TickGaps timer2;
+    const QMetaObject::Connection counting = QObject::connect(form.Timer2, &QTimer::timeout, [&] { timer2.Tick(); });
+    const std::size_t pendingBefore = board.UsartPending();
+    const int linesBefore = form.U_Rec->document()->blockCount();
+    const std::size_t traceBefore = board.Exchanges().size(), writtenBefore = board.Written().size();
+
+    const auto start = bench::Clock::now();
+    bench::SpinEventLoop(seconds);
+    PollerRun run;
+    run.took = bench::SecondsSince(start);
+    QObject::disconnect(counting);
+
+    run.values = static_cast<double>(pendingBefore - board.UsartPending());
+    run.lines = form.U_Rec->document()->blockCount() - linesBefore;
+    run.ticks = timer2.Ticks();
+    run.gaps = timer2.Spread();
+    run.traceRecords = static_cast<double>(board.Exchanges().size() - traceBefore);
+    run.recordBytes = run.traceRecords * sizeof(sim::SimBoard::TraceEntry) +
+                      static_cast<double>(board.Written().size() - writtenBefore) * sizeof(dataexchange_t);
+    return run;
+}
+
 std::vector<std::uint8_t> PeerText(std::size_t n) {
     std::vector<std::uint8_t> bytes(n);
     for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>('a' + i % 26);
@@ -120,54 +157,48 @@ int main(int argc, char** argv) {
         bench::PrintResult("values/s from the 1 ms poller" + tag, "USART did not start", ">= 950/s", "MISS");
         return 1;
     }
-    demo.board->InjectUsartReceive(PeerText(static_cast<std::size_t>(seconds * 1000) * 2 + 20000));
+    demo.board->InjectUsartReceive(PeerText(static_cast<std::size_t>(seconds * 1000) * 3 + 20000));
 
-    TickGaps timer2;
-    QObject::connect(form->Timer2, &QTimer::timeout, [&] { timer2.Tick(); });
-    const std::size_t pendingBefore = demo.board->UsartPending();
-    const int linesBefore = form->U_Rec->document()->blockCount();
-    const std::size_t traceBefore = demo.board->Exchanges().size(), writtenBefore = demo.board->Written().size();
     const long rssBefore = bench::ResidentKiB();
-
-    const auto start = bench::Clock::now();
-    bench::SpinEventLoop(seconds);
-    const double took = bench::SecondsSince(start);
-
-    const double values = static_cast<double>(pendingBefore - demo.board->UsartPending());
-    const int lines = form->U_Rec->document()->blockCount() - linesBefore;
-    const double traceRecords = static_cast<double>(demo.board->Exchanges().size() - traceBefore);
-    const double recordBytes = traceRecords * sizeof(sim::SimBoard::TraceEntry) +
-                               static_cast<double>(demo.board->Written().size() - writtenBefore) * sizeof(dataexchange_t);
+    PollerRun shown = RunPoller(*form, *demo.board, seconds);
     const long rssAfter = bench::ResidentKiB();
-    const double valueRate = values / took;
-    const long ticks = timer2.Ticks();
-    const double tickRate = static_cast<double>(ticks) / took;
+
+    // The same with the window hidden: no painting between the ticks.
+    form->hide();
+    bench::SpinEventLoop(0.1);
+    PollerRun hidden = RunPoller(*form, *demo.board, seconds);
 
     // One poller tick with its pane update, called directly (timer stopped).
     form->Timer2->stop();
     const double handlerNs = bench::NsPerCall([&] { form->Timer2Timer(); }, 0.05, 3);
 
     std::printf("Receive poller (Timer2, 1 ms, Qt::PreciseTimer) in a spun event loop, %s platform, %s dispatcher,"
-                " %.1f s\n",
-                qgetenv("QT_QPA_PLATFORM").constData(), dispatcher.toLocal8Bit().constData(), took);
-    std::printf("  values delivered          %8.0f /s  (%.0f values, %d lines added to U_Rec)\n", valueRate, values,
-                lines);
+                " %.1f s a run\n",
+                qgetenv("QT_QPA_PLATFORM").constData(), dispatcher.toLocal8Bit().constData(), seconds);
+    std::printf("  values delivered          %8.0f /s  (%.0f values, %d lines added to U_Rec)\n", shown.ValueRate(),
+                shown.values, shown.lines);
     std::printf("  Timer2 ticks              %8.0f /s  (%.1f%% of them took a value; gaps p10/p50/p90 %s us)\n",
-                tickRate, ticks ? 100.0 * values / static_cast<double>(ticks) : 0.0, timer2.Spread().c_str());
+                shown.TickRate(), shown.ticks ? 100.0 * shown.values / static_cast<double>(shown.ticks) : 0.0,
+                shown.gaps.c_str());
+    std::printf("  window hidden             %8.0f /s  (no painting; gaps %s us)\n", hidden.ValueRate(),
+                hidden.gaps.c_str());
     std::printf("  bare 1 ms precise timer   %8.0f /s  (same loop, handler doing nothing; gaps %s us)\n",
                 bare.ticksPerSecond, bare.gaps.c_str());
     std::printf("  one poller tick           %8.1f us  (Timer2Timer with its pane update, called directly)\n",
                 handlerNs / 1000);
     std::printf("  allowed by the interval       1000 /s\n");
     std::printf("  simulated board's traffic record: %.0f exchanges/s kept, %.1f MB an hour;\n"
-                "  resident memory %ld -> %ld KiB over the run\n\n",
-                traceRecords / took, recordBytes / took * 3600 / 1e6, rssBefore, rssAfter);
+                "  resident memory %ld -> %ld KiB over the first run\n\n",
+                shown.traceRecords / shown.took, shown.recordBytes / shown.took * 3600 / 1e6, rssBefore, rssAfter);
 
     const bool judged = tag.empty();
     bench::PrintResult("values/s from the 1 ms poller" + tag,
-                       bench::Format("%.0f/s (%.0f ticks/s)", valueRate, tickRate), ">= 950/s",
-                       judged ? bench::Verdict(valueRate >= TargetValuesPerSecond && lines >= values - 1)
+                       bench::Format("%.0f/s (%.0f ticks/s)", shown.ValueRate(), shown.TickRate()), ">= 950/s",
+                       judged ? bench::Verdict(shown.ValueRate() >= TargetValuesPerSecond &&
+                                               shown.lines >= shown.values - 1)
                               : bench::NoTarget);
+    bench::PrintResult("values/s, window hidden (no painting)" + tag, bench::Format("%.0f/s", hidden.ValueRate()),
+                       bench::NoTarget, bench::NoTarget);
     bench::PrintResult("bare 1 ms precise timer, same loop" + tag, bench::Format("%.0f ticks/s", bare.ticksPerSecond),
                        bench::NoTarget, bench::NoTarget);
     bench::PrintResult("one poller tick with pane update" + tag, bench::Format("%.1f us", handlerNs / 1000),
