@@ -1,6 +1,7 @@
 #pragma once
 // The transmit list of a bus page. A mouse press (any button, single or
-// double) is first handled by the list itself, so the pressed row is already
+// double) is first handled by the list itself (only a left press moves the
+// selection), so the row pressed with the left button is already
 // selected, and then reported through onMouseDown.
 
 #include <QListWidget>

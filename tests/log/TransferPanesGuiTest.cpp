@@ -103,9 +103,16 @@ TEST(LocalDateTimeText, LocaleShortDateAndLongTimeWithTheTimeLeftOutAtMidnight) 
     const QLocale locale = QLocale::system();
     const QDate date(2026, 1, 2);
     EXPECT_EQ(LocalDateTimeText(QDateTime(date, QTime(0, 0))), locale.toString(date, QLocale::ShortFormat));
+    const QString datePart = locale.toString(date, QLocale::ShortFormat) + " ";
     for (const QTime time : {QTime(0, 0, 0, 1), QTime(0, 0, 1), QTime(23, 59, 59)}) {
-        EXPECT_EQ(LocalDateTimeText(QDateTime(date, time)),
-                  locale.toString(date, QLocale::ShortFormat) + " " + locale.toString(time, QLocale::LongFormat));
+        const QDateTime moment(date, time);
+        const QString text = LocalDateTimeText(moment);
+        EXPECT_TRUE(text.startsWith(datePart)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral(":%1").arg(time.second(), 2, 10, QChar(u'0')))) << text.toStdString();
+        // Wall-clock time only: no time-zone name after it.
+        const QString zone = moment.timeZoneAbbreviation();
+        if (!zone.isEmpty()) EXPECT_FALSE(text.contains(zone)) << text.toStdString();
+        EXPECT_EQ(text, text.trimmed());
     }
 }
 
@@ -297,6 +304,22 @@ TEST_F(TransferPanes, ClickingTheSecondListedLineFillsOnlyThatPagesEntry) {
     EXPECT_EQ(form->S_Data->text(), "spi entry");
     EXPECT_EQ(form->I_Data->text(), "i2c entry");
     EXPECT_EQ(ListLines(form->U_Trans), QStringList({"00 11", "S Hi", "7"}));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
+}
+
+TEST_F(TransferPanes, PressWithAnotherButtonKeepsTheSelectionAndCopiesTheSelectedLine) {
+    form->show();
+    form->U_Trans->addItems({"00 11", "S Hi", "7"});
+    const QRect first = form->U_Trans->visualItemRect(form->U_Trans->item(0));
+    const QRect third = form->U_Trans->visualItemRect(form->U_Trans->item(2));
+    QTest::mouseClick(form->U_Trans->viewport(), Qt::LeftButton, {}, first.center());
+    ASSERT_EQ(form->U_Data->text(), "00 11");
+    for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+        form->U_Data->setText("typed");
+        QTest::mouseClick(form->U_Trans->viewport(), button, {}, third.center());
+        EXPECT_EQ(form->U_Trans->currentRow(), 0);
+        EXPECT_EQ(form->U_Data->text(), "00 11");
+    }
     EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
 }
 
