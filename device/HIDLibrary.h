@@ -67,9 +67,10 @@ public:
     }
 
     bool SelectDevice(unsigned index) {
-        if (DevicePaths.size() < static_cast<std::size_t>(index) + 1) {
+        // "fewer than index + 1 entries", written so index + 1 can't wrap.
+        if (index >= DevicePaths.size()) {
             Enumerate();
-            if (DevicePaths.size() < static_cast<std::size_t>(index) + 1) return false;
+            if (index >= DevicePaths.size()) return false;
         }
         CurrentPath = DevicePaths[index];
         return true;

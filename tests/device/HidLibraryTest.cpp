@@ -82,6 +82,8 @@ TEST_F(HidLibraryTest, SelectDeviceEnumeratesOnceAndFailsPastTheEndKeepingTheSel
     EXPECT_FALSE(lib.SelectDevice(1));
     EXPECT_EQ(platform->Enumerations(), 3u);
     EXPECT_EQ(lib.CurrentPath, "/dev/hidraw5");
+    EXPECT_FALSE(lib.SelectDevice(~0u)) << "the largest index is past the end too";
+    EXPECT_EQ(lib.CurrentPath, "/dev/hidraw5");
 }
 
 TEST_F(HidLibraryTest, UnpluggedDeviceLeavesTheListButKeepsItsDescriptionAndSelection) {
