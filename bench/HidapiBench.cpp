@@ -73,12 +73,12 @@ void Run() {
     msg::UsartStart(start);
     board->Write(start);
     board->InjectUsartReceive(std::vector<std::uint8_t>(200000, 'U'));
-    DeviceSpec spec;
-    spec.board = board;
+    DeviceSpec plug;
+    plug.board = board;
 
     std::vector<int> foreign;
     for (int i = 0; i < 3; ++i) foreign.push_back(PlugForeign(bus, static_cast<int>(foreign.size())));
-    const int boardId = bus.Plug(spec);
+    const int boardId = bus.Plug(plug);
 
     PreloadedProcess child(VELQUOR_HIDAPI_TICK_CHILD, {});
 

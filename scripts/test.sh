@@ -16,7 +16,7 @@ cmake -S . -B "$build" -G "Unix Makefiles" \
 cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
 
 if [[ -x scripts/test-windows.sh ]]; then
   ./scripts/test-windows.sh

@@ -13,6 +13,8 @@ DemoSetup MakeDemoSetup() {
     DemoSetup demo;
     demo.platform = std::make_shared<SimPlatform>();
     demo.board = std::make_shared<SimBoard>();
+    // The demo may run for hours with the poller reading every millisecond.
+    demo.board->SetHistoryLimit(4096);
 
     demo.platform->AddForeign("/dev/hidraw0", 0x046D, 0xC31C);  // keyboard
     demo.platform->AddForeign("/dev/hidraw1", 0x046D, 0xC31C);  // its media keys

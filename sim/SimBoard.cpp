@@ -13,8 +13,8 @@ std::vector<std::uint8_t> Echo(std::uint8_t byte) { return {byte}; }
 SimBoard::SimBoard() : usartPeer_(Echo), spiMemory_(SpiMemorySize, 0xFF) {}
 
 void SimBoard::Write(const dataexchange_t& record) {
-    written_.push_back(record);
-    trace_.push_back({Direction::Written, record});
+    Remember(written_, record);
+    Remember(trace_, TraceEntry{Direction::Written, record});
     last_ = record;
     context_ = ReadContext::Polling;
     switch (record[0]) {
@@ -60,7 +60,7 @@ dataexchange_t SimBoard::Read() {
             }
             break;
     }
-    trace_.push_back({Direction::Read, reply});
+    Remember(trace_, TraceEntry{Direction::Read, reply});
     return reply;
 }
 
@@ -116,7 +116,7 @@ void SimBoard::Usart(const dataexchange_t& r) {
         case 0: usartStarted_ = false; break;
         case 1: usartStarted_ = true; break;
         case 2:
-            usartTransmitted_.push_back(r[7]);
+            Remember(usartTransmitted_, r[7]);
             if (usartPeer_) {
                 const std::vector<std::uint8_t> answer = usartPeer_(r[7]);
                 usartRx_.insert(usartRx_.end(), answer.begin(), answer.end());
@@ -202,7 +202,7 @@ void SimBoard::Service(const dataexchange_t& r) {
         ++releases_;
     } else if (r[2] <= 4) {
         lastIndicatorStep_ = r[2];
-        indicatorSteps_.push_back(r[2]);
+        Remember(indicatorSteps_, static_cast<int>(r[2]));
     }
     context_ = ReadContext::Presence;
 }

@@ -8,6 +8,7 @@
 // into its next message) and the board's own bytes 8 (value) and 9 (present /
 // value waiting). A read with nothing waiting has byte 9 = 0.
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -59,6 +60,10 @@ public:
     void SetClockSource(ClockSource source);
 
     // --- Inspection for tests and the trace of what the board saw
+    // The records kept below grow with every exchange. With a limit set, each
+    // list keeps at least its newest `limit` entries and never more than
+    // twice that, so a long-running demo stays small; 0 keeps everything.
+    void SetHistoryLimit(std::size_t limit) { historyLimit_ = limit; }
     const std::vector<dataexchange_t>& Written() const { return written_; }
     void ClearWritten() { written_.clear(); }
     // Every record written and every reply read, in order.
@@ -110,6 +115,16 @@ private:
     void I2cEndTransfer();
     std::uint8_t SpiMemoryAt(std::uint8_t address);
 
+    // Appends to one of the recorded lists, dropping its oldest half when
+    // the history limit is exceeded twice over.
+    template <typename T>
+    void Remember(std::vector<T>& list, const T& entry) {
+        list.push_back(entry);
+        if (historyLimit_ != 0 && list.size() >= 2 * historyLimit_)
+            list.erase(list.begin(), list.end() - static_cast<std::ptrdiff_t>(historyLimit_));
+    }
+
+    std::size_t historyLimit_ = 0;
     std::vector<dataexchange_t> written_;
     std::vector<TraceEntry> trace_;
     dataexchange_t last_{};

@@ -42,9 +42,9 @@ protected:
     }
 
     int PlugBoard() {
-        DeviceSpec spec;
-        spec.board = std::make_shared<sim::SimBoard>();
-        return bus.Plug(spec);
+        DeviceSpec plug;
+        plug.board = std::make_shared<sim::SimBoard>();
+        return bus.Plug(plug);
     }
 
     MockHidBus bus;
@@ -116,11 +116,11 @@ TEST_F(HidapiPathTest, TheBoardIsToldApartByItsStringsAmongDevicesWithItsIds) {
     };
     std::vector<int> ids;
     for (const Case& c : impostors) {
-        DeviceSpec spec;
-        spec.manufacturer = c.manufacturer;
-        spec.product = c.product;
-        spec.board = std::make_shared<sim::SimBoard>();
-        ids.push_back(bus.Plug(spec));
+        DeviceSpec plug;
+        plug.manufacturer = c.manufacturer;
+        plug.product = c.product;
+        plug.board = std::make_shared<sim::SimBoard>();
+        ids.push_back(bus.Plug(plug));
     }
     StartClient();
 

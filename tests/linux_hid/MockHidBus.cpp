@@ -20,7 +20,7 @@
 namespace mockhid {
 
 struct MockHidBus::Device {
-    DeviceSpec spec;
+    DeviceSpec plug;
     int index = -1;                 // N of /dev/hidrawN
     unsigned port = 0;              // USB port, fixes the sysfs names
     unsigned instance = 0;          // hid device instance, new on every plug
@@ -33,7 +33,7 @@ struct MockHidBus::Device {
     std::vector<FeatureCall> calls;
 
     std::string Node() const { return "/dev/hidraw" + std::to_string(index); }
-    std::string Name() const { return spec.manufacturer + " " + spec.product; }
+    std::string Name() const { return plug.manufacturer + " " + plug.product; }
     std::string Phys() const { return "usb-0000:00:14.0-" + std::to_string(port) + "/input0"; }
 };
 
@@ -65,7 +65,7 @@ long CopyString(UMockdevIoctlData* arg, std::size_t size, const std::string& tex
 }
 
 long Answer(MockHidBus::Device& d, unsigned long request, UMockdevIoctlData* arg, int& err) {
-    const DeviceSpec& spec = d.spec;
+    const DeviceSpec& plug = d.plug;
     if (_IOC_TYPE(request) != 'H') {
         err = ENOTTY;
         return -1;
@@ -75,7 +75,7 @@ long Answer(MockHidBus::Device& d, unsigned long request, UMockdevIoctlData* arg
     case _IOC_NR(HIDIOCGRDESCSIZE): {
         UMockdevIoctlData* buf = umockdev_ioctl_data_resolve(arg, 0, sizeof(int), nullptr);
         if (buf == nullptr) break;
-        const int n = static_cast<int>(spec.reportDescriptor.size());
+        const int n = static_cast<int>(plug.reportDescriptor.size());
         std::memcpy(buf->data, &n, sizeof n);
         g_object_unref(buf);
         return 0;
@@ -90,8 +90,8 @@ long Answer(MockHidBus::Device& d, unsigned long request, UMockdevIoctlData* arg
             err = EINVAL;
             return -1;
         }
-        const std::size_t n = std::min<std::size_t>(want, spec.reportDescriptor.size());
-        std::memcpy(buf->data + offsetof(hidraw_report_descriptor, value), spec.reportDescriptor.data(), n);
+        const std::size_t n = std::min<std::size_t>(want, plug.reportDescriptor.size());
+        std::memcpy(buf->data + offsetof(hidraw_report_descriptor, value), plug.reportDescriptor.data(), n);
         g_object_unref(buf);
         return 0;
     }
@@ -100,8 +100,8 @@ long Answer(MockHidBus::Device& d, unsigned long request, UMockdevIoctlData* arg
         if (buf == nullptr) break;
         hidraw_devinfo info{};
         info.bustype = BUS_USB;
-        info.vendor = static_cast<__s16>(spec.vendorId);
-        info.product = static_cast<__s16>(spec.productId);
+        info.vendor = static_cast<__s16>(plug.vendorId);
+        info.product = static_cast<__s16>(plug.productId);
         std::memcpy(buf->data, &info, sizeof info);
         g_object_unref(buf);
         return 0;
@@ -128,17 +128,17 @@ long Answer(MockHidBus::Device& d, unsigned long request, UMockdevIoctlData* arg
         // request for anything else is stalled by its firmware.
         const bool wellFormed = size == 1 + sizeof(dataexchange_t) && buf->data[0] == 0;
         long result = -1;
-        if (!spec.board || !wellFormed) {
+        if (!plug.board || !wellFormed) {
             err = EPIPE;
             if (set) call.data.assign(buf->data, buf->data + size);
         } else if (set) {
             call.data.assign(buf->data, buf->data + size);
             dataexchange_t record;
             std::memcpy(&record, buf->data + 1, sizeof record);
-            spec.board->Write(record);
+            plug.board->Write(record);
             result = static_cast<long>(size);
         } else {
-            const dataexchange_t record = spec.board->Read();
+            const dataexchange_t record = plug.board->Read();
             buf->data[0] = 0;
             std::memcpy(buf->data + 1, &record, sizeof record);
             call.data.assign(buf->data, buf->data + size);
@@ -202,13 +202,13 @@ std::string AddDevice(UMockdevTestbed* tb, const char* subsystem, const std::str
 
 DeviceSpec ForeignDevice(unsigned short vendorId, unsigned short productId, std::string manufacturer,
                          std::string product, std::vector<std::uint8_t> descriptor) {
-    DeviceSpec spec;
-    spec.vendorId = vendorId;
-    spec.productId = productId;
-    spec.manufacturer = std::move(manufacturer);
-    spec.product = std::move(product);
-    spec.reportDescriptor = std::move(descriptor);
-    return spec;
+    DeviceSpec plug;
+    plug.vendorId = vendorId;
+    plug.productId = productId;
+    plug.manufacturer = std::move(manufacturer);
+    plug.product = std::move(product);
+    plug.reportDescriptor = std::move(descriptor);
+    return plug;
 }
 
 MockHidBus::MockHidBus() {
@@ -237,9 +237,9 @@ int MockHidBus::LowestFreeIndex() const {
     }
 }
 
-int MockHidBus::Plug(DeviceSpec spec) {
+int MockHidBus::Plug(DeviceSpec plug) {
     auto d = std::make_unique<Device>();
-    d->spec = std::move(spec);
+    d->plug = std::move(plug);
     d->port = nextPort_++;
     devices_.push_back(std::move(d));
     const int id = static_cast<int>(devices_.size()) - 1;
@@ -280,7 +280,7 @@ void MockHidBus::ClearFeatureCalls(int id) {
 void MockHidBus::WithBoard(int id, const std::function<void(sim::SimBoard&)>& f) {
     Device& d = *devices_.at(static_cast<std::size_t>(id));
     std::lock_guard<std::mutex> lock(d.mutex);
-    if (d.spec.board) f(*d.spec.board);
+    if (d.plug.board) f(*d.plug.board);
 }
 
 void MockHidBus::Attach(Device& d) {
@@ -297,7 +297,7 @@ void MockHidBus::Attach(Device& d) {
     // below name (hidapi finds the device's strings that way). A device
     // that refuses opening gets an inaccessible file instead.
     unsigned major = 0, minor = 0;
-    if (d.spec.refusesOpen) {
+    if (d.plug.refusesOpen) {
         const int fd = ::open(nodeFile.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0);
         if (fd < 0) throw std::runtime_error("cannot create " + nodeFile);
         ::close(fd);
@@ -327,7 +327,7 @@ void MockHidBus::Attach(Device& d) {
         d.plugged = true;
     }
 
-    const DeviceSpec& s = d.spec;
+    const DeviceSpec& s = d.plug;
     const std::string port = std::to_string(d.port);
     const std::string vid = Hex4(s.vendorId), pid = Hex4(s.productId);
     d.usbPath = AddDevice(testbed_, "usb", "pci0000:00/0000:00:14.0/usb1/1-" + port,

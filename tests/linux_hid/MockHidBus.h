@@ -58,7 +58,7 @@ public:
     MockHidBus& operator=(const MockHidBus&) = delete;
 
     // Plugs a device in; returns its id. It gets the lowest free hidraw number.
-    int Plug(DeviceSpec spec);
+    int Plug(DeviceSpec plug);
     // Unplugs it: its entries and node go; a handle still open gets ENODEV.
     void Unplug(int id);
     // Plugs the same device in again (new hid instance, lowest free number).

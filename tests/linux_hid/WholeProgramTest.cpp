@@ -126,9 +126,9 @@ std::optional<std::size_t> NthMatch(const std::vector<TraceRecord>& r, std::size
 TEST_F(WholeProgramTest, ConnectsLosesAndRefindsTheBoardThroughHidraw) {
     bus.Plug(ForeignDevice(0x04D9, 0x1702, "Acme", "Keyboard", KeyboardReportDescriptor()));
     bus.Plug(ForeignDevice(0x1A2C, 0x2124, "Acme", "Media Keyboard", KeyboardWithMediaKeysReportDescriptor()));
-    DeviceSpec spec;
-    spec.board = std::make_shared<sim::SimBoard>();
-    const int board = bus.Plug(spec);
+    DeviceSpec plug;
+    plug.board = std::make_shared<sim::SimBoard>();
+    const int board = bus.Plug(plug);
 
     program = std::make_unique<PreloadedProcess>(VELQUOR_PROGRAM, std::vector<std::string>{"--trace", tracePath},
                                                  std::vector<std::string>{"QT_QPA_PLATFORM=offscreen"});

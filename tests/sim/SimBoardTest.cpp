@@ -293,6 +293,25 @@ TEST(SimBoard, ExchangesRecordWritesAndReadsInOrder) {
     EXPECT_TRUE(host.board.Exchanges().empty());
 }
 
+TEST(SimBoard, HistoryLimitKeepsTheNewestRecordsWithinTwiceTheLimit) {
+    HostSide host;
+    host.board.SetHistoryLimit(8);
+    for (int i = 0; i < 100; ++i) {
+        host.Send(msg::UsartTransmit, static_cast<std::uint8_t>(i));
+        host.Receive();
+    }
+    const auto& written = host.board.Written();
+    ASSERT_GE(written.size(), 8u);
+    EXPECT_LT(written.size(), 16u);
+    EXPECT_EQ(written.back()[7], 99);
+    EXPECT_EQ(written[written.size() - 8][7], 92);  // the newest eight, in order
+    EXPECT_GE(host.board.Exchanges().size(), 8u);
+    EXPECT_LT(host.board.Exchanges().size(), 16u);
+    EXPECT_EQ(host.board.Exchanges().back().direction, SimBoard::Direction::Read);
+    EXPECT_LT(host.board.UsartTransmitted().size(), 16u);
+    EXPECT_EQ(host.board.UsartTransmitted().back(), 99);
+}
+
 TEST(SimBoard, ArbitraryRecordsNeverBreakTheModel) {
     // A long pseudo-random run of records with plausible commands and any
     // parameters, interleaved with reads: nothing may crash (the sanitizers
