@@ -20,7 +20,9 @@ namespace about {
 QString ContactAddress() { return QString::fromLatin1(ManufacturerText); }
 
 void SetLabelColours(QLabel* label, const QColor& text, const QColor& shadow) {
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(text.name()));
+    // Scoped to the label: a bare declaration would also colour the hint
+    // shown for it, which keeps the hint style's black text.
+    label->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(text.name()));
     if (auto* effect = qobject_cast<QGraphicsDropShadowEffect*>(label->graphicsEffect())) {
         QColor c = shadow;
         c.setAlpha(effect->color().alpha());

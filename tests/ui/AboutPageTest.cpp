@@ -94,6 +94,14 @@ bool HintShows(QWidget* w, QString* text = nullptr) {
     return shown;
 }
 
+// The hint box on screen, with the look of every hint: black text on the
+// hint colour, whichever control it belongs to.
+QWidget* ShownHintBox() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible()) return w;
+    return nullptr;
+}
+
 TEST_F(AboutPage, HintShowsOnlyAfterAPressUntilThePointerLeaves) {
     form->show();
     form->sPageControl1->setCurrentWidget(form->sTabSheet5);
@@ -104,6 +112,11 @@ TEST_F(AboutPage, HintShowsOnlyAfterAPressUntilThePointerLeaves) {
     EXPECT_TRUE(HintShows(contact(), &shown));
     EXPECT_TRUE(shown.contains(QStringLiteral("Адрес электронной почты скопирован в буфер обмена")))
         << shown.toStdString();
+    QWidget* box = ShownHintBox();
+    ASSERT_NE(box, nullptr);
+    box->ensurePolished();
+    EXPECT_EQ(box->palette().color(QPalette::WindowText), QColor(Qt::black));  // not the label's lime
+    EXPECT_EQ(box->palette().color(QPalette::Window), QColor(208, 210, 152));
     Leave();
     EXPECT_FALSE(HintShows(contact()));
 }

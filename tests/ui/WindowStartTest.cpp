@@ -159,6 +159,14 @@ TEST_F(WindowStart, HintsOnExactlyTheListedControls) {
     EXPECT_TRUE(QToolTip::isVisible());
     EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("00 00 ...  Отправка строки: S/s 0000..")))
         << QToolTip::text().toStdString();
+    // Black text on the hint colour, not the colours of the page's labels.
+    QWidget* box = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible()) box = w;
+    ASSERT_NE(box, nullptr);
+    box->ensurePolished();
+    EXPECT_EQ(box->palette().color(QPalette::WindowText), QColor(Qt::black));
+    EXPECT_EQ(box->palette().color(QPalette::Window), QColor(208, 210, 152));
     QToolTip::hideText();
 
     const QSet<QWidget*> withHint{form->U_Data, form->S_Data, form->I_Data, form->S_Int,
