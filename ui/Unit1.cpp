@@ -180,6 +180,12 @@ void TForm1::Guarded(const std::function<void()>& handler) {
 
 void TForm1::closeEvent(QCloseEvent* event) {
     Guarded([this] { FormClose(); });
+    // The window ends with the close, its timers with it: the run loop winds
+    // down only after this event, and a tick in between would reach the
+    // board after the Release.
+    Timer1->stop();
+    Timer2->stop();
+    Timer3->stop();
     event->accept();
 }
 

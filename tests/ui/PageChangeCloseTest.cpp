@@ -115,6 +115,24 @@ TEST_F(WindowClose, ClosingSendsReleaseEvenWhenNoBusRan) {
     EXPECT_TRUE(errors.isEmpty());
 }
 
+TEST_F(WindowClose, NoTimerTicksAfterTheRelease) {
+    // The run loop ends only after the close: a poller, pacer or monitor
+    // tick in between would reach the board after the Release.
+    ConnectBoard();
+    ActiveChannel = 1;
+    form->Timer2->start();
+    form->Timer3->setInterval(1);
+    form->Timer3->start();
+    form->show();
+    ClearSent();
+    EXPECT_TRUE(form->close());
+    ASSERT_EQ(Sent().size(), 1u);
+    EXPECT_EQ(Sent()[0][0], 5);
+    EXPECT_EQ(Sent()[0][2], 6);
+    for (QTimer* t : {form->Timer1, form->Timer2, form->Timer3})
+        EXPECT_FALSE(t->isActive()) << t->objectName().toStdString();
+}
+
 TEST_F(WindowClose, ClosingWithoutTheBoardSendsNothingAndStillCloses) {
     form->show();
     platform->Unplug(boardIndex);
