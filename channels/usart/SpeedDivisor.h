@@ -2,7 +2,8 @@
 // The value the board receives in place of the USART line speed:
 // 12000000 / (16 x speed) - 1 in 32-bit signed arithmetic, the quotient
 // truncated toward zero. Only its low 8 bits are sent, so slow speeds wrap
-// (2918 sends 0, 2919 sends 255) and speeds above 750000 send 255.
+// (2918 sends 0, 2919 sends 255) and speeds above 750000 send 255 until
+// 16 x speed runs past 32 bits and wraps.
 
 #include <cstdint>
 

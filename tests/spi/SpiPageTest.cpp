@@ -159,6 +159,28 @@ TEST_F(SpiPage, WithoutTheBoardApplyOnlyClearsTheActiveChannel) {
     EXPECT_TRUE(form->S_Send->isEnabled());
 }
 
+TEST_F(SpiPage, AfterUnplugAndReplugTheNextClickStartsThoughTheCaptionReadsStop) {
+    StartMaster();
+    platform->Unplug(boardIndex);
+    ActiveChannel = 0;  // as the poller or a send leaves it when the board is gone
+    for (int i = 0; i < 3 && form->PanelText(2) != "No Device"; ++i) form->Timer1Timer();
+    ASSERT_EQ(form->PanelText(2), "No Device");
+    EXPECT_EQ(SpiRunning, 0);
+    EXPECT_FALSE(form->S_Apply->isEnabled());
+    EXPECT_EQ(form->S_Apply->text(), "Stop");
+
+    platform->Replug(boardIndex);
+    for (int i = 0; i < 3 && !form->S_Apply->isEnabled(); ++i) form->Timer1Timer();
+    ASSERT_TRUE(form->S_Apply->isEnabled());
+    ClearSent();
+    Click(form->S_Apply);
+    ASSERT_EQ(Sent().size(), 1u);
+    EXPECT_EQ(BytesZeroToFive(Sent()[0]), (Head{0, 2, 1, 1, 0, 0}));  // SpiConfigure, not SpiStop
+    EXPECT_EQ(form->S_Apply->text(), "Stop");
+    EXPECT_EQ(SpiRunning, 1);
+    EXPECT_EQ(ActiveChannel, 2);
+}
+
 TEST_F(SpiPage, AfterAPageChangeTheNextClickStops) {
     StartMaster();
     form->sPageControl1->setCurrentIndex(2);
@@ -299,6 +321,13 @@ TEST_F(SpiPage, TransmitListScrollsByOneLinePerSend) {
     const int top = form->S_Trans->indexAt(QPoint(0, 0)).row();
     EXPECT_GT(top, 0);
     EXPECT_LE(top, 40);
+
+    // One line down from wherever the list stands, not down to its end.
+    form->S_Trans->scrollToTop();
+    SendLine("after scrolling up");
+    EXPECT_EQ(form->S_Trans->indexAt(QPoint(0, 0)).row(), 1);
+    SendLine("and once more");
+    EXPECT_EQ(form->S_Trans->indexAt(QPoint(0, 0)).row(), 2);
 }
 
 // --- Receive

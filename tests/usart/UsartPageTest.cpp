@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <array>
@@ -222,6 +223,25 @@ TEST_F(UsartPage, AfterUnplugAndReplugStartStartsThoughCaptionReadStop) {
     EXPECT_EQ(form->U_Start->text(), "Stop");
     EXPECT_EQ(UsartRunning, 1);
     EXPECT_TRUE(form->Timer2->isActive());
+}
+
+TEST_F(UsartPage, AfterAPageChangeTheNextStartClickStops) {
+    ApplyAndStart();
+    form->sPageControl1->setCurrentIndex(1);
+    form->sPageControl1->setCurrentIndex(0);
+    ASSERT_EQ(ActiveChannel, 0);
+    ASSERT_FALSE(form->Timer2->isActive());
+    EXPECT_EQ(form->U_Start->text(), "Stop");
+
+    ClearSent();
+    Click(form->U_Start);
+    ASSERT_EQ(Sent().size(), 1u);
+    EXPECT_EQ(Sent()[0][0], 1);
+    EXPECT_EQ(Sent()[0][2], 0);  // UsartStop: the flag decides, still set
+    EXPECT_EQ(form->U_Start->text(), "Start");
+    EXPECT_EQ(UsartRunning, 0);
+    EXPECT_EQ(ActiveChannel, 0);
+    EXPECT_FALSE(board->UsartStarted());
 }
 
 TEST_F(UsartPage, TextThroughLoopbackComesBackOneLinePerTick) {
