@@ -32,6 +32,10 @@ std::string FailureReason(const QSaveFile& file, int savedErrno) {
 
 void WriteFileReplacing(const QString& fileName, const std::string& bytes) {
     QSaveFile file(fileName);
+    // An existing file in a folder where no new file may be created can
+    // still be replaced, by writing it in place; only there is the safe
+    // replace given up.
+    file.setDirectWriteFallback(true);
     errno = 0;
     if (!file.open(QIODevice::WriteOnly)) {
         ThrowFileCreate(fileName, file, errno);
