@@ -29,7 +29,12 @@ W* Place(W* w, const QString& name, int left, int top, int width, int height) {
 }  // namespace
 
 QString InstalledFamily(const QStringList& candidates) {
-    const QStringList installed = QFontDatabase::families();
+    // A face installed by more than one foundry is listed as "Family [foundry]".
+    QStringList installed = QFontDatabase::families();
+    for (QString& listed : installed) {
+        const qsizetype foundry = listed.indexOf(QStringLiteral(" ["));
+        if (foundry > 0 && listed.endsWith(QLatin1Char(']'))) listed.truncate(foundry);
+    }
     for (const QString& family : candidates) {
         if (installed.contains(family, Qt::CaseInsensitive)) return family;
     }

@@ -2,6 +2,8 @@
 // its place with its font.
 
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <cstdlib>
 #include <QGroupBox>
@@ -15,6 +17,7 @@
 #include <QTabWidget>
 
 #include "FormFixture.h"
+#include "ui/Controls.h"
 
 namespace {
 
@@ -115,6 +118,30 @@ TEST_F(WindowLayout, FontsOfButtonsAndEntryLines) {
     for (QWidget* w : {static_cast<QWidget*>(form->U_speed), static_cast<QWidget*>(form->D_bits),
                        static_cast<QWidget*>(form->U_Trans), static_cast<QWidget*>(form->S_Rec)}) {
         EXPECT_EQ(w->font().pixelSize(), 11) << w->objectName().toStdString();
+    }
+}
+
+TEST_F(WindowLayout, FallbackFacesAreFoundUnderTheirFoundryNames) {
+    // Faces installed by several foundries are listed as "Family [foundry]".
+    QString listed;
+    for (const QString& f : QFontDatabase::families())
+        if (f.endsWith(QLatin1Char(']')) && f.contains(QStringLiteral(" ["))) listed = f;
+    if (listed.isEmpty()) GTEST_SKIP() << "no face listed with its foundry here";
+    const QString family = listed.left(listed.indexOf(QStringLiteral(" [")));
+    const auto pick = [](const QStringList& candidates) { return controls::InstalledFamily(candidates).toStdString(); };
+    EXPECT_EQ(pick({QStringLiteral("No Such Face"), family}), family.toStdString());
+    EXPECT_EQ(pick({QStringLiteral("No Such Face"), family.toUpper()}), family.toUpper().toStdString());
+    EXPECT_EQ(pick({QStringLiteral("No Such Face"), QStringLiteral("Nor This")}), "No Such Face");
+    // The window asks for a face that is installed whenever one of its
+    // candidates is, rather than leaving the choice to the font configuration.
+    bool candidateInstalled = false;
+    for (const char* c : {"Tahoma", "Nimbus Sans", "Liberation Sans", "Arial"})
+        if (QFontInfo(QFont(QString::fromLatin1(c))).family().startsWith(QString::fromLatin1(c), Qt::CaseInsensitive))
+            candidateInstalled = true;
+    if (candidateInstalled) {
+        const QString shown = QFontInfo(form->font()).family();
+        EXPECT_TRUE(shown.startsWith(form->font().family(), Qt::CaseInsensitive))
+            << form->font().family().toStdString() << " shown as " << shown.toStdString();
     }
 }
 
