@@ -14,6 +14,7 @@
 
 #include "FormFixture.h"
 #include "ui/ChannelState.h"
+#include "ui/Exchange.h"
 
 namespace {
 
@@ -153,6 +154,22 @@ TEST_F(I2cPage, CountOfOneOrLessReadsOneByte) {
         EXPECT_EQ(Traffic(), "S W50 W10 P S W51 B L r P") << line.toStdString();
         EXPECT_EQ(Received(), QStringList{"7"});
     }
+}
+
+TEST_F(I2cPage, FailedFetchesShowZeroAndTheTransactionStillEnds) {
+    Start();
+    board->EepromMemory()[0x10] = 7;
+    board->EepromMemory()[0x11] = 8;
+    // The board takes the messages but rejects every read: each fetched
+    // record is all zero, so every value shown is 0.
+    platform->Interface(boardIndex).failGetFeature = true;
+    Exchange[8] = 0x55;  // what a read that left the record alone would show
+    SendLine("A50 M10 A51 R2");
+    EXPECT_EQ(Traffic(), "S W50 W10 P S W51 B L P");
+    EXPECT_EQ(Received(), (QStringList{"0", "0"}));
+    EXPECT_EQ(form->PanelText(4), "R <----");
+    EXPECT_TRUE(form->I_Save->isEnabled());
+    EXPECT_TRUE(errors.isEmpty());
 }
 
 TEST_F(I2cPage, ClockReadInTheBcdViewShowsDecimalTime) {
