@@ -3,7 +3,6 @@
 // loop, exit code 0. One guard around all of it shows what escapes.
 
 #include <QApplication>
-#include <QMessageBox>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -14,6 +13,7 @@
 #include "TraceWriter.h"
 #include "device/HidLib.h"
 #include "sim/SimPlatform.h"
+#include "ui/ErrorBox.h"
 #include "ui/ErrorText.h"
 #include "ui/Unit1.h"
 
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
         } catch (...) {
         }
         if (app) {
-            QMessageBox::critical(nullptr, QStringLiteral("Velquor"), ErrorBoxText(message));
+            ShowStandardErrorBox(nullptr, message);
         } else {
             std::fprintf(stderr, "Velquor: %s\n", ErrorBoxText(message).toStdString().c_str());
         }

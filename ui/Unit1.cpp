@@ -8,7 +8,6 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -19,7 +18,7 @@
 
 #include "AboutArt.h"
 #include "Controls.h"
-#include "ErrorText.h"
+#include "ErrorBox.h"
 #include "FormBuilders.h"
 #include "PlatformError.h"
 #include "Theme.h"
@@ -174,7 +173,7 @@ void TForm1::Guarded(const std::function<void()>& handler) {
     if (ShowErrorBox) {
         ShowErrorBox(message);
     } else {
-        QMessageBox::critical(this, QStringLiteral("Velquor"), ErrorBoxText(message));
+        ShowStandardErrorBox(this, message);
     }
 }
 

@@ -42,6 +42,7 @@ TEST_F(ErrorGuard, AnyThrownThingIsShownAndTheProgramGoesOn) {
 struct BoxAnswer {
     QString title, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    Qt::TextFormat format = Qt::AutoText;
     bool seen = false;
 };
 
@@ -56,6 +57,7 @@ BoxAnswer ShowRealBox(TForm1& form, const std::function<void()>& handler) {
             answer.title = box->windowTitle();
             answer.text = box->text();
             answer.icon = box->icon();
+            answer.format = box->textFormat();
             box->button(QMessageBox::Ok)->click();
             poll.stop();
         } else if (++waited > 1000) {  // ten seconds: give up rather than hang
@@ -75,6 +77,8 @@ TEST_F(ErrorGuard, RealErrorBoxAppliesTheFullStopRule) {
         {"Division by zero", "Division by zero."},
         {"Ends in a full stop.", "Ends in a full stop."},
         {"Ends in a blank ", "Ends in a blank "},
+        // Typed text in a message is shown as typed, never read as markup.
+        {"'<b>12</b>' is not a valid integer value", "'<b>12</b>' is not a valid integer value."},
     };
     for (const auto& [message, shown] : cases) {
         const std::string text = message;
@@ -83,6 +87,7 @@ TEST_F(ErrorGuard, RealErrorBoxAppliesTheFullStopRule) {
         EXPECT_EQ(a.title, "Velquor");
         EXPECT_EQ(a.text, QString::fromLatin1(shown));
         EXPECT_EQ(a.icon, QMessageBox::Critical);
+        EXPECT_EQ(a.format, Qt::PlainText) << message;
     }
 }
 

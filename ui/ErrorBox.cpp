@@ -1,0 +1,14 @@
+#include "ErrorBox.h"
+
+#include <QMessageBox>
+#include <QString>
+
+#include "ErrorText.h"
+
+void ShowStandardErrorBox(QWidget* parent, const QString& message) {
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Velquor"), ErrorBoxText(message), QMessageBox::Ok, parent);
+    // Messages carry typed text and file names: shown as they are, never
+    // read as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}

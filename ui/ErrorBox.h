@@ -1,0 +1,9 @@
+#pragma once
+// The standard error box: caption "Velquor", error icon, OK button and the
+// message with the full-stop rule (ErrorBoxText). Modal; returns when the
+// user has pressed OK.
+
+class QString;
+class QWidget;
+
+void ShowStandardErrorBox(QWidget* parent, const QString& message);
