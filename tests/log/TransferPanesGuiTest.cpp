@@ -320,6 +320,11 @@ TEST_F(TransferPanes, PressWithAnotherButtonKeepsTheSelectionAndCopiesTheSelecte
         EXPECT_EQ(form->U_Trans->currentRow(), 0);
         EXPECT_EQ(form->U_Data->text(), "00 11");
     }
+    // Ctrl on the chosen line keeps it chosen rather than clearing the selection.
+    form->U_Data->setText("typed");
+    QTest::mouseClick(form->U_Trans->viewport(), Qt::LeftButton, Qt::ControlModifier, first.center());
+    EXPECT_EQ(form->U_Trans->selectedItems().size(), 1);
+    EXPECT_EQ(form->U_Data->text(), "00 11");
     EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
 }
 
