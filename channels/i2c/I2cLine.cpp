@@ -1,7 +1,7 @@
 #include "channels/i2c/I2cLine.h"
 
+#include "channels/HexField.h"
 #include "channels/spi/Bcd.h"
-#include "channels/spi/SpiEntryScan.h"
 #include "ui/PlatformError.h"
 #include "ui/StrToInt.h"
 

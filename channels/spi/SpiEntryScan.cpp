@@ -4,17 +4,6 @@
 
 namespace {
 
-bool IsScanSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Characters at 1-based positions [first, first + 1] of the line; positions
 // past the end are simply absent.
 std::string FieldAt(const std::string& line, std::size_t first) {
@@ -23,27 +12,6 @@ std::string FieldAt(const std::string& line, std::size_t first) {
 }
 
 }  // namespace
-
-std::optional<std::uint8_t> ScanHexField(const std::string& field) {
-    std::size_t i = 0;
-    while (i < field.size() && IsScanSpace(field[i])) ++i;
-    bool negative = false;
-    if (i < field.size() && (field[i] == '+' || field[i] == '-')) {
-        negative = field[i] == '-';
-        ++i;
-    }
-    unsigned value = 0;
-    bool anyDigit = false;
-    for (; i < field.size(); ++i) {
-        const int d = HexDigit(field[i]);
-        if (d < 0) break;
-        value = value * 16u + static_cast<unsigned>(d);
-        anyDigit = true;
-    }
-    if (!anyDigit) return std::nullopt;
-    if (negative) value = 0u - value;
-    return static_cast<std::uint8_t>(value & 0xFFu);
-}
 
 SpiEntryScan ScanSpiEntry(const std::string& line, std::uint8_t bcdView) {
     SpiEntryScan scan;

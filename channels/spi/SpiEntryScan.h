@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "channels/HexField.h"
 #include "ui/PlatformError.h"
 
 struct SpiStep {
@@ -33,11 +34,6 @@ struct SpiEntryScan {
     // line after a write letter that ended it.
     std::optional<PlatformError> error;
 };
-
-// Reads one field of at most two characters like a "%x" scan conversion:
-// leading white space, an optional sign, hexadecimal digits up to the first
-// other character. Returns the low 8 bits, or nothing when no digit is read.
-std::optional<std::uint8_t> ScanHexField(const std::string& field);
 
 // Scans a working line. bcdView 0 converts each data value with ToBcd before
 // it is sent; bcdView 1 sends the typed value unchanged. The address is never

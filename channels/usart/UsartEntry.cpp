@@ -3,18 +3,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "channels/HexField.h"
+
 namespace {
-
-bool IsScanSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 bool IsTextEntry(std::string_view entry) {
     return !entry.empty() && (entry[0] == 's' || entry[0] == 'S');
@@ -39,23 +30,7 @@ void ScanHexPairs(std::string_view entry, std::vector<std::uint8_t>& out) {
 
 }  // namespace
 
-std::uint8_t ReadHexPair(std::string_view window) {
-    std::size_t i = 0;
-    while (i < window.size() && IsScanSpace(window[i])) ++i;
-    bool negative = false;
-    if (i < window.size() && (window[i] == '+' || window[i] == '-')) {
-        negative = window[i] == '-';
-        ++i;
-    }
-    unsigned value = 0;
-    for (; i < window.size(); ++i) {
-        const int d = HexDigit(window[i]);
-        if (d < 0) break;
-        value = (value << 4) | static_cast<unsigned>(d);
-    }
-    if (negative) value = 0u - value;
-    return static_cast<std::uint8_t>(value & 0xFFu);
-}
+std::uint8_t ReadHexPair(std::string_view window) { return ScanHexField(window).value_or(0); }
 
 UsartEntryScan ScanUsartEntry(std::string_view entry) {
     UsartEntryScan scan;
