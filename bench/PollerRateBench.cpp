@@ -6,8 +6,9 @@
 //
 // Beside it, for the reasons behind the figure:
 //  - the rate with the window hidden, so nothing is painted between ticks;
-//  - the rate of a bare 1 ms precise timer in the same event loop (the most
-//    any 1 ms poller can get from this loop and dispatcher);
+//  - the rate of a bare 1 ms precise QTimer in the same event loop (what Qt's
+//    own timers get from this loop and dispatcher), and of a bare PollTimer,
+//    the timer Timer2 is;
 //  - the cost of one poller tick with its pane update (Timer2Timer called
 //    directly);
 //  - how fast the simulated board's record of the traffic grows.
@@ -34,6 +35,7 @@
 #include "sim/SimPlatform.h"
 #include "ui/ChannelState.h"
 #include "ui/Exchange.h"
+#include "ui/PollTimer.h"
 #include "ui/Unit1.h"
 
 namespace {
@@ -69,12 +71,13 @@ struct BareTimer {
 };
 
 // A 1 ms precise timer whose handler does nothing.
+template <class Timer>
 BareTimer MeasureBareTimer(double seconds) {
     TickGaps gaps;
-    QTimer timer;
+    Timer timer;
     timer.setTimerType(Qt::PreciseTimer);
     timer.setInterval(1);
-    QObject::connect(&timer, &QTimer::timeout, [&] { gaps.Tick(); });
+    QObject::connect(&timer, &Timer::timeout, [&] { gaps.Tick(); });
     timer.start();
     const auto start = bench::Clock::now();
     bench::SpinEventLoop(seconds);
@@ -98,7 +101,7 @@ struct PollerRun {
 
 PollerRun RunPoller(TForm1& form, sim::SimBoard& board, double seconds) {
     TickGaps timer2;
-    const QMetaObject::Connection counting = QObject::connect(form.Timer2, &QTimer::timeout, [&] { timer2.Tick(); });
+    const QMetaObject::Connection counting = QObject::connect(form.Timer2, &PollTimer::timeout, [&] { timer2.Tick(); });
     const std::size_t pendingBefore = board.UsartPending();
     const int linesBefore = form.U_Rec->document()->blockCount();
     const std::size_t traceBefore = board.Exchanges().size(), writtenBefore = board.Written().size();
@@ -146,7 +149,8 @@ int main(int argc, char** argv) {
     form->show();
     bench::SpinEventLoop(0.3);
 
-    const BareTimer bare = MeasureBareTimer(seconds);
+    const BareTimer bare = MeasureBareTimer<QTimer>(seconds);
+    const BareTimer barePoll = MeasureBareTimer<PollTimer>(seconds);
 
     // Start the USART as the page does: Apply, then Start.
     form->Guarded([&] { form->U_ApplyClick(); });
@@ -172,7 +176,7 @@ int main(int argc, char** argv) {
     form->Timer2->stop();
     const double handlerNs = bench::NsPerCall([&] { form->Timer2Timer(); }, 0.05, 3);
 
-    std::printf("Receive poller (Timer2, 1 ms, Qt::PreciseTimer) in a spun event loop, %s platform, %s dispatcher,"
+    std::printf("Receive poller (Timer2, 1 ms PollTimer) in a spun event loop, %s platform, %s dispatcher,"
                 " %.1f s a run\n",
                 qgetenv("QT_QPA_PLATFORM").constData(), dispatcher.toLocal8Bit().constData(), seconds);
     std::printf("  values delivered          %8.0f /s  (%.0f values, %d lines added to U_Rec)\n", shown.ValueRate(),
@@ -184,6 +188,8 @@ int main(int argc, char** argv) {
                 hidden.gaps.c_str());
     std::printf("  bare 1 ms precise timer   %8.0f /s  (same loop, handler doing nothing; gaps %s us)\n",
                 bare.ticksPerSecond, bare.gaps.c_str());
+    std::printf("  bare 1 ms PollTimer       %8.0f /s  (same loop, handler doing nothing; gaps %s us)\n",
+                barePoll.ticksPerSecond, barePoll.gaps.c_str());
     std::printf("  one poller tick           %8.1f us  (Timer2Timer with its pane update, called directly)\n",
                 handlerNs / 1000);
     std::printf("  allowed by the interval       1000 /s\n");
@@ -200,6 +206,8 @@ int main(int argc, char** argv) {
     bench::PrintResult("values/s, window hidden (no painting)" + tag, bench::Format("%.0f/s", hidden.ValueRate()),
                        bench::NoTarget, bench::NoTarget);
     bench::PrintResult("bare 1 ms precise timer, same loop" + tag, bench::Format("%.0f ticks/s", bare.ticksPerSecond),
+                       bench::NoTarget, bench::NoTarget);
+    bench::PrintResult("bare 1 ms PollTimer, same loop" + tag, bench::Format("%.0f ticks/s", barePoll.ticksPerSecond),
                        bench::NoTarget, bench::NoTarget);
     bench::PrintResult("one poller tick with pane update" + tag, bench::Format("%.1f us", handlerNs / 1000),
                        bench::NoTarget, bench::NoTarget);

@@ -53,8 +53,9 @@ QFileDialog* MakeSaveDialog(QWidget* parent) {
     return dialog;
 }
 
-QTimer* MakeTimer(QObject* parent, const QString& name, int interval, Qt::TimerType type) {
-    auto* timer = new QTimer(parent);
+template <class Timer>
+Timer* MakeTimer(QObject* parent, const QString& name, int interval, Qt::TimerType type) {
+    auto* timer = new Timer(parent);
     timer->setObjectName(name);
     timer->setInterval(interval);
     timer->setTimerType(type);
@@ -95,9 +96,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     BuildAboutPage(*this, sTabSheet5);
     BuildStatusBar(*this);
 
-    Timer1 = MakeTimer(this, QStringLiteral("Timer1"), 500, Qt::CoarseTimer);
-    Timer2 = MakeTimer(this, QStringLiteral("Timer2"), 1, Qt::PreciseTimer);
-    Timer3 = MakeTimer(this, QStringLiteral("Timer3"), 10, Qt::CoarseTimer);
+    Timer1 = MakeTimer<QTimer>(this, QStringLiteral("Timer1"), 500, Qt::CoarseTimer);
+    Timer2 = MakeTimer<PollTimer>(this, QStringLiteral("Timer2"), 1, Qt::PreciseTimer);
+    Timer3 = MakeTimer<QTimer>(this, QStringLiteral("Timer3"), 10, Qt::CoarseTimer);
     sSaveDialog1 = MakeSaveDialog(this);
 
     // Every event reaches its handler through the error guard.
@@ -123,8 +124,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     onClick(sButton23, &TForm1::sButton23Click);
     onClick(I_Save, &TForm1::I_SaveClick);
 
-    const auto onTimeout = [this](QTimer* timer, void (TForm1::*handler)()) {
-        connect(timer, &QTimer::timeout, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+    const auto onTimeout = [this]<class Timer>(Timer* timer, void (TForm1::*handler)()) {
+        connect(timer, &Timer::timeout, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
     };
     onTimeout(Timer1, &TForm1::Timer1Timer);
     onTimeout(Timer2, &TForm1::Timer2Timer);

@@ -9,6 +9,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include "PollTimer.h"
 
 class QComboBox;
 class QFileDialog;
@@ -96,7 +97,7 @@ public:
 
     // --- Non-visual components
     QTimer* Timer1 = nullptr;  // 500 ms, connection monitor
-    QTimer* Timer2 = nullptr;  // 1 ms precise, receive poller
+    PollTimer* Timer2 = nullptr;  // 1 ms on a fixed schedule, receive poller
     QTimer* Timer3 = nullptr;  // auto-send pacer
     QFileDialog* sSaveDialog1 = nullptr;
 

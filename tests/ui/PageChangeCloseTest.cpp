@@ -129,8 +129,8 @@ TEST_F(WindowClose, NoTimerTicksAfterTheRelease) {
     ASSERT_EQ(Sent().size(), 1u);
     EXPECT_EQ(Sent()[0][0], 5);
     EXPECT_EQ(Sent()[0][2], 6);
-    for (QTimer* t : {form->Timer1, form->Timer2, form->Timer3})
-        EXPECT_FALSE(t->isActive()) << t->objectName().toStdString();
+    for (QTimer* t : {form->Timer1, form->Timer3}) EXPECT_FALSE(t->isActive()) << t->objectName().toStdString();
+    EXPECT_FALSE(form->Timer2->isActive());
 }
 
 TEST_F(WindowClose, ClosingWithoutTheBoardSendsNothingAndStillCloses) {
