@@ -71,16 +71,16 @@ void PollTimer::setTimerType(Qt::TimerType type) { type_ = type; }
 // stopped timer has no tick of its earlier schedule left to deliver.
 void PollTimer::Arm(bool on) {
 #if defined(__linux__)
-    itimerspec spec{};
+    itimerspec schedule{};
     if (on) {
         const long long ns = static_cast<long long>(std::max(interval_, 1)) * 1'000'000;
-        spec.it_interval.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-        spec.it_interval.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+        schedule.it_interval.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+        schedule.it_interval.tv_nsec = static_cast<long>(ns % 1'000'000'000);
         // The kernel advances a periodic timer from its previous expiry, not
         // from when the expiry was read: the schedule does not drift.
-        spec.it_value = spec.it_interval;
+        schedule.it_value = schedule.it_interval;
     }
-    ::timerfd_settime(fd_, 0, &spec, nullptr);
+    ::timerfd_settime(fd_, 0, &schedule, nullptr);
 #else
     (void)on;
 #endif
