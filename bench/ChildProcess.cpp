@@ -9,7 +9,8 @@
 
 #include <cerrno>
 #include <stdexcept>
-#include <thread>
+
+#include "tests/support/WaitForChild.h"
 
 extern char** environ;
 
@@ -74,18 +75,7 @@ std::string ChildProcess::ReadLine(std::chrono::milliseconds timeout) {
 
 int ChildProcess::Wait(std::chrono::milliseconds timeout) {
     if (pid_ <= 0) return -1;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    int status = 0;
-    for (;;) {
-        const pid_t r = ::waitpid(pid_, &status, WNOHANG);
-        if (r == pid_ || r < 0) break;
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    const int status = WaitForChild(pid_, timeout);
     pid_ = -1;
     return status;
 }

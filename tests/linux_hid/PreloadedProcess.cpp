@@ -9,7 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
-#include <thread>
+
+#include "tests/support/WaitForChild.h"
 
 extern char** environ;
 
@@ -106,18 +107,7 @@ std::string PreloadedProcess::Call(const std::string& command, std::chrono::mill
 }
 
 int PreloadedProcess::WaitFor(std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    int status = 0;
-    for (;;) {
-        const pid_t r = ::waitpid(pid_, &status, WNOHANG);
-        if (r == pid_ || r < 0) break;
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const int status = WaitForChild(pid_, timeout);
     pid_ = -1;
     return status;
 }
