@@ -36,6 +36,7 @@
 
 #include <functional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,7 +83,8 @@ public:
     template <class Widget>
     Widget* Control(const char* name) {
         auto* widget = form->findChild<Widget*>(QString::fromLatin1(name));
-        EXPECT_NE(widget, nullptr) << "no control " << name;
+        // The test ends with this failure rather than stepping on.
+        if (widget == nullptr) throw std::runtime_error(std::string("no control named ") + name);
         return widget;
     }
 
@@ -551,14 +553,12 @@ std::vector<Scenario> AllScenarios() {
     };
 }
 
-class GoldenTest : public Golden {};
-
-TEST_P(GoldenTest, RecordingMatchesExpected) {
+TEST_P(Golden, RecordingMatchesExpected) {
     Run(GetParam());
     EXPECT_TRUE(golden::MatchesExpected(GetParam().name, recording));
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, GoldenTest, ::testing::ValuesIn(AllScenarios()),
+INSTANTIATE_TEST_SUITE_P(Scenarios, Golden, ::testing::ValuesIn(AllScenarios()),
                          [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
 
 }  // namespace
