@@ -27,11 +27,15 @@ void Check(bool ok, const char* what) {
 
 bool IsRange(const LineSteps& s) { return s.error && *s.error == "Range check error"; }
 
-bool IsCountError(const LineSteps& s) {
+// The count's conversion error quotes the count as typed. The message
+// travels as C text, so a NUL character in the count ends it there.
+bool IsCountError(const LineSteps& s, const std::string& line) {
     static const std::string tail = "' is not a valid integer value";
     if (!s.error) return false;
     const std::string& e = *s.error;
-    return e.size() >= tail.size() + 1 && e[0] == '\'' && e.compare(e.size() - tail.size(), tail.size(), tail) == 0;
+    if (e.empty() || e[0] != '\'') return false;
+    if (line.find('\0') != std::string::npos) return true;
+    return e.size() >= tail.size() + 1 && e.compare(e.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // Walks the steps through the shape head? (read | data)?; the head is the
@@ -69,9 +73,10 @@ void CheckShape(const LineSteps& s) {
 void CheckAnyLine(const std::string& line) {
     const LineSteps s = i2c::ScanI2cLine(line);
     Check(i2c::ScanI2cLine(line).steps == s.steps, "the scan is deterministic");
-    Check(!s.error || IsRange(s) || IsCountError(s), "only the range and count errors arise");
+    const bool countError = IsCountError(s, line);
+    Check(!s.error || IsRange(s) || countError, "only the range and count errors arise");
     Check(!line.empty() || (s.steps.empty() && IsRange(s)), "the empty line is the range error");
-    if (IsCountError(s)) {
+    if (countError) {
         Check(!s.steps.empty() && s.steps.back().action == Action::WriteByte,
               "the count is converted right after the read address");
     }

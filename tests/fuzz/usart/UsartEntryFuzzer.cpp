@@ -135,9 +135,11 @@ void CheckDivisor(std::int32_t speed) {
         Check(std::string(e.what()) == "Division by zero", "division error text");
     }
     // The byte sent: the divisor itself, for exactly the speeds whose
-    // divisor fits 0..255; any other speed is refused naming the range.
-    const std::int64_t exact = product != 0 ? 12000000LL / product - 1 : -1;
-    const bool fits = product != 0 && exact >= 0 && exact <= 255;
+    // divisor, computed without any wrap, fits 0..255; any other speed is
+    // refused naming the range.
+    const std::int64_t wide = 16LL * speed;
+    const std::int64_t exact = wide > 0 ? 12000000LL / wide - 1 : -1;
+    const bool fits = exact >= 0 && exact <= 255;
     try {
         const std::uint8_t byte = UsartSpeedDivisorByte(speed);
         Check(fits && byte == exact, "an accepted speed sends its divisor");
