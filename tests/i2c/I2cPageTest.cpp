@@ -159,7 +159,7 @@ TEST_F(I2cPage, CountOfOneOrLessReadsOneByte) {
     }
 }
 
-TEST_F(I2cPage, FailedFetchesShowZeroAndTheTransactionStillEnds) {
+TEST_F(I2cPage, FailedFetchesShowDashesAndTheTransactionStillEnds) {
     Start();
     board->EepromMemory()[0x10] = 7;
     board->EepromMemory()[0x11] = 8;
