@@ -30,8 +30,9 @@ void SpiConfigure(dataexchange_t& r, std::uint8_t speedIndex, std::uint8_t roleI
     r[5] = methodIndex;
 }
 
-// Told apart from SpiWrite by byte 1 = 0; byte 2 is left as the record holds it.
-void SpiStop(dataexchange_t& r) { r[0] = 2; r[1] = 0; }
+// Operation 0 in byte 2, like the other buses' stops: SpiWrite is operation 1,
+// so byte 2 alone tells them apart whatever byte 1 carries over.
+void SpiStop(dataexchange_t& r) { r[0] = 2; r[1] = 0; r[2] = 0; }
 void SpiWrite(dataexchange_t& r, std::uint8_t address, std::uint8_t value) {
     r[0] = 2;
     r[2] = 1;

@@ -126,10 +126,10 @@ void SimBoard::Usart(const dataexchange_t& r) {
     }
 }
 
-// Command 2: byte 1 = 0 stops the SPI (byte 2 is whatever the record held);
-// otherwise byte 2 = 1 writes byte 7 at address byte 6.
+// Command 2: byte 2 is stop (0) or write byte 7 at address byte 6 (1). Byte 1
+// is not looked at: a write carries whatever the record held there.
 void SimBoard::Spi(const dataexchange_t& r) {
-    if (r[1] == 0) {
+    if (r[2] == 0) {
         spiConfigured_ = false;
         spiSlave_ = false;
         spiReadPending_ = false;

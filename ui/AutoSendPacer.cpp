@@ -7,10 +7,14 @@
 void TForm1::Timer3Timer() {
     // Armed with an interval of 0 or below: such a timer never fires.
     if (AutoSendTimerIdle(Timer3)) return;
+    // Each page's Auto send repeats its own page's line only: the SPI page
+    // running as slave shares ActiveChannel 3 with the I2C page, and must
+    // never send the I2C line.
+    const QPushButton* owner = AutoSendOwner(Timer3);
     try {
-        if (ActiveChannel == 2) S_SendClick();
+        if (ActiveChannel == 2 && owner != I_Auto) S_SendClick();
         // Read again: a send on the SPI page leaves 2 or 0, never 3.
-        if (ActiveChannel == 3) I_SendClick();
+        if (ActiveChannel == 3 && owner != S_Auto) I_SendClick();
     } catch (...) {
         // A line that fails would fail again at every tick and stack up error
         // boxes; auto-send goes off, then the one error reaches the guard.

@@ -14,7 +14,10 @@ void TForm1::Timer2Timer() {
         ActiveChannel = 0;
         return;
     }
-    HidLib.ReceiveRecord(&Exchange);
+    // A failed read brought no reply: whatever byte 9 the record still holds
+    // (1 right after a read request) is no value, so the tick goes on as for
+    // an empty reply.
+    if (!HidLib.ReceiveRecord(&Exchange)) Exchange[9] = 0;
     switch (ActiveChannel) {
         case 1: UsartReceiveTick(); break;
         case 2: SpiReceiveTick(2); break;

@@ -1,8 +1,16 @@
 #pragma once
-// The I2C page's fixed-column transaction line, turned into the steps the Send
-// handler carries out in order. Plain functions, no Qt.
+// The I2C page's transaction line, turned into the steps the Send handler
+// carries out in order. Plain functions, no Qt.
 //
-// Columns count from 1:
+// Two forms are read. The hint's form: fields separated by blanks, each a
+// letter, one or two hex digits and an optional 'h', further data bytes
+// without a letter:
+//   A50h M10h D01h 02h     start, device 0x50, memory 0x10, data 01 02, stop
+//   A50h M00h A51h R3      start, 0x50, 0x00, stop, start, 0x51, read 3 bytes, stop
+// A line of that form may stop after its head (A, or A and M: the transaction
+// stays open) or hold only data (D...: continues an open transaction).
+//
+// Any other line is read in fixed columns (from 1):
 //   1      'A'/'a': start condition and the device address of columns 2-3
 //   5      'M'/'m': memory address of columns 6-7
 //   9      'A'/'a': read phase, read address of columns 10-11
@@ -37,23 +45,22 @@ struct Step {
 };
 
 struct LineSteps {
-    // What to do, in order. All of it is carried out even when an error follows.
+    // What to do, in order.
     std::vector<Step> steps;
-    // The platform error that ends the line after the steps ("Range check
-    // error", or the count's "'%s' is not a valid integer value"); none when
-    // the line runs to its end.
+    // The platform error the line raises ("Range check error", or the count's
+    // "'%s' is not a valid integer value"); none when the line is whole. A
+    // line with an error is refused as a whole: none of its steps is carried out.
     std::optional<std::string> error;
 };
 
-// Scans one entry line. bcdView is the display base in force: with it clear
-// ("BIN") every data byte is sent BCD-encoded, with it set ("BCD") as typed.
-// Addresses and the count are never converted. A hexadecimal field without a
-// hexadecimal digit carries the value of the field before it in the line; the
-// line's first field then gives 0. A column looked at past the end of the line
-// ends the scan with the range error, keeping the steps found before it.
-LineSteps ScanI2cLine(std::u16string_view line, bool bcdView);
+// Scans one entry line. Data bytes go out as typed in either display base.
+// In the fixed-column form an address field without a hexadecimal digit
+// carries the value of the field before it in the line (the line's first
+// field then gives 0), and a data field without one is no byte. A column
+// looked at past the end of the line is the range error.
+LineSteps ScanI2cLine(std::u16string_view line);
 
 // The same for narrow text (tests, fuzzing): one character per column.
-LineSteps ScanI2cLine(std::string_view line, bool bcdView);
+LineSteps ScanI2cLine(std::string_view line);
 
 }  // namespace i2c

@@ -19,27 +19,36 @@
 
 namespace {
 
-// Shows the byte the last read brought (byte 8) as a decimal line of the
-// receive pane, decoded from BCD while the BCD base is in force.
-void ShowByteRead(QPlainTextEdit* pane) {
-    const std::uint8_t value = BcdView == 1 ? FromBcd(Exchange[8]) : Exchange[8];
-    AppendReceiveLine(pane, QString::number(value));
+// Fetches the next byte of a read and shows it as a line of the receive pane
+// in the base in force. A fetch that failed brought no byte: its line reads
+// "--", so the pane still holds one line per byte asked for. True when a
+// byte came.
+bool FetchByteRead(QPlainTextEdit* pane) {
+    if (!HidLib.ReceiveRecord(&Exchange)) {
+        AppendReceiveLine(pane, QStringLiteral("--"));
+        return false;
+    }
+    AppendReceiveLine(pane, QString::fromStdString(ReceivedValueText(Exchange[8], BcdView == 1)));
+    return true;
 }
 
 }  // namespace
 
 void TForm1::I_SendClick() {
+    // The whole line is checked first: a line with an error is refused
+    // before anything is looked up, sent or listed.
+    const QString typed = I_Data->text();
+    const std::u16string line = typed.toStdU16String();
+    const i2c::LineSteps scan = i2c::ScanI2cLine(std::u16string_view(line));
+    if (scan.error) throw PlatformError(*scan.error);
+
     if (!FindDevice()) {
         ActiveChannel = 0;
         return;
     }
     ActiveChannel = 3;
-
-    const QString typed = I_Data->text();
     AppendTransmitLine(I_Trans, typed);
 
-    const std::u16string line = typed.toStdU16String();
-    const i2c::LineSteps scan = i2c::ScanI2cLine(std::u16string_view(line), BcdView == 1);
     for (const i2c::Step& step : scan.steps) {
         switch (step.action) {
             case i2c::Action::StartCondition:
@@ -63,20 +72,13 @@ void TForm1::I_SendClick() {
                 HidLib.SendRecord(&Exchange);
                 break;
             case i2c::Action::ReadNext:
-                HidLib.ReceiveRecord(&Exchange);
-                ShowByteRead(I_Rec);
+                FetchByteRead(I_Rec);
                 break;
             case i2c::Action::ReadFinal:
-                HidLib.ReceiveRecord(&Exchange);
-                SetPanelText(4, QStringLiteral("R <----"));
-                ShowByteRead(I_Rec);
+                if (FetchByteRead(I_Rec)) SetPanelText(4, QStringLiteral("R <----"));
                 break;
         }
     }
-    // What was sent stays sent, even inside an open transaction; the error
-    // ends the handler before the marks.
-    if (scan.error) throw PlatformError(*scan.error);
-
     I_Save->setEnabled(true);
     SetPanelText(5, QStringLiteral("T ---->"));
 }

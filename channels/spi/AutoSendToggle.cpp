@@ -43,9 +43,13 @@ void ToggleAutoSend(QTimer* timer, QPushButton* button, const QLineEdit* interva
     AutoSendOn = 1;
 }
 
+QPushButton* AutoSendOwner(const QTimer* timer) {
+    return qobject_cast<QPushButton*>(timer->property(OwnerProperty).value<QObject*>());
+}
+
 void SwitchAutoSendOff(QTimer* timer, QPushButton* fallbackButton) {
     timer->stop();
-    auto* owner = qobject_cast<QPushButton*>(timer->property(OwnerProperty).value<QObject*>());
+    QPushButton* owner = AutoSendOwner(timer);
     QPushButton* button = owner ? owner : fallbackButton;
     if (button) button->setText(QStringLiteral("Auto Send"));
     AutoSendOn = 0;

@@ -25,6 +25,9 @@ void ToggleAutoSend(QTimer* timer, QPushButton* button, const QLineEdit* interva
 // (fallbackButton when no button did).
 void SwitchAutoSendOff(QTimer* timer, QPushButton* fallbackButton);
 
+// The Auto send button that last switched auto-send on, or nullptr.
+QPushButton* AutoSendOwner(const QTimer* timer);
+
 // True while the timer is armed with an interval of 0 or below; its ticks
 // then do nothing.
 bool AutoSendTimerIdle(const QTimer* timer);

@@ -1,7 +1,10 @@
 #include "channels/spi/Bcd.h"
 
-std::uint8_t FromBcd(std::uint8_t b) {
-    return static_cast<std::uint8_t>(((b >> 4) & 7) * 10 + (b & 15));
+std::optional<std::uint8_t> FromBcd(std::uint8_t b) {
+    const unsigned tens = b >> 4;
+    const unsigned ones = b & 15u;
+    if (tens > 9 || ones > 9) return std::nullopt;
+    return static_cast<std::uint8_t>(tens * 10 + ones);
 }
 
 std::uint8_t ToBcd(std::uint8_t b) {
@@ -12,4 +15,11 @@ std::uint8_t ToBcd(std::uint8_t b) {
     const auto onesByte = static_cast<std::uint8_t>(ones);
     const auto tensByte = static_cast<std::uint8_t>(static_cast<std::uint8_t>(tens) << 4);
     return static_cast<std::uint8_t>(onesByte | tensByte);
+}
+
+std::string ReceivedValueText(std::uint8_t b, bool bcdView) {
+    if (!bcdView) return std::to_string(b);
+    if (const auto decoded = FromBcd(b)) return std::to_string(*decoded);
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    return {Digits[b >> 4], Digits[b & 15u], 'h'};
 }

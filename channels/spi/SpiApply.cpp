@@ -24,7 +24,8 @@ void TForm1::S_ApplyClick() {
                           static_cast<std::uint8_t>(S_Mode2->currentIndex()),
                           static_cast<std::uint8_t>(S_Method->currentIndex()));
         HidLib.SendRecord(&Exchange);
-        S_Auto->setEnabled(true);
+        // A slave cannot start a transfer, so it has nothing to repeat.
+        S_Auto->setEnabled(!slave);
         S_Send->setEnabled(true);
         S_Apply->setText(QStringLiteral("Stop"));
         // As slave the board receives whenever the outside master clocks, so

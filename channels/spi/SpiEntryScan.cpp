@@ -1,7 +1,5 @@
 #include "channels/spi/SpiEntryScan.h"
 
-#include "channels/spi/Bcd.h"
-
 namespace {
 
 // Characters at 1-based positions [first, first + 1] of the line; positions
@@ -13,7 +11,7 @@ std::string FieldAt(const std::string& line, std::size_t first) {
 
 }  // namespace
 
-SpiEntryScan ScanSpiEntry(const std::string& line, std::uint8_t bcdView) {
+SpiEntryScan ScanSpiEntry(const std::string& line) {
     SpiEntryScan scan;
     if (line.empty()) {
         scan.error = PlatformError::RangeCheck();
@@ -35,7 +33,7 @@ SpiEntryScan ScanSpiEntry(const std::string& line, std::uint8_t bcdView) {
         if (w[at - 1] == 'D' || w[at - 1] == 'd') {
             if (auto v = ScanHexField(FieldAt(w, at + 1))) value = *v;
             w.erase(at - 1, 1);
-            scan.steps.push_back({SpiStep::Kind::Write, bcdView ? value : ToBcd(value)});
+            scan.steps.push_back({SpiStep::Kind::Write, value});
         }
         // After a deletion the position may lie past the end of the line.
         if (at > w.size()) {

@@ -14,8 +14,8 @@
 struct SpiStep {
     enum class Kind { Write, ReadRequest };
     Kind kind;
-    // For a write: the data byte as it goes to the board (already converted to
-    // BCD when the plain base is in force). Unused for a read request.
+    // For a write: the data byte as typed, as it goes to the board. Unused for
+    // a read request.
     std::uint8_t data = 0;
 
     bool operator==(const SpiStep&) const = default;
@@ -35,9 +35,8 @@ struct SpiEntryScan {
     std::optional<PlatformError> error;
 };
 
-// Scans a working line. bcdView 0 converts each data value with ToBcd before
-// it is sent; bcdView 1 sends the typed value unchanged. The address is never
-// converted. A data field without a hexadecimal digit repeats the value read
+// Scans a working line. Data values go out as typed in either display base
+// (the base only decides how received values are shown). A data field without a hexadecimal digit repeats the value read
 // before it in the same line (the address for the first one); an address
 // field without one gives address 0.
-SpiEntryScan ScanSpiEntry(const std::string& line, std::uint8_t bcdView);
+SpiEntryScan ScanSpiEntry(const std::string& line);

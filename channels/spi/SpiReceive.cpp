@@ -20,8 +20,7 @@ void TForm1::SpiReceiveTick(unsigned char ackSelector) {
         return;
     }
     SetPanelText(4, QStringLiteral("R <----"));
-    const std::uint8_t value = BcdView ? FromBcd(Exchange[8]) : Exchange[8];
-    AppendReceiveLine(S_Rec, QString::number(value));
+    AppendReceiveLine(S_Rec, QString::fromStdString(ReceivedValueText(Exchange[8], BcdView != 0)));
     // Byte 8 keeps the value; the rest of the reply goes out with the ack.
     if (ackSelector == 4) msg::SlaveAck(Exchange);
     else msg::SpiAck(Exchange);

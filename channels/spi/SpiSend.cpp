@@ -28,7 +28,7 @@ void TForm1::S_SendClick() {
     const QString typed = S_Data->text();
     AppendTransmitLine(S_Trans, typed);
 
-    const SpiEntryScan scan = ScanSpiEntry(EncodeCp1251(typed.toStdU16String()), BcdView);
+    const SpiEntryScan scan = ScanSpiEntry(EncodeCp1251(typed.toStdU16String()));
     if (scan.address) Exchange[6] = *scan.address;
     for (const SpiStep& step : scan.steps) {
         if (step.kind == SpiStep::Kind::Write) {

@@ -1,5 +1,7 @@
 #include "SpeedDivisor.h"
 
+#include <string>
+
 #include "ui/PlatformError.h"
 
 std::int32_t UsartSpeedDivisor(std::int32_t speed) {
@@ -13,5 +15,11 @@ std::int32_t UsartSpeedDivisor(std::int32_t speed) {
 }
 
 std::uint8_t UsartSpeedDivisorByte(std::int32_t speed) {
-    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(UsartSpeedDivisor(speed)) & 0xFFu);
+    // Checked on the speed itself, so 0 and speeds whose 16-fold product
+    // wraps are refused like any other speed out of range.
+    if (speed < UsartMinSpeed || speed > UsartMaxSpeed) {
+        throw PlatformError("Speed must be between " + std::to_string(UsartMinSpeed) + " and " +
+                            std::to_string(UsartMaxSpeed) + " bit/s");
+    }
+    return static_cast<std::uint8_t>(UsartSpeedDivisor(speed));
 }

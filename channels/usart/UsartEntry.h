@@ -1,36 +1,38 @@
 #pragma once
 // The USART entry line, read as the Send button reads it. Works on the
 // entry's bytes in the program's code page (EncodeCp1251 of the text), one
-// byte per character. Three tests are made one after another, and more than
-// one can apply:
-//   - exactly one character: that character's code is sent;
-//   - two or more characters, the first neither 's' nor 'S': hexadecimal pairs
-//     separated by blanks, walked with the blank-deleting scan below;
-//   - first character 's' or 'S': the characters from position 3 on are sent
-//     (position 2, normally a blank, is skipped whatever it holds).
-// Each test that applies lists the entry once in the transmit list, so "S" or
-// "s" alone is listed twice.
+// byte per character. An entry is one of:
+//   - exactly one character: that character's code is sent ("7" sends 0x37);
+//   - a text, two or more characters starting with 's' or 'S': the characters
+//     after the S are sent, leaving out one blank right after it
+//     ("S Hello" sends "Hello", "sABC" sends "ABC");
+//   - hex bytes, any other entry of two or more characters: groups of hex
+//     digits separated by one or more blanks; a group of one or two digits is
+//     one byte ("1 2 3" sends 01 02 03), a longer group of an even number of
+//     digits is read two digits at a time ("AABBCC" sends AA BB CC). Leading,
+//     trailing and repeated blanks are harmless. A group with an odd number of
+//     digits above one, or a character that is neither a hex digit nor a
+//     blank, refuses the entry with an error naming its column (from 1).
+// An empty entry, or one of blanks only, has nothing to send.
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
+
+#include "ui/PlatformError.h"
 
 struct UsartEntryScan {
     // Data bytes of the UsartTransmit messages, in sending order.
     std::vector<std::uint8_t> bytes;
-    // How often the entry goes into the transmit list: 0, 1 or 2.
-    int timesListed = 0;
-    // For a text entry, the value the text loop leaves in StepCounter: the
-    // larger of 3 and the entry's length plus one. Empty otherwise.
+    // Whether the entry goes into the transmit list: false when there is
+    // nothing to send (an empty entry, blanks only) or the entry is refused.
+    bool listed = false;
+    // For an entry starting with 's' or 'S', the value the text loop leaves
+    // in StepCounter: the larger of 3 and the entry's length plus one.
     std::optional<std::int32_t> stepCounter;
+    // A refused entry: nothing of it is sent or listed.
+    std::optional<PlatformError> error;
 };
 
 UsartEntryScan ScanUsartEntry(std::string_view entry);
-
-// Reads up to two characters as a "%x" scan conversion does: leading white
-// space skipped, an optional sign, then hexadecimal digits of either case up
-// to the first other character; the low 8 bits of the result. A window with
-// no hexadecimal digit gives 0.
-std::uint8_t ReadHexPair(std::string_view window);

@@ -16,6 +16,14 @@
 #include "ui/Unit1.h"
 
 void TForm1::U_SendClick() {
+    // The entry goes out in the program's code page, one byte per character.
+    // It is read first: a refused entry, or one with nothing to send, changes
+    // nothing at all.
+    const QString entry = U_Data->text();
+    const UsartEntryScan scan = ScanUsartEntry(EncodeCp1251(entry.toStdU16String()));
+    if (scan.error) throw *scan.error;
+    if (!scan.listed) return;
+
     // The poller pauses so no read lands between the bytes of one entry.
     Timer2->stop();
     if (!FindDevice()) {
@@ -25,15 +33,12 @@ void TForm1::U_SendClick() {
     Exchange[0] = 1;
     Exchange[2] = 2;
 
-    // The entry goes out in the program's code page, one byte per character.
-    const QString entry = U_Data->text();
-    const UsartEntryScan scan = ScanUsartEntry(EncodeCp1251(entry.toStdU16String()));
     for (const std::uint8_t byte : scan.bytes) {
         msg::UsartTransmit(Exchange, byte);
         HidLib.SendRecord(&Exchange);
     }
     if (scan.stepCounter) StepCounter = *scan.stepCounter;
-    for (int i = 0; i < scan.timesListed; ++i) U_Trans->addItem(entry);
+    U_Trans->addItem(entry);
 
     if (!Timer2->isActive()) Timer2->start();
     U_Save->setEnabled(true);

@@ -17,8 +17,9 @@
 
 void TForm1::U_ApplyClick() {
     ActiveChannel = 1;
-    // A speed that is not an integer, or whose divisor cannot be computed,
-    // ends the handler here with ActiveChannel left at 1.
+    // A speed that is not an integer, or whose divisor does not fit the
+    // board's byte, ends the handler here with ActiveChannel left at 1 and
+    // nothing sent.
     const std::int32_t speed = StrToInt(U_speed->text().toStdString());
     const std::uint8_t divisor = UsartSpeedDivisorByte(speed);
     const auto dataBits = static_cast<std::uint8_t>(StrToInt(D_bits->currentText().toStdString()));

@@ -25,7 +25,7 @@ const std::vector<MessageCase>& Cases() {
         {"UsartAck", msg::UsartAck, {{0, 6}, {1, 1}, {8, 0}, {9, 0}}},
         {"SpiConfigure", [](dataexchange_t& r) { msg::SpiConfigure(r, 6, 1, 3, 1); },
          {{0, 0}, {1, 2}, {2, 6}, {3, 1}, {4, 3}, {5, 1}}},
-        {"SpiStop", msg::SpiStop, {{0, 2}, {1, 0}}},
+        {"SpiStop", msg::SpiStop, {{0, 2}, {1, 0}, {2, 0}}},
         {"SpiWrite", [](dataexchange_t& r) { msg::SpiWrite(r, 0x10, 0x5A); }, {{0, 2}, {2, 1}, {6, 0x10}, {7, 0x5A}}},
         {"SpiReadRequest", msg::SpiReadRequest, {{0, 6}, {1, 2}, {9, 1}}},
         {"SpiAck", msg::SpiAck, {{0, 6}, {1, 2}, {9, 0}}},

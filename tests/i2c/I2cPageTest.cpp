@@ -1,5 +1,5 @@
 // The I2C page against the simulated board: start and stop, transactions
-// typed in fixed columns, reads shown in the receive pane, auto-send and the
+// typed in the hint's form or in fixed columns, reads shown in the receive pane, auto-send and the
 // display base.
 
 #include <QLineEdit>
@@ -125,13 +125,16 @@ TEST_F(I2cPage, WriteLineSendsSevenMessagesInBothSeparatorStyles) {
     EXPECT_TRUE(errors.isEmpty());
 }
 
-TEST_F(I2cPage, DataBytesAreBcdEncodedInTheBinView) {
+TEST_F(I2cPage, DataBytesGoOutAsTypedAndTheBaseOnlyDecidesTheDisplay) {
     Start();
-    SendLine("A50 M10 D0A");
-    EXPECT_EQ(Traffic(), "S W50 W10 W10 P");
+    SendLine("A50 M10 D25 0A");
+    EXPECT_EQ(Traffic(), "S W50 W10 W25 W0A P");
+    SendLine("A50 M10 A51 R2");
     Click(form->I_Bin);
-    SendLine("A50 M10 D0A");
-    EXPECT_EQ(Traffic(), "S W50 W10 W0A P");
+    SendLine("A50 M10 D25 0A");
+    EXPECT_EQ(Traffic(), "S W50 W10 W25 W0A P");
+    SendLine("A50 M10 A51 R2");
+    EXPECT_EQ(Received(), (QStringList{"37", "10", "25", "0Ah"}));
 }
 
 TEST_F(I2cPage, EepromWrittenThenReadBack) {
@@ -156,18 +159,19 @@ TEST_F(I2cPage, CountOfOneOrLessReadsOneByte) {
     }
 }
 
-TEST_F(I2cPage, FailedFetchesShowZeroAndTheTransactionStillEnds) {
+TEST_F(I2cPage, FailedFetchesShowDashesAndTheTransactionStillEnds) {
     Start();
     board->EepromMemory()[0x10] = 7;
     board->EepromMemory()[0x11] = 8;
-    // The board takes the messages but rejects every read: each fetched
-    // record is all zero, so every value shown is 0.
+    // The board takes the messages but rejects every read: no byte comes,
+    // and each byte asked for shows as "--" rather than as a value.
     platform->Interface(boardIndex).failGetFeature = true;
     Exchange[8] = 0x55;  // what a read that left the record alone would show
+    form->SetPanelText(4, "----");
     SendLine("A50 M10 A51 R2");
     EXPECT_EQ(Traffic(), "S W50 W10 P S W51 B L P");
-    EXPECT_EQ(Received(), (QStringList{"0", "0"}));
-    EXPECT_EQ(form->PanelText(4), "R <----");
+    EXPECT_EQ(Received(), (QStringList{"--", "--"}));
+    EXPECT_EQ(form->PanelText(4), "----");
     EXPECT_TRUE(form->I_Save->isEnabled());
     EXPECT_TRUE(errors.isEmpty());
 }
@@ -187,15 +191,20 @@ TEST_F(I2cPage, DisplayBaseDecidesHowAByteReadIsShown) {
     SendLine("A50 M20 A51 R2");
     Click(form->I_Bin);
     SendLine("A50 M20 A51 R2");
-    EXPECT_EQ(Received(), (QStringList{"89", "154", "59", "20"}));
+    EXPECT_EQ(Received(), (QStringList{"89", "154", "59", "9Ah"}));
 }
 
-TEST_F(I2cPage, HintFormWithBlanksLeavesTheTransactionOpen) {
+TEST_F(I2cPage, HintFormsRunTheWholeTransaction) {
     Start();
-    SendLine("A50h M10h D01h");
-    EXPECT_EQ(Traffic(), "S W50");
-    EXPECT_TRUE(form->I_Save->isEnabled());
+    SendLine("A50h M10h D01h 02h");
+    EXPECT_EQ(Traffic(), "S W50 W10 W01 W02 P");
     EXPECT_EQ(form->PanelText(5), "T ---->");
+    SendLine("A50h M10h A51h R2");
+    EXPECT_EQ(Traffic(), "S W50 W10 P S W51 B r L r P");
+    EXPECT_EQ(Received(), (QStringList{"1", "2"}));
+    // Trailing blanks after the last byte are no further byte.
+    SendLine("A50 M20 D07  ");
+    EXPECT_EQ(Traffic(), "S W50 W20 W07 P");
     EXPECT_TRUE(errors.isEmpty());
 }
 
@@ -209,16 +218,16 @@ TEST_F(I2cPage, DataWithoutAddressContinueAnOpenTransaction) {
     EXPECT_EQ(board->EepromMemory()[0x31], 0x06);
 }
 
-TEST_F(I2cPage, ErrorsKeepWhatWasSentAndLeaveTheMarks) {
+TEST_F(I2cPage, LineWithAnErrorSendsNothingAtAll) {
     const struct {
         const char* line;
-        const char* traffic;
         const char* error;
     } cases[] = {
-        {"", "", "Range check error"},
-        {"A50hM10h", "S W50 W10", "Range check error"},
-        {"A50 M10 A51", "S W50 W10 P S W51", "Range check error"},
-        {"A50 M10 A51 R4h", "S W50 W10 P S W51 B", "'4h' is not a valid integer value"},
+        {"", "Range check error"},
+        {"A50 x10", "Range check error"},
+        {"xxxxxxxxA51", "Range check error"},
+        {"A50 M10 A51 R4h", "'4h' is not a valid integer value"},
+        {"A50h M10h A51h Rx", "'x' is not a valid integer value"},
     };
     Start();
     for (const auto& c : cases) {
@@ -226,9 +235,9 @@ TEST_F(I2cPage, ErrorsKeepWhatWasSentAndLeaveTheMarks) {
         form->I_Rec->clear();
         form->SetPanelText(5, "----");
         SendLine(c.line);
-        EXPECT_EQ(Traffic(), c.traffic) << c.line;
+        EXPECT_EQ(Traffic(), "") << c.line;
         EXPECT_EQ(errors, QStringList{c.error}) << c.line;
-        EXPECT_EQ(form->I_Trans->item(form->I_Trans->count() - 1)->text(), c.line);
+        EXPECT_EQ(form->I_Trans->count(), 0) << c.line;
         EXPECT_TRUE(Received().isEmpty()) << c.line;
         EXPECT_FALSE(form->I_Save->isEnabled()) << c.line;
         EXPECT_EQ(form->PanelText(5), "----") << c.line;
@@ -273,11 +282,11 @@ TEST_F(I2cPage, AutoSendOfAReadAddsTheValuesAtEveryTick) {
 
 TEST_F(I2cPage, PacedLineThatFailsSwitchesAutoSendOffWithOneErrorBox) {
     Start();
-    form->I_Data->setText("A50hM10h");
+    form->I_Data->setText("A50 x10");
     Click(form->I_Auto);
     board->ClearExchanges();
     form->Guarded([this] { form->Timer3Timer(); });
-    EXPECT_EQ(Traffic(), "S W50 W10");
+    EXPECT_EQ(Traffic(), "");
     EXPECT_EQ(errors, QStringList{"Range check error"});
     EXPECT_EQ(AutoSendOn, 0);
     EXPECT_FALSE(form->Timer3->isActive());

@@ -130,13 +130,21 @@ TEST(SimBoard, SpiMasterWriteThenReadRequestAndAck) {
     EXPECT_EQ(host.Receive()[9], 0);
 }
 
-TEST(SimBoard, SpiStopIsToldApartFromWriteByByteOne) {
+TEST(SimBoard, SpiStopAndWriteAreToldApartByByteTwoAlone) {
     HostSide host;
     host.Send(msg::SpiConfigure, 1, 1, 0, 0);  // byte 2 = 1, as in a write
     const std::uint8_t before = host.board.SpiMemory()[host.record[6]];
     host.Send(msg::SpiStop);
     EXPECT_FALSE(host.board.SpiConfigured());
     EXPECT_EQ(host.board.SpiMemory()[host.record[6]], before) << "the stop wrote nothing";
+
+    // A write carries whatever byte 1 the record held, 0 included (as after
+    // an idle presence poll): it is still a write, not a stop.
+    host.Send(msg::SpiConfigure, 1, 1, 0, 0);
+    host.record[1] = 0;
+    host.Send(msg::SpiWrite, 0x10, 0x05);
+    EXPECT_TRUE(host.board.SpiConfigured());
+    EXPECT_EQ(host.board.SpiMemory()[0x10], 0x05);
 }
 
 TEST(SimBoard, SpiSlaveOffersMasterBytesUntilSlaveAck) {

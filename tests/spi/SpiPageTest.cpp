@@ -73,7 +73,7 @@ protected:
         char buf[16];
         for (const dataexchange_t& r : Sent()) {
             if (!out.empty()) out += ' ';
-            if (r[0] == 2 && r[1] != 0 && r[2] == 1) std::snprintf(buf, sizeof buf, "W%02X@%02X", r[7], r[6]);
+            if (r[0] == 2 && r[2] == 1) std::snprintf(buf, sizeof buf, "W%02X@%02X", r[7], r[6]);
             else if (r[0] == 6 && r[1] == 2 && r[9] == 1) std::snprintf(buf, sizeof buf, "R@%02X", r[6]);
             else if (r[0] == 6 && r[9] == 0) std::snprintf(buf, sizeof buf, "A%d", r[1]);
             else std::snprintf(buf, sizeof buf, "?");
@@ -117,7 +117,7 @@ TEST_F(SpiPage, StartSendsTheSelectedSettingsInBothRoles) {
         EXPECT_EQ(form->S_Apply->text(), "Stop");
         EXPECT_EQ(form->PanelText(3), "SPI Started");
         EXPECT_TRUE(form->S_Send->isEnabled());
-        EXPECT_TRUE(form->S_Auto->isEnabled());
+        EXPECT_EQ(form->S_Auto->isEnabled(), c.role == "Master");  // a slave repeats nothing
         EXPECT_TRUE(board->SpiConfigured());
         EXPECT_EQ(board->SpiSlave(), c.role == "Slave");
     }
@@ -135,7 +135,7 @@ TEST_F(SpiPage, StopSendsTheStopAndLocksThePageInBothRoles) {
         ASSERT_EQ(Sent().size(), 1u);
         EXPECT_EQ(Sent()[0][0], 2);
         EXPECT_EQ(Sent()[0][1], 0);
-        EXPECT_EQ(Sent()[0][2], 2);  // byte 2 keeps the speed index of the start
+        EXPECT_EQ(Sent()[0][2], 0);  // operation 0: never read as a write
         EXPECT_FALSE(board->SpiConfigured());
         EXPECT_EQ(form->S_Apply->text(), "Apply");
         EXPECT_EQ(form->PanelText(3), "STOPPED");
@@ -226,8 +226,10 @@ TEST_F(SpiPage, LinesSendTheirWritesAndReadsInOrder) {
         bool poller;
     };
     const Case cases[] = {
-        {"a10h d25h", false, "W37@10", false},
+        // Data go out as typed in both bases.
+        {"a10h d25h", false, "W25@10", false},
         {"a10h d25h", true, "W25@10", false},
+        {"A10h D64h D80h", false, "W64@10 W80@10", false},
         {"A3Fh D01h D02h D03h", true, "W01@3F W02@3F W03@3F", false},
         {"A10hD05hR", true, "W05@10 R@10", true},
         {"A10 D05 R", true, "W05@10 R@10", true},
@@ -235,7 +237,7 @@ TEST_F(SpiPage, LinesSendTheirWritesAndReadsInOrder) {
         {"A5h D7h", true, "W07@05", false},
         {"ADDh D01h", true, "W01@DD", false},
         {"A10h D0Dh", true, "W0D@10 W0D@10", false},
-        {"A10h D0Dh", false, "W13@10 W13@10", false},
+        {"A10h D0Dh", false, "W0D@10 W0D@10", false},
         {"A10h D01h 02h", true, "W01@10", false},
         {"hello", false, "", false},
     };
@@ -273,7 +275,7 @@ TEST_F(SpiPage, LinesEndingInTheRangeErrorKeepWhatWasSent) {
     };
     const Case cases[] = {
         {"", ""},              // the empty line is logged, then raises
-        {"A10h D", "W16@10"},  // the address value repeated, BCD-encoded, then the look past the end
+        {"A10h D", "W10@10"},  // the address value repeated, then the look past the end
     };
     StartMaster();
     for (const Case& c : cases) {
@@ -311,7 +313,7 @@ TEST_F(SpiPage, EnterInTheEntryLineSends) {
     form->S_Data->setText("A20h D11h");
     ClearSent();
     form->S_DataKeyDown(13);
-    EXPECT_EQ(Traffic(), "W17@20");  // 0x11 = 17, BCD-encoded in the plain base
+    EXPECT_EQ(Traffic(), "W11@20");
 }
 
 TEST_F(SpiPage, TransmitListScrollsByOneLinePerSend) {
@@ -383,10 +385,9 @@ TEST_F(SpiPage, SlaveShowsEveryReceivedByteAndNeverStops) {
     EXPECT_EQ(board->SpiSlavePending(), 0u);
 
     BcdView = 1;
-    board->InjectSpiSlaveReceive({0x25, 0xFF});
-    form->Timer2Timer();
-    form->Timer2Timer();
-    EXPECT_EQ(Received(), (QStringList{"37", "153", "0", "25", "85"}));
+    board->InjectSpiSlaveReceive({0x25, 0x99, 0xFF});
+    for (int i = 0; i < 3; ++i) form->Timer2Timer();
+    EXPECT_EQ(Received(), (QStringList{"37", "153", "0", "25", "99", "FFh"}));
 }
 
 TEST_F(SpiPage, SendInSlaveModeEndsTheSlavePolling) {
@@ -544,7 +545,7 @@ TEST_F(SpiPage, PacedSendThatRaisesSwitchesAutoSendOffWithOneBox) {
     // Timer3's timeout runs the pacer inside the guard.
     form->Guarded([this] { form->Timer3Timer(); });
     EXPECT_EQ(errors, QStringList{"Range check error"});
-    EXPECT_EQ(Traffic(), "W16@10");  // what was sent before the error stays sent
+    EXPECT_EQ(Traffic(), "W10@10");  // what was sent before the error stays sent
     EXPECT_FALSE(form->Timer3->isActive());
     EXPECT_EQ(AutoSendOn, 0);
     EXPECT_EQ(form->S_Auto->text(), "Auto Send");
@@ -573,38 +574,49 @@ TEST_F(SpiPage, PacedSendWithoutTheBoardKeepsAutoSendOnButFiresNothing) {
     EXPECT_TRUE(errors.isEmpty());
 }
 
-TEST_F(SpiPage, AutoSendInSlaveModeFiresTheI2cSend) {
-    StartSlave();
+TEST_F(SpiPage, AutoSendIsOffInSlaveModeAndNeverSendsTheI2cLine) {
     form->S_Data->setText("A10h D05h");
     form->I_Data->setText("A50 M00 D09");
     form->S_Int->setText("250");
+
+    // Switched on as master, then the SPI is restarted as slave.
+    StartMaster();
     Click(form->S_Auto);
-    ClearSent();
-    form->Timer3Timer();
-    ASSERT_FALSE(Sent().empty());
-    for (const dataexchange_t& r : Sent()) EXPECT_EQ(r[0], 3) << "only I2C messages";
-    EXPECT_EQ(form->I_Trans->count(), 1);
+    ASSERT_EQ(AutoSendOn, 1);
+    Click(form->S_Apply);
+    StartSlave();
+    EXPECT_FALSE(form->S_Auto->isEnabled()) << "a slave starts no transfer";
+    EXPECT_TRUE(form->S_Send->isEnabled());
+    ASSERT_TRUE(form->Timer3->isActive());
+    for (int i = 0; i < 3; ++i) form->Timer3Timer();
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(form->I_Trans->count(), 0);
     EXPECT_EQ(form->S_Trans->count(), 0);
     EXPECT_EQ(ActiveChannel, 3);
 
-    // A send on the SPI page takes the pacer back.
-    Click(form->S_Send);
-    ClearSent();
+    // Stopped and started as master again, the button is back and the
+    // pacer repeats this page's line.
+    Click(form->S_Apply);
+    EXPECT_FALSE(form->S_Auto->isEnabled());
+    StartMaster();
+    EXPECT_TRUE(form->S_Auto->isEnabled());
     form->Timer3Timer();
     EXPECT_EQ(Traffic(), "W05@10");
+    EXPECT_EQ(form->I_Trans->count(), 0);
 }
 
-TEST_F(SpiPage, PacedI2cSendThatRaisesResetsTheSpiButtonThatStartedIt) {
-    StartSlave();
-    form->I_Data->setText("");
-    form->S_Int->setText("250");
-    Click(form->S_Auto);
-    form->Guarded([this] { form->Timer3Timer(); });
-    EXPECT_EQ(errors.size(), 1);
-    EXPECT_EQ(AutoSendOn, 0);
-    EXPECT_FALSE(form->Timer3->isActive());
-    EXPECT_EQ(form->S_Auto->text(), "Auto Send");
-    EXPECT_EQ(form->I_Auto->text(), "Auto send");
+TEST_F(SpiPage, WritesWorkAfterAPageChangeAndAnIdleMonitorTick) {
+    StartMaster();
+    form->sPageControl1->setCurrentIndex(2);
+    form->sPageControl1->setCurrentIndex(1);
+    form->Timer1Timer();  // idle: the presence poll leaves byte 1 = 0 in the record
+    ASSERT_EQ(ActiveChannel, 0);
+    SendLine("A10h D05h");
+    EXPECT_EQ(Traffic(), "W05@10");
+    EXPECT_TRUE(board->SpiConfigured()) << "the write was not taken for a stop";
+    SendLine("A10h R");
+    form->Timer2Timer();
+    EXPECT_EQ(Received(), QStringList{"5"});
 }
 
 }  // namespace

@@ -13,22 +13,20 @@ TEST(UsartSpeedDivisor, WorkedValues) {
     struct Case {
         std::int32_t speed;
         std::int32_t divisor;
-        std::uint8_t byte;
     };
     const Case cases[] = {
-        {1200, 624, 112},   {2400, 311, 55},    {4800, 155, 155},      {9600, 77, 77},
-        {19200, 38, 38},    {38400, 18, 18},    {57600, 12, 12},       {1000000, -1, 255},
-        {2918, 256, 0},     {2919, 255, 255},   {375000, 1, 1},        {750000, 0, 0},
-        {750001, -1, 255},  {1, 749999, 0xAF},  {-9600, -79, 0xB1},    {-1, -750001, 0x4F},
+        {1200, 624},   {2400, 311},     {4800, 155},   {9600, 77},   {19200, 38},
+        {38400, 18},   {57600, 12},     {1000000, -1}, {2918, 256},  {2919, 255},
+        {375000, 1},   {750000, 0},     {750001, -1},  {1, 749999},  {-9600, -79},
+        {-1, -750001},
         // 16 x speed wraps in 32 bits: 0x08000000 x 16 = INT_MIN.
-        {0x08000000, -1, 255},
-        {INT_MAX, 12000000 / -16 - 1, static_cast<std::uint8_t>(12000000 / -16 - 1)},
-        {INT_MIN + 1, 12000000 / 16 - 1, static_cast<std::uint8_t>(12000000 / 16 - 1)},
+        {0x08000000, -1},
+        {INT_MAX, 12000000 / -16 - 1},
+        {INT_MIN + 1, 12000000 / 16 - 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.speed);
         EXPECT_EQ(UsartSpeedDivisor(c.speed), c.divisor);
-        EXPECT_EQ(UsartSpeedDivisorByte(c.speed), c.byte);
     }
 }
 
@@ -42,7 +40,44 @@ TEST(UsartSpeedDivisor, ZeroProductIsDivisionByZero) {
         } catch (const PlatformError& e) {
             EXPECT_STREQ(e.what(), "Division by zero");
         }
-        EXPECT_THROW(UsartSpeedDivisorByte(speed), PlatformError);
+    }
+}
+
+TEST(UsartSpeedDivisorByte, SpeedsInRangeSendTheirDivisor) {
+    struct Case {
+        std::int32_t speed;
+        std::uint8_t byte;
+    };
+    const Case cases[] = {
+        {2919, 255}, {4800, 155}, {9600, 77}, {19200, 38}, {57600, 12}, {375000, 1}, {750000, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speed);
+        EXPECT_EQ(UsartSpeedDivisorByte(c.speed), c.byte);
+    }
+}
+
+TEST(UsartSpeedDivisorByte, SpeedsWhoseDivisorLeavesTheByteAreRefused) {
+    const char* const range = "Speed must be between 2919 and 750000 bit/s";
+    for (std::int32_t speed : {2918, 2400, 1200, 1, 0, -9600, 750001, 1000000, 0x10000000, INT_MAX, INT_MIN}) {
+        SCOPED_TRACE(speed);
+        try {
+            UsartSpeedDivisorByte(speed);
+            ADD_FAILURE() << "accepted";
+        } catch (const PlatformError& e) {
+            EXPECT_STREQ(e.what(), range);
+        }
+    }
+}
+
+TEST(UsartSpeedDivisorByte, RangeIsExactlyWhereTheDivisorFitsAByte) {
+    // Every speed up to past the fast end: accepted exactly when the divisor
+    // itself lies in 0..255, and then sent unchanged.
+    for (std::int32_t speed = 1; speed <= 800000; ++speed) {
+        const std::int32_t divisor = UsartSpeedDivisor(speed);
+        const bool fits = divisor >= 0 && divisor <= 255;
+        ASSERT_EQ(speed >= UsartMinSpeed && speed <= UsartMaxSpeed, fits) << speed;
+        if (fits) ASSERT_EQ(UsartSpeedDivisorByte(speed), divisor) << speed;
     }
 }
 

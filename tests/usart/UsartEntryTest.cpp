@@ -13,52 +13,84 @@ TEST(ScanUsartEntry, EntryForms) {
     struct Case {
         std::string entry;
         Bytes bytes;
-        int listed;
+        bool listed;
     };
     const Case cases[] = {
-        // Hexadecimal pairs.
-        {"00 11 22", {0x00, 0x11, 0x22}, 1},
-        {"12 34 56 78 9A BC DE F0", {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0}, 1},
-        {"A5", {0xA5}, 1},
-        {"a5", {0xA5}, 1},
-        {"ff 0a ", {0xFF, 0x0A}, 1},
-        {"00  11", {0x00, 0x11}, 1},
-        {"00   11", {0x00, 0x00, 0x11}, 1},
-        {"1 2 3", {0x01, 0x12, 0x23}, 1},
-        {"123 45", {0x23, 0x45}, 1},
-        {"AABBCC", {0xCC}, 1},
-        {" 12", {0x01, 0x12}, 1},
-        {"00 1F a5", {0x00, 0x1F, 0xA5}, 1},
-        // Malformed pairs are read as "%x" reads them; no hex digit gives 0.
-        {"zz", {0x00}, 1},
-        {"12 zz", {0x12, 0x00}, 1},
-        {"1z", {0x01}, 1},
-        {"-1", {0xFF}, 1},
-        {"+F", {0x0F}, 1},
-        {"  ", {0x00, 0x00}, 1},
-        {"1 ", {0x01}, 1},
-        // Text.
-        {"S Hello", {'H', 'e', 'l', 'l', 'o'}, 1},
-        {"sABC", {'B', 'C'}, 1},
-        {"S ", {}, 1},
-        {"s  ", {' '}, 1},
-        {"S  a b ", {' ', 'a', ' ', 'b', ' '}, 1},
-        {"S \xCF\xF0\xE8", {0xCF, 0xF0, 0xE8}, 1},  // code-page bytes pass unchanged
-        // One character.
-        {"A", {0x41}, 1},
-        {"0", {0x30}, 1},
-        {" ", {0x20}, 1},
-        {"\xFF", {0xFF}, 1},
-        {"S", {0x53}, 2},
-        {"s", {0x73}, 2},
+        // Hex groups of one or two digits, one byte each.
+        {"00 11 22", {0x00, 0x11, 0x22}, true},
+        {"12 34 56 78 9A BC DE F0", {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0}, true},
+        {"A5", {0xA5}, true},
+        {"a5", {0xA5}, true},
+        {"00 1F a5", {0x00, 0x1F, 0xA5}, true},
+        {"1 2 3", {0x01, 0x02, 0x03}, true},
+        {"1 22 3", {0x01, 0x22, 0x03}, true},
+        // Longer even groups are read two digits at a time.
+        {"AABBCC", {0xAA, 0xBB, 0xCC}, true},
+        {"0102 0a0B", {0x01, 0x02, 0x0A, 0x0B}, true},
+        // Leading, trailing and repeated blanks are harmless.
+        {" 12", {0x12}, true},
+        {"ff 0a ", {0xFF, 0x0A}, true},
+        {"00  11", {0x00, 0x11}, true},
+        {"00   11", {0x00, 0x11}, true},
+        {"   7  ", {0x07}, true},
+        // Blanks only: nothing to send, not listed.
+        {"  ", {}, false},
+        // Text: one blank after the S is left out, anything else is text.
+        {"S Hello", {'H', 'e', 'l', 'l', 'o'}, true},
+        {"sABC", {'A', 'B', 'C'}, true},
+        {"S1 2", {'1', ' ', '2'}, true},
+        {"S ", {}, true},
+        {"s  ", {' '}, true},
+        {"S  a b ", {' ', 'a', ' ', 'b', ' '}, true},
+        {"S \xCF\xF0\xE8", {0xCF, 0xF0, 0xE8}, true},  // code-page bytes pass unchanged
+        // One character, listed once whatever it is.
+        {"A", {0x41}, true},
+        {"0", {0x30}, true},
+        {" ", {0x20}, true},
+        {"\xFF", {0xFF}, true},
+        {"S", {0x53}, true},
+        {"s", {0x73}, true},
         // Nothing.
-        {"", {}, 0},
+        {"", {}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("entry '" + c.entry + "'");
         const UsartEntryScan scan = ScanUsartEntry(c.entry);
+        EXPECT_FALSE(scan.error.has_value());
         EXPECT_EQ(scan.bytes, c.bytes);
-        EXPECT_EQ(scan.timesListed, c.listed);
+        EXPECT_EQ(scan.listed, c.listed);
+    }
+}
+
+TEST(ScanUsartEntry, MalformedHexIsRefusedNamingTheColumn) {
+    struct Case {
+        std::string entry;
+        std::string error;
+    };
+    const std::string odd = "Hex group at column ";
+    const std::string bad = "Character at column ";
+    const Case cases[] = {
+        {"123 45", odd + "1 has an odd number of digits"},
+        {"12 345", odd + "4 has an odd number of digits"},
+        {"  AABBC", odd + "3 has an odd number of digits"},
+        {"zz", bad + "1 is not a hex digit or a blank"},
+        {"12 zz", bad + "4 is not a hex digit or a blank"},
+        {"1z", bad + "2 is not a hex digit or a blank"},
+        {"-1", bad + "1 is not a hex digit or a blank"},
+        {"0x1F", bad + "2 is not a hex digit or a blank"},
+        {"12\t34", bad + "3 is not a hex digit or a blank"},
+        {"12 34h", bad + "6 is not a hex digit or a blank"},
+        // The first fault from the left is the one named.
+        {"123 zz", odd + "1 has an odd number of digits"},
+        {"zz 123", bad + "1 is not a hex digit or a blank"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("entry '" + c.entry + "'");
+        const UsartEntryScan scan = ScanUsartEntry(c.entry);
+        ASSERT_TRUE(scan.error.has_value());
+        EXPECT_EQ(std::string(scan.error->what()), c.error);
+        EXPECT_TRUE(scan.bytes.empty());
+        EXPECT_FALSE(scan.listed);
     }
 }
 
@@ -74,23 +106,6 @@ TEST(ScanUsartEntry, TextLoopLeavesStepCounter) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
         EXPECT_EQ(ScanUsartEntry(c.entry).stepCounter, c.step);
-    }
-}
-
-TEST(ReadHexPair, ReadsLikeHexScanConversion) {
-    struct Case {
-        std::string window;
-        std::uint8_t value;
-    };
-    const Case cases[] = {
-        {"00", 0x00}, {"ff", 0xFF}, {"Ab", 0xAB}, {"7", 0x07},  {" 7", 0x07}, {"\t7", 0x07},
-        {"7 ", 0x07}, {"7z", 0x07}, {"z7", 0x00}, {"zz", 0x00}, {"", 0x00},   {" ", 0x00},
-        {"-1", 0xFF}, {"-F", 0xF1}, {"+a", 0x0A}, {"-", 0x00},  {"+-", 0x00}, {"0x", 0x00},
-        {"1x", 0x01},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE("window '" + c.window + "'");
-        EXPECT_EQ(ReadHexPair(c.window), c.value);
     }
 }
 

@@ -88,10 +88,9 @@ TEST_F(UsartPage, ApplySendsEachSetting) {
         std::array<std::uint8_t, 7> bytes;
     };
     const Case cases[] = {
-        {"2400", 3, 0, 0, 0, {0, 1, 55, 8, 0, 0, 0}},
-        {"1000000", 3, 0, 0, 0, {0, 1, 255, 8, 0, 0, 0}},
-        {"750000", 3, 0, 0, 0, {0, 1, 0, 8, 0, 0, 0}},  // quotient exactly 1
-        {"1200", 4, 1, 2, 1, {0, 1, 112, 9, 1, 2, 1}},
+        {"2919", 3, 0, 0, 0, {0, 1, 255, 8, 0, 0, 0}},  // the slowest speed
+        {"750000", 3, 0, 0, 0, {0, 1, 0, 8, 0, 0, 0}},  // quotient exactly 1, the fastest
+        {"4800", 4, 1, 2, 1, {0, 1, 155, 9, 1, 2, 1}},
         {" $2580", 0, 0, 1, 0, {0, 1, 77, 5, 0, 1, 0}},
     };
     for (const auto& c : cases) {
@@ -130,8 +129,14 @@ TEST_F(UsartPage, ApplyWithBadSpeedShowsErrorAndKeepsChannel) {
         {"abc", "'abc' is not a valid integer value"},
         {"", "'' is not a valid integer value"},
         {"96 00", "'96 00' is not a valid integer value"},
-        {"0", "Division by zero"},
-        {"268435456", "Division by zero"},
+        // Speeds whose divisor does not fit the board's byte.
+        {"2400", "Speed must be between 2919 and 750000 bit/s"},
+        {"2918", "Speed must be between 2919 and 750000 bit/s"},
+        {"750001", "Speed must be between 2919 and 750000 bit/s"},
+        {"1000000", "Speed must be between 2919 and 750000 bit/s"},
+        {"0", "Speed must be between 2919 and 750000 bit/s"},
+        {"-9600", "Speed must be between 2919 and 750000 bit/s"},
+        {"268435456", "Speed must be between 2919 and 750000 bit/s"},
     };
     const QString panel3 = form->PanelText(3);
     for (const auto& c : cases) {
@@ -288,9 +293,12 @@ TEST_F(UsartPage, SendEntryForms) {
     const Case cases[] = {
         {"48 69", {0x48, 0x69}, 1},
         {"00  11", {0x00, 0x11}, 1},
-        {"1 2 3", {0x01, 0x12, 0x23}, 1},
+        {"1 2 3", {0x01, 0x02, 0x03}, 1},
+        {"AABBCC", {0xAA, 0xBB, 0xCC}, 1},
+        {" 12", {0x12}, 1},
         {"7", {0x37}, 1},
-        {"S", {0x53}, 2},
+        {"S", {0x53}, 1},
+        {"sABC", {'A', 'B', 'C'}, 1},
         {"S ", {}, 1},
         {"s  ", {0x20}, 1},
         {QString::fromUtf8("S Привет"), {0xCF, 0xF0, 0xE8, 0xE2, 0xE5, 0xF2}, 1},
@@ -323,14 +331,43 @@ TEST_F(UsartPage, TransmitKeepsOtherBytesOfTheRecord) {
     EXPECT_EQ(Sent()[1][7], 0x3C);
 }
 
-TEST_F(UsartPage, EmptyEntrySendsNothingButResumesPoller) {
+TEST_F(UsartPage, EntriesWithNothingToSendChangeNothing) {
     form->U_Save->setEnabled(false);
-    SendEntry("");
-    EXPECT_TRUE(Sent().empty());
-    EXPECT_TRUE(ListedEntries().isEmpty());
-    EXPECT_TRUE(form->Timer2->isActive());
-    EXPECT_TRUE(form->U_Save->isEnabled());
-    EXPECT_EQ(form->PanelText(5), "T ---->");
+    form->SetPanelText(5, "----");
+    for (const QString entry : {"", "   "}) {
+        SCOPED_TRACE("'" + entry.toStdString() + "'");
+        SendEntry(entry);
+        EXPECT_TRUE(Sent().empty());
+        EXPECT_TRUE(ListedEntries().isEmpty());
+        EXPECT_FALSE(form->Timer2->isActive());
+        EXPECT_FALSE(form->U_Save->isEnabled());
+        EXPECT_EQ(form->PanelText(5), "----");
+    }
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(UsartPage, MalformedHexEntryIsRefusedNamingTheColumn) {
+    struct Case {
+        QString entry;
+        QString error;
+    };
+    const Case cases[] = {
+        {"123 45", "Hex group at column 1 has an odd number of digits"},
+        {"12 zz", "Character at column 4 is not a hex digit or a blank"},
+        {QString::fromUtf8("12 Ж4"), "Character at column 4 is not a hex digit or a blank"},
+    };
+    ApplyAndStart();
+    form->SetPanelText(5, "----");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry.toStdString());
+        errors.clear();
+        SendEntry(c.entry);
+        EXPECT_EQ(errors, QStringList{c.error});
+        EXPECT_TRUE(Sent().empty());
+        EXPECT_TRUE(ListedEntries().isEmpty());
+        EXPECT_TRUE(form->Timer2->isActive());  // the poller goes on receiving
+        EXPECT_EQ(form->PanelText(5), "----");
+    }
 }
 
 TEST_F(UsartPage, SendWithoutBoardPausesPollerAndSendsNothing) {

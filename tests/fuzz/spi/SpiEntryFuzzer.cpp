@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -21,11 +22,25 @@ bool IsHexDigit(char c) {
 }
 
 void CheckBcd(std::uint8_t b) {
-    Check(FromBcd(b) <= 85);
-    Check(FromBcd(b) == ((b >> 4) & 7) * 10 + (b & 15));
-    if (b < 80) Check(FromBcd(ToBcd(b)) == b);
+    const unsigned tens = b >> 4;
+    const unsigned ones = b & 15u;
+    const auto decoded = FromBcd(b);
+    Check(decoded.has_value() == (tens <= 9 && ones <= 9));
+    if (decoded) Check(*decoded == tens * 10 + ones && ToBcd(*decoded) == b);
     if (b < 100) Check(ToBcd(b) == (((b / 10) << 4) | (b % 10)));
     if (b >= 100 && b < 128) Check(ToBcd(b) == ToBcd(static_cast<std::uint8_t>(b - 100)));
+
+    // Shown in the plain base as its decimal value, in the BCD base as the
+    // decoded number or as two hex digits and 'h'.
+    Check(ReceivedValueText(b, false) == std::to_string(b));
+    const std::string shown = ReceivedValueText(b, true);
+    if (decoded) {
+        Check(shown == std::to_string(*decoded));
+    } else {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02X", b);
+        Check(shown == std::string(hex) + "h");
+    }
 }
 
 void CheckField(const std::string& field) {
@@ -34,8 +49,7 @@ void CheckField(const std::string& field) {
 }
 
 void CheckScan(const std::string& line) {
-    const SpiEntryScan plain = ScanSpiEntry(line, 0);
-    const SpiEntryScan bcd = ScanSpiEntry(line, 1);
+    const SpiEntryScan plain = ScanSpiEntry(line);
 
     if (line.empty()) {
         Check(plain.error.has_value() && plain.steps.empty() && !plain.address);
@@ -48,20 +62,24 @@ void CheckScan(const std::string& line) {
     }
     Check(plain.address.has_value() && plain.stepCounter.has_value());
 
-    // The base changes the data bytes only, and only through ToBcd.
-    Check(plain.address == bcd.address && plain.stepCounter == bcd.stepCounter);
-    Check(plain.error.has_value() == bcd.error.has_value());
-    Check(plain.steps.size() == bcd.steps.size());
     std::size_t writes = 0;
     std::size_t reads = 0;
-    for (std::size_t i = 0; i < plain.steps.size(); ++i) {
-        Check(plain.steps[i].kind == bcd.steps[i].kind);
-        if (plain.steps[i].kind == SpiStep::Kind::Write) {
-            ++writes;
-            Check(plain.steps[i].data == ToBcd(bcd.steps[i].data));
-        } else {
-            ++reads;
-        }
+    for (const SpiStep& step : plain.steps) {
+        if (step.kind == SpiStep::Kind::Write) ++writes;
+        else ++reads;
+    }
+
+    // A line whose data fields are all two hex digits sends exactly those
+    // digits' values, whatever they are: "A<aa> D<dd> D<dd> ...". (A second
+    // digit 'D' would be read once more as a write letter.)
+    bool wellFormed = line.size() >= 3 && (line.size() - 3) % 4 == 0 && IsHexDigit(line[1]) && IsHexDigit(line[2]);
+    for (std::size_t k = 3; wellFormed && k < line.size(); k += 4)
+        wellFormed = line[k] == ' ' && line[k + 1] == 'D' && IsHexDigit(line[k + 2]) && IsHexDigit(line[k + 3]) &&
+                     line[k + 3] != 'D' && line[k + 3] != 'd';
+    if (wellFormed) {
+        Check(!plain.error && writes == (line.size() - 3) / 4 && reads == 0);
+        for (std::size_t i = 0; i < plain.steps.size(); ++i)
+            Check(plain.steps[i].data == *ScanHexField(line.substr(3 + 4 * i + 2, 2)));
     }
 
     // Letters are only looked for from the fourth typed character on.

@@ -1,6 +1,8 @@
 // Fuzzes the USART entry scanner, the integer conversion of the speed field
-// and the speed divisor, checking each against a straightforward reference.
+// and the speed divisor, checking each against an independent reference.
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -24,65 +26,71 @@ void Check(bool condition, const char* what) {
     }
 }
 
-// A pair read with the C library's own "%x" conversion; a failed match sends 0.
-std::uint8_t ScanfPair(std::string_view window) {
-    char buffer[3] = {0, 0, 0};
-    std::memcpy(buffer, window.data(), window.size() < 2 ? window.size() : 2);
-    unsigned value = 0;
-    if (std::sscanf(buffer, "%x", &value) != 1) value = 0;
-    return static_cast<std::uint8_t>(value & 0xFFu);
-}
+// The hex-group rule read independently: the entry split at blanks, each
+// piece checked with the C library's isxdigit and converted with strtoul.
+struct Reference {
+    std::vector<std::uint8_t> bytes;
+    std::string error;  // empty when accepted
+};
 
-// The hexadecimal walk with 1-based positions, written literally.
-std::vector<std::uint8_t> ReferenceHexWalk(std::string_view entry) {
-    std::vector<std::uint8_t> out;
-    std::string w(entry);
-    auto at = [&](std::size_t pos) { return w[pos - 1]; };
-    for (std::size_t p = 1; p <= w.size(); ++p) {
-        if (at(p) == ' ') {
-            const std::size_t from = p > 2 ? p - 2 : 1;
-            out.push_back(ScanfPair(std::string_view(w).substr(from - 1, 2)));
-            w.erase(p - 1, 1);
+Reference ReferenceHexGroups(const std::string& entry) {
+    Reference ref;
+    std::size_t start = 0;
+    while (start < entry.size()) {
+        std::size_t stop = entry.find(' ', start);
+        if (stop == std::string::npos) stop = entry.size();
+        const std::string group = entry.substr(start, stop - start);
+        for (std::size_t k = 0; k < group.size(); ++k) {
+            if (!std::isxdigit(static_cast<unsigned char>(group[k]))) {
+                ref.error = "Character at column " + std::to_string(start + k + 1) + " is not a hex digit or a blank";
+                return ref;
+            }
         }
-        if (p == w.size()) {
-            const std::size_t from = w.size() > 2 ? w.size() - 1 : 1;
-            out.push_back(ScanfPair(std::string_view(w).substr(from - 1, 2)));
+        if (group.size() > 1 && group.size() % 2 != 0) {
+            ref.error = "Hex group at column " + std::to_string(start + 1) + " has an odd number of digits";
+            return ref;
         }
+        if (group.size() == 1) ref.bytes.push_back(static_cast<std::uint8_t>(std::strtoul(group.c_str(), nullptr, 16)));
+        for (std::size_t k = 0; k + 1 < group.size(); k += 2)
+            ref.bytes.push_back(static_cast<std::uint8_t>(std::strtoul(group.substr(k, 2).c_str(), nullptr, 16)));
+        start = stop + 1;
     }
-    return out;
+    return ref;
 }
 
-void CheckEntry(std::string_view entry) {
+void CheckEntry(const std::string& entry) {
     const UsartEntryScan scan = ScanUsartEntry(entry);
-    Check(scan.timesListed >= 0 && scan.timesListed <= 2, "listed 0..2");
     const bool text = !entry.empty() && (entry[0] == 's' || entry[0] == 'S');
+    Check(scan.stepCounter.has_value() == text, "step counter only for entries starting with S");
     if (entry.empty()) {
-        Check(scan.bytes.empty() && scan.timesListed == 0 && !scan.stepCounter, "empty entry does nothing");
+        Check(scan.bytes.empty() && !scan.listed && !scan.error, "empty entry does nothing");
         return;
     }
     if (entry.size() == 1) {
         Check(scan.bytes.size() == 1 && scan.bytes[0] == static_cast<std::uint8_t>(entry[0]),
               "one character sends its code");
-        Check(scan.timesListed == (text ? 2 : 1), "one character listed once, S/s twice");
-        Check(scan.stepCounter.has_value() == text, "step counter only for text");
+        Check(scan.listed && !scan.error, "one character listed once");
         return;
     }
-    Check(scan.timesListed == 1, "longer entry listed once");
     if (text) {
-        Check(scan.bytes.size() == entry.size() - 2, "text sends length - 2 bytes");
-        Check(std::equal(scan.bytes.begin(), scan.bytes.end(), entry.begin() + 2,
+        const std::size_t from = entry[1] == ' ' ? 2 : 1;
+        Check(scan.listed && !scan.error, "text listed once");
+        Check(scan.bytes.size() == entry.size() - from, "text sends all but the S and one blank");
+        Check(std::equal(scan.bytes.begin(), scan.bytes.end(), entry.begin() + static_cast<std::ptrdiff_t>(from),
                          [](std::uint8_t b, char c) { return b == static_cast<std::uint8_t>(c); }),
-              "text sends its characters from position 3");
+              "text sends its characters");
         Check(scan.stepCounter == static_cast<std::int32_t>(entry.size() + 1), "step counter after text");
         return;
     }
-    Check(!scan.stepCounter, "no step counter for hex");
-    std::size_t blanks = 0;
-    for (char c : entry) blanks += c == ' ';
-    Check(!scan.bytes.empty() && scan.bytes.size() <= blanks + 1, "hex sends 1..blanks+1 bytes");
-    Check(scan.bytes == ReferenceHexWalk(entry), "hex walk matches the reference");
-    for (std::size_t i = 0; i + 2 <= entry.size(); ++i)
-        Check(ReadHexPair(entry.substr(i, 2)) == ScanfPair(entry.substr(i, 2)), "pair reads like %x");
+    const Reference ref = ReferenceHexGroups(entry);
+    if (!ref.error.empty()) {
+        Check(scan.error && ref.error == scan.error->what(), "refused with the reference's error");
+        Check(scan.bytes.empty() && !scan.listed, "a refused entry sends and lists nothing");
+        return;
+    }
+    Check(!scan.error, "accepted as the reference accepts it");
+    Check(scan.bytes == ref.bytes, "hex groups match the reference");
+    Check(scan.listed == !ref.bytes.empty(), "listed when there is something to send");
 }
 
 // Reference conversion: blanks, sign, "$"/"x"/"0x" or decimal, digits, nothing else.
@@ -122,10 +130,22 @@ void CheckDivisor(std::int32_t speed) {
         const std::int32_t divisor = UsartSpeedDivisor(speed);
         Check(product != 0, "zero product must raise");
         Check(static_cast<std::int64_t>(divisor) == 12000000LL / product - 1, "divisor value");
-        Check(UsartSpeedDivisorByte(speed) == static_cast<std::uint8_t>(divisor & 0xFF), "low 8 bits");
     } catch (const PlatformError& e) {
         Check(product == 0, "only a zero product raises");
         Check(std::string(e.what()) == "Division by zero", "division error text");
+    }
+    // The byte sent: the divisor itself, for exactly the speeds whose
+    // divisor, computed without any wrap, fits 0..255; any other speed is
+    // refused naming the range.
+    const std::int64_t wide = 16LL * speed;
+    const std::int64_t exact = wide > 0 ? 12000000LL / wide - 1 : -1;
+    const bool fits = exact >= 0 && exact <= 255;
+    try {
+        const std::uint8_t byte = UsartSpeedDivisorByte(speed);
+        Check(fits && byte == exact, "an accepted speed sends its divisor");
+    } catch (const PlatformError& e) {
+        Check(!fits, "only speeds whose divisor leaves the byte are refused");
+        Check(std::string(e.what()) == "Speed must be between 2919 and 750000 bit/s", "range error text");
     }
 }
 
