@@ -3,7 +3,7 @@
 // becomes a line of the receive pane.
 
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include "log/ReceiveMemo.h"
 #include <QPushButton>
 
 #include "channels/i2c/I2cLine.h"
@@ -21,7 +21,7 @@ namespace {
 
 // Shows the byte the last read brought (byte 8) as a decimal line of the
 // receive pane, decoded from BCD while the BCD base is in force.
-void ShowByteRead(QPlainTextEdit* pane) {
+void ShowByteRead(ReceiveMemo* pane) {
     const std::uint8_t value = BcdView == 1 ? FromBcd(Exchange[8]) : Exchange[8];
     AppendReceiveLine(pane, QString::number(value));
 }
