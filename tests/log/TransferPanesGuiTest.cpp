@@ -19,6 +19,7 @@
 
 #include "FormFixture.h"
 #include "log/LocalDateTimeText.h"
+#include "ui/TransferList.h"
 
 using namespace std::string_literals;
 
@@ -362,6 +363,52 @@ TEST_F(TransferPanes, PressWithAnotherButtonKeepsTheSelectionAndCopiesTheSelecte
     QTest::mouseClick(form->U_Trans->viewport(), Qt::LeftButton, Qt::ControlModifier, first.center());
     EXPECT_EQ(form->U_Trans->selectedItems().size(), 1);
     EXPECT_EQ(form->U_Data->text(), "00 11");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
+}
+
+TEST_F(TransferPanes, APressBelowTheLinesKeepsTheSelection) {
+    form->show();
+    form->U_Trans->addItems({"00 11", "S Hi"});
+    const QRect second = form->U_Trans->visualItemRect(form->U_Trans->item(1));
+    QTest::mouseClick(form->U_Trans->viewport(), Qt::LeftButton, {}, second.center());
+    ASSERT_EQ(form->U_Data->text(), "S Hi");
+    const QPoint below(second.center().x(), form->U_Trans->viewport()->height() - 3);
+    ASSERT_FALSE(form->U_Trans->indexAt(below).isValid());
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+        form->U_Data->setText("typed");
+        QTest::mouseClick(form->U_Trans->viewport(), button, {}, below);
+        EXPECT_EQ(form->U_Trans->currentRow(), 1);
+        EXPECT_EQ(form->U_Data->text(), "S Hi");
+    }
+    QTest::mouseDClick(form->U_Trans->viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(form->U_Data->text(), "S Hi");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
+}
+
+TEST_F(TransferPanes, EntriesAreNeverCutAndLongListRowsShowShortenedButKeepTheWholeLine) {
+    form->show();
+    const QString million(1'000'000, QChar('4'));
+    for (const Page& page : kPages) {
+        SCOPED_TRACE(page.name);
+        QLineEdit* entry = form.get()->*page.entry;
+        entry->setText(million);
+        EXPECT_EQ(entry->text().size(), million.size());
+        entry->clear();
+        entry->insert(million);  // as a paste
+        EXPECT_EQ(entry->text().size(), million.size());
+    }
+
+    const QString longRow = QString(30'000, QChar('A')) + "END";
+    for (int i = 0; i < 100; ++i) form->U_Trans->addItem(longRow);
+    QListWidgetItem* item = form->U_Trans->item(0);
+    EXPECT_EQ(item->text(), longRow);
+    // The row's width follows the shortened text, not the 30,000 characters.
+    EXPECT_LT(form->U_Trans->visualItemRect(item).width(), 4000);
+    EXPECT_EQ(ShownRowText(longRow), longRow.left(kShownRowCharacters) + QChar(0x2026));
+    EXPECT_EQ(ShownRowText("00 11"), "00 11");
+    // Choosing the row puts the whole line back into the entry.
+    QTest::mouseClick(form->U_Trans->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(form->U_Data->text(), longRow);
     EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
 }
 
