@@ -103,7 +103,7 @@ PollerRun RunPoller(TForm1& form, sim::SimBoard& board, double seconds) {
     TickGaps timer2;
     const QMetaObject::Connection counting = QObject::connect(form.Timer2, &PollTimer::timeout, [&] { timer2.Tick(); });
     const std::size_t pendingBefore = board.UsartPending();
-    const int linesBefore = form.U_Rec->document()->blockCount();
+    const int linesBefore = static_cast<int>(form.U_Rec->lineCount());
     const std::size_t traceBefore = board.Exchanges().size(), writtenBefore = board.Written().size();
 
     const auto start = bench::Clock::now();
@@ -113,7 +113,7 @@ PollerRun RunPoller(TForm1& form, sim::SimBoard& board, double seconds) {
     QObject::disconnect(counting);
 
     run.values = static_cast<double>(pendingBefore - board.UsartPending());
-    run.lines = form.U_Rec->document()->blockCount() - linesBefore;
+    run.lines = static_cast<int>(form.U_Rec->lineCount()) - linesBefore;
     run.ticks = timer2.Ticks();
     run.gaps = timer2.Spread();
     run.traceRecords = static_cast<double>(board.Exchanges().size() - traceBefore);

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <utility>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 // Characters of the bytes 0x80..0xFF. 0x98 is undefined in the code page and
@@ -41,7 +45,7 @@ const std::array<Pair, 128>& EncodeTable() {
     return table;
 }
 
-char EncodeOne(char16_t c) {
+[[maybe_unused]] char EncodeOne(char16_t c) {
     if (c < 0x80) return static_cast<char>(c);
     const auto& table = EncodeTable();
     const auto it = std::lower_bound(table.begin(), table.end(), Pair{c, 0});
@@ -51,6 +55,18 @@ char EncodeOne(char16_t c) {
 
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+#ifdef _WIN32
+// One character in the system's ANSI code page, or '?' when it has no single
+// byte there (no best-fit substitutes: a look-alike would send another byte).
+char EncodeAnsi(char16_t c) {
+    const wchar_t wide = static_cast<wchar_t>(c);
+    char bytes[4] = {};
+    BOOL usedDefault = FALSE;
+    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, &wide, 1, bytes, sizeof bytes, "?", &usedDefault);
+    return n == 1 && !usedDefault ? bytes[0] : '?';
+}
+#endif
 
 }  // namespace
 
@@ -66,12 +82,24 @@ std::string EncodeCp1251(std::u16string_view text) {
             out.push_back('?');
             continue;
         }
+#ifdef _WIN32
+        out.push_back(c < 0x80 ? static_cast<char>(c) : EncodeAnsi(c));
+#else
         out.push_back(EncodeOne(c));
+#endif
     }
     return out;
 }
 
 char16_t DecodeCp1251(unsigned char byte) {
     if (byte < 0x80) return byte;
+#ifdef _WIN32
+    const char narrow = static_cast<char>(byte);
+    wchar_t wide = 0;
+    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, &narrow, 1, &wide, 1) == 1) {
+        return static_cast<char16_t>(wide);
+    }
+    return byte;  // a lead byte of a multi-byte code page stands for itself
+#endif
     return kHighHalf[byte - 0x80];
 }

@@ -1,7 +1,9 @@
 #pragma once
-// The program's single-byte code page: Windows-1251 on every platform. Used
-// for text sent over the USART, the USART character view and the log files.
-// Plain functions, no Qt.
+// The program's single-byte code page: Windows-1251 on Linux and other
+// systems (logs stay readable by the Windows program), the system's ANSI code
+// page on Windows. Used for text sent over the USART, the USART character
+// view and the log files. Plain functions, no Qt. The tables below describe
+// Windows-1251; on Windows the system's conversion decides.
 
 #include <string>
 #include <string_view>

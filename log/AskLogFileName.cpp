@@ -1,5 +1,7 @@
 #include "log/AskLogFileName.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QStringList>
 #include <QVariant>
@@ -16,10 +18,18 @@ void ConfigureSaveDialog(QFileDialog& dialog) {
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("txt"));
     dialog.setNameFilter(QStringLiteral("*.txt (*.txt)"));
-    // Saving again to the same name replaces the file without asking.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    // Replacing an existing file is asked first (the dialog's own question).
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
     const QVariant last = dialog.property(kLastNameProperty);
     dialog.selectFile(last.isValid() ? last.toString() : QStringLiteral("Data"));
+}
+
+// The name field's completion list is a window of its own: left open when
+// Enter closes the dialog, it would stay on screen and take the next click.
+void HideCompletionPopups(QFileDialog& dialog) {
+    for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+        if (QAbstractItemView* popup = completer->popup()) popup->hide();
+    }
 }
 
 }  // namespace
@@ -33,7 +43,9 @@ QString AskLogFileName(TForm1& form) {
     }
     QFileDialog& dialog = *form.sSaveDialog1;
     ConfigureSaveDialog(dialog);
-    if (dialog.exec() != QDialog::Accepted) {
+    const int result = dialog.exec();
+    HideCompletionPopups(dialog);
+    if (result != QDialog::Accepted) {
         return {};
     }
     const QStringList files = dialog.selectedFiles();

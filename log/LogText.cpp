@@ -3,8 +3,7 @@
 #include "channels/Cp1251.h"
 
 std::string BuildLogText(std::u16string_view headerWord, std::u16string_view dateTime,
-                         const std::vector<std::u16string>& transmitLines,
-                         const std::vector<std::u16string>& receiveLines) {
+                         const std::vector<std::u16string>& transmitLines, std::u16string_view receiveText) {
     std::string text;
     text += EncodeCp1251(headerWord);
     text += EncodeCp1251(dateTime);
@@ -16,10 +15,7 @@ std::string BuildLogText(std::u16string_view headerWord, std::u16string_view dat
     }
     text += "\n";
     text += "***Recieved***\n";
-    for (const auto& line : receiveLines) {
-        text += EncodeCp1251(line);
-        text += "\r\n";
-    }
+    text += EncodeCp1251(receiveText);
     text += "\n";
     text += "END";
     text += "\r\n";

@@ -10,7 +10,8 @@
 //   each transmit line, CR LF
 //   LF
 //   "***Recieved***" LF
-//   each receive line, CR LF
+//   the receive pane's text as the pane holds it (each closed line ends in
+//   CR LF; a last line typed without a line end has none)
 //   LF
 //   "END" CR LF
 
@@ -21,7 +22,6 @@
 // headerWord: the page's bus name followed by three blanks ("USART   ").
 // dateTime: the local date and time as DateTimeText() builds it.
 // transmitLines: the transmit list, in list order.
-// receiveLines: the receive pane's lines, in order.
+// receiveText: the receive pane's text with its CR LF line ends.
 std::string BuildLogText(std::u16string_view headerWord, std::u16string_view dateTime,
-                         const std::vector<std::u16string>& transmitLines,
-                         const std::vector<std::u16string>& receiveLines);
+                         const std::vector<std::u16string>& transmitLines, std::u16string_view receiveText);

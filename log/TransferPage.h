@@ -7,13 +7,13 @@
 
 class QLineEdit;
 class QListWidget;
-class QPlainTextEdit;
+class ReceiveMemo;
 class TForm1;
 
 struct TransferPage {
     QLineEdit* entry = nullptr;
     QListWidget* transmit = nullptr;
-    QPlainTextEdit* receive = nullptr;
+    ReceiveMemo* receive = nullptr;
     void (TForm1::*send)() = nullptr;
     // The bus name as the page's tab shows it, followed by three blanks.
     std::u16string_view headerWord;

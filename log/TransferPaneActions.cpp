@@ -2,13 +2,13 @@
 
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 
 #include "log/AskLogFileName.h"
 #include "log/ControlPictures.h"
 #include "log/LocalDateTimeText.h"
 #include "log/LogText.h"
 #include "log/PaneLines.h"
+#include "log/ReceiveMemo.h"
 #include "log/SaveLogFile.h"
 #include "ui/PlatformError.h"
 #include "ui/Unit1.h"
@@ -25,11 +25,9 @@ void ClearPanes(const TransferPage& page) {
 }
 
 std::string PageLogText(const TransferPage& page, const QDateTime& moment) {
-    std::vector<std::u16string> received = ReceiveLines(*page.receive);
+    std::u16string received = page.receive->logText();
     if (page.receiveShowsControlPictures) {
-        for (auto& line : received) {
-            line = RestoreControlCharacters(line);
-        }
+        received = RestoreControlCharacters(received);
     }
     return BuildLogText(page.headerWord, LocalDateTimeText(moment).toStdU16String(),
                         TransmitLines(*page.transmit), received);

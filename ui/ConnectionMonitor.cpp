@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QTime>
 
+#include "ClockText.h"
+
 #include "ChannelState.h"
 #include "Exchange.h"
 #include "Unit1.h"
@@ -73,7 +75,7 @@ void TForm1::Timer1Timer() {
         Exchange[9] = 0;
         HidLib.ReceiveRecord(&Exchange);
     }
-    SetPanelText(6, QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+    SetPanelText(6, ClockText(QTime::currentTime()));
     SetPanelText(4, QStringLiteral("----"));
     SetPanelText(5, QStringLiteral("----"));
 }

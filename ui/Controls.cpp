@@ -7,8 +7,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
+#include "log/ReceiveMemo.h"
 #include <QPushButton>
+
+#include <limits>
 
 #include "HintDisplay.h"
 #include "TransferList.h"
@@ -86,6 +88,9 @@ QLineEdit* Edit(QWidget* parent, const QString& name, int left, int top, int wid
 QLineEdit* EntryLine(QWidget* parent, const QString& name, const QString& hint) {
     auto* e = Place(new QLineEdit(parent), name, 3, 10, 297, 25);
     e->setFont(Tahoma(EntryLineFontPixels));
+    // Entries are never cut: the field's default limit would drop everything
+    // past 32,767 characters of a long paste without a word.
+    e->setMaxLength(std::numeric_limits<int>::max());
     if (!hint.isEmpty()) SetHint(e, hint);
     return e;
 }
@@ -124,8 +129,8 @@ QListWidget* TransmitList(QWidget* parent, const QString& name) {
     return l;
 }
 
-QPlainTextEdit* ReceivePane(QWidget* parent, const QString& name, bool readOnly) {
-    auto* p = Place(new QPlainTextEdit(parent), name, 187, 75, 183, 208);
+ReceiveMemo* ReceivePane(QWidget* parent, const QString& name, bool readOnly) {
+    auto* p = Place(new ReceiveMemo(parent), name, 187, 75, 183, 208);
     p->setFont(Tahoma(DataFieldFontPixels));
     p->setReadOnly(readOnly);
     p->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

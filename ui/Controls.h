@@ -12,7 +12,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QPlainTextEdit;
+class ReceiveMemo;
 class QPushButton;
 class QWidget;
 
@@ -39,7 +39,7 @@ QPushButton* ColumnButton(QWidget* parent, const QString& name, const QString& c
 QPushButton* Button(QWidget* parent, const QString& name, const QString& caption, int left, int top,
                     int width, int height, bool enabled);
 QListWidget* TransmitList(QWidget* parent, const QString& name);
-QPlainTextEdit* ReceivePane(QWidget* parent, const QString& name, bool readOnly);
+ReceiveMemo* ReceivePane(QWidget* parent, const QString& name, bool readOnly);
 
 // A hint shown while the pointer rests on the control, hidden after 10 s.
 void SetHint(QWidget* control, const QString& hint);

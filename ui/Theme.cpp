@@ -32,7 +32,7 @@ QPushButton:pressed {
   background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgb(210, 140, 70), stop:1 rgb(240, 196, 130));
 }
 QPushButton:disabled { color: rgb(160, 140, 120); background: rgb(232, 220, 200); border-color: rgb(196, 170, 140); }
-QLineEdit, QComboBox, QPlainTextEdit, QListWidget {
+QLineEdit, QComboBox, ReceiveMemo, QListWidget {
   background-color: rgb(228, 238, 241); color: black;
   border: 1px solid rgb(160, 120, 80); selection-background-color: rgb(206, 120, 44);
 }

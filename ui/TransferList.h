@@ -1,15 +1,26 @@
 #pragma once
 // The transmit list of a bus page. A mouse press (any button, single or
-// double) is first handled by the list itself (only a left press moves the
-// selection), so the row pressed with the left button is already
-// selected, and then reported through onMouseDown.
+// double) is first handled by the list itself (only a left press on a row
+// moves the selection), so the row pressed with the left button is already
+// selected, and then reported through onMouseDown. A press below the last
+// row leaves the selection as it was.
+//
+// Rows keep the whole line (re-use and Save take it from there) but show at
+// most kShownRowCharacters of it, ending in an ellipsis: laying out a line of
+// tens of thousands of characters at every repaint would stall the window.
 
 #include <QListWidget>
+#include <QString>
 #include <functional>
+
+inline constexpr int kShownRowCharacters = 256;
+
+// The text a row shows for `line`.
+QString ShownRowText(const QString& line);
 
 class TransferList : public QListWidget {
 public:
-    explicit TransferList(QWidget* parent = nullptr) : QListWidget(parent) {}
+    explicit TransferList(QWidget* parent = nullptr);
 
     std::function<void()> onMouseDown;
 

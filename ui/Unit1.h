@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 #include "PollTimer.h"
+#include "log/ReceiveMemo.h"
 
 class QComboBox;
 class QFileDialog;
@@ -17,7 +18,6 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
 class QTabWidget;
@@ -49,7 +49,7 @@ public:
     QLineEdit* U_Data = nullptr;
     QPushButton* U_Send = nullptr;
     QListWidget* U_Trans = nullptr;
-    QPlainTextEdit* U_Rec = nullptr;
+    ReceiveMemo* U_Rec = nullptr;
     QPushButton* U_Hex = nullptr;
     QPushButton* sButton3 = nullptr;  // Clear
     QPushButton* U_Save = nullptr;
@@ -65,7 +65,7 @@ public:
     QLineEdit* S_Data = nullptr;
     QPushButton* S_Send = nullptr;
     QListWidget* S_Trans = nullptr;
-    QPlainTextEdit* S_Rec = nullptr;
+    ReceiveMemo* S_Rec = nullptr;
     QPushButton* S_Bin = nullptr;
     QPushButton* sButton11 = nullptr;  // Clear
     QPushButton* S_Save = nullptr;
@@ -77,7 +77,7 @@ public:
     QLineEdit* I_Data = nullptr;
     QPushButton* I_Send = nullptr;
     QListWidget* I_Trans = nullptr;
-    QPlainTextEdit* I_Rec = nullptr;
+    ReceiveMemo* I_Rec = nullptr;
     QPushButton* I_Bin = nullptr;
     QPushButton* sButton23 = nullptr;  // Clear
     QPushButton* I_Save = nullptr;

@@ -3,7 +3,7 @@
 // becomes a line of the receive pane.
 
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include "log/ReceiveMemo.h"
 #include <QPushButton>
 
 #include "channels/i2c/I2cLine.h"
@@ -23,7 +23,7 @@ namespace {
 // in the base in force. A fetch that failed brought no byte: its line reads
 // "--", so the pane still holds one line per byte asked for. True when a
 // byte came.
-bool FetchByteRead(QPlainTextEdit* pane) {
+bool FetchByteRead(ReceiveMemo* pane) {
     if (!HidLib.ReceiveRecord(&Exchange)) {
         AppendReceiveLine(pane, QStringLiteral("--"));
         return false;

@@ -1,7 +1,7 @@
 #include "channels/spi/PaneLines.h"
 
 #include <QListWidget>
-#include <QPlainTextEdit>
+#include "log/ReceiveMemo.h"
 #include <QString>
 
 void AppendTransmitLine(QListWidget* list, const QString& line) {
@@ -12,4 +12,4 @@ void AppendTransmitLine(QListWidget* list, const QString& line) {
     }
 }
 
-void AppendReceiveLine(QPlainTextEdit* pane, const QString& line) { pane->appendPlainText(line); }
+void AppendReceiveLine(ReceiveMemo* pane, const QString& line) { pane->appendPlainText(line); }

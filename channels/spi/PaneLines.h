@@ -2,7 +2,7 @@
 // Adding lines to a bus page's transmit list and receive pane.
 
 class QListWidget;
-class QPlainTextEdit;
+class ReceiveMemo;
 class QString;
 
 // Appends the line as the list's last item and scrolls the list down by one
@@ -10,4 +10,4 @@ class QString;
 void AppendTransmitLine(QListWidget* list, const QString& line);
 
 // Appends the text as a new last line of the pane.
-void AppendReceiveLine(QPlainTextEdit* pane, const QString& line);
+void AppendReceiveLine(ReceiveMemo* pane, const QString& line);

@@ -1,6 +1,6 @@
 // Save through the real dialog sSaveDialog1 (no test seam): the dialog
-// offers "Data", adds the ".txt" suffix, and a second save to the same name
-// replaces the file without an overwrite question.
+// offers "Data", adds the ".txt" suffix, asks before a second save replaces
+// the file of the same name, and leaves no completion list on screen.
 
 #include <QApplication>
 #include <QDialog>
@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include "FormFixture.h"
@@ -19,11 +20,12 @@
 namespace {
 
 // Answers the next modal save dialog by typing `name` and accepting it;
-// records what the dialog offered, and any other modal window (an overwrite
-// question) that shows up instead.
+// records what the dialog offered, and answers any other modal window (an
+// overwrite question) with Yes when `replace`, else with No, and then cancels
+// the dialog.
 class DialogAnswerer {
 public:
-    explicit DialogAnswerer(QString name) : name_(std::move(name)) {
+    explicit DialogAnswerer(QString name, bool replace = true) : name_(std::move(name)), replace_(replace) {
         timer_.setInterval(10);
         QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
         timer_.start();
@@ -31,6 +33,7 @@ public:
 
     QString offered;
     bool otherModalShown = false;
+    QString question;
 
 private:
     void Poll() {
@@ -40,20 +43,43 @@ private:
             return;
         }
         if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            if (declined_) {
+                dialog->reject();
+                return;
+            }
             auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             if (!edit) return;
+            if (typed_) return;  // accepted already, a question may follow
+            typed_ = true;
             offered = edit->text();
-            edit->setText(name_);
+            // A bare name is typed as a user would, so the name field's
+            // completion list opens on a matching file.
+            if (QFileInfo(name_).isAbsolute()) {
+                edit->setText(name_);
+            } else {
+                edit->clear();
+                QTest::keyClicks(edit, name_);
+            }
             // Accepted from a later event, so a question the dialog may ask
             // meanwhile is still answered by this poller.
             QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); });
         } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             otherModalShown = true;
-            box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click() : box->reject();
+            question = box->text();
+            if (QAbstractButton* answer = box->button(replace_ ? QMessageBox::Yes : QMessageBox::No)) {
+                declined_ = !replace_;
+                typed_ = replace_;
+                answer->click();
+            } else {
+                box->reject();
+            }
         }
     }
 
     QString name_;
+    bool replace_;
+    bool typed_ = false;
+    bool declined_ = false;
     QTimer timer_;
     int ticks_ = 0;
 };
@@ -75,13 +101,22 @@ TEST_F(FormFixture, SaveAsksWithTheRealDialogWhenNoSeamIsSet) {
     ASSERT_TRUE(QFileInfo::exists(written));
     const auto firstSize = QFileInfo(written).size();
 
+    // A second save to the same name asks first; No keeps the older file.
     form->U_Trans->clear();
     {
-        DialogAnswerer answer(written);
+        DialogAnswerer answer("session", false);
+        form->Guarded([&] { form->U_SaveClick(); });
+        EXPECT_EQ(answer.offered, "session.txt");
+        EXPECT_TRUE(answer.otherModalShown);
+        EXPECT_TRUE(answer.question.contains("already exists")) << answer.question.toStdString();
+    }
+    EXPECT_EQ(QFileInfo(written).size(), firstSize);
+    {
+        DialogAnswerer answer("session");
         form->Guarded([&] { form->U_SaveClick(); });
         // The dialog offers the name chosen last time.
         EXPECT_EQ(answer.offered, "session.txt");
-        EXPECT_FALSE(answer.otherModalShown);
+        EXPECT_TRUE(answer.otherModalShown);
     }
     QFile file(written);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -90,6 +125,11 @@ TEST_F(FormFixture, SaveAsksWithTheRealDialogWhenNoSeamIsSet) {
     EXPECT_TRUE(bytes.endsWith("\n\n***Transmitted***\n\n***Recieved***\n\nEND\r\n")) << bytes.toStdString();
     EXPECT_LT(bytes.size(), firstSize);
     EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
+    // The name typed matched an existing file: its completion list closed
+    // with the dialog.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        EXPECT_FALSE(window->isVisible() && window->windowType() == Qt::Popup) << window->metaObject()->className();
+    }
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <grp.h>
@@ -27,18 +29,21 @@ namespace {
 
 constexpr uid_t kUnprivileged = 65534;
 
-// Runs the save and returns the error text it raised, or "" when it wrote the
-// file; "<...>" when the unprivileged child could not be run.
-std::string SaveUnprivileged(const QString& path, const std::string& bytes) {
-    const auto save = [&]() -> std::string {
-        try {
-            WriteFileReplacing(path, bytes);
-            return {};
-        } catch (const PlatformError& e) {
-            return e.what();
-        }
-    };
-    if (geteuid() != 0) return save();
+std::string Save(const QString& path, const std::string& bytes) {
+    try {
+        WriteFileReplacing(path, bytes);
+        return {};
+    } catch (const PlatformError& e) {
+        return e.what();
+    }
+}
+
+// Runs the save in a child process and returns the error text it raised, or
+// "" when it wrote the file; "<...>" when the child failed or was killed. The
+// child gives up root when `unprivileged`, and keeps its files below
+// `fileSizeLimit` bytes when that is not 0.
+std::string SaveInChild(const QString& path, const std::string& bytes, bool unprivileged, rlim_t fileSizeLimit = 0) {
+    const auto save = [&] { return Save(path, bytes); };
 
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return "<pipe failed>";
@@ -46,7 +51,12 @@ std::string SaveUnprivileged(const QString& path, const std::string& bytes) {
     if (child < 0) return "<fork failed>";
     if (child == 0) {
         close(pipeFds[0]);
-        if (setgroups(0, nullptr) != 0 || setgid(kUnprivileged) != 0 || setuid(kUnprivileged) != 0) _exit(3);
+        if (unprivileged && geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(kUnprivileged) != 0 || setuid(kUnprivileged) != 0)) {
+            _exit(3);
+        }
+        const struct rlimit limit {fileSizeLimit, fileSizeLimit};
+        if (fileSizeLimit != 0 && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(5);
         const std::string result = save();
         const ssize_t written = write(pipeFds[1], result.data(), result.size());
         _exit(written == static_cast<ssize_t>(result.size()) ? 0 : 4);
@@ -59,8 +69,13 @@ std::string SaveUnprivileged(const QString& path, const std::string& bytes) {
     close(pipeFds[0]);
     int status = 0;
     waitpid(child, &status, 0);
+    if (WIFSIGNALED(status)) return "<child killed by signal " + std::to_string(WTERMSIG(status)) + ">";
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "<child failed>";
     return result;
+}
+
+std::string SaveUnprivileged(const QString& path, const std::string& bytes) {
+    return geteuid() == 0 ? SaveInChild(path, bytes, true) : Save(path, bytes);
 }
 
 std::string ReadBytes(const QString& path) {
@@ -114,6 +129,68 @@ TEST(WriteFileReplacing, FolderClosedToNewFilesStillLetsAWritableLogBeReplaced) 
 
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList({"Data.txt", "Kept.txt"}));
+}
+
+// A small tmpfs of its own, so a save can fill the disk; skipped where
+// mounting is not permitted.
+class FullDisk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        mountPoint = QFile::encodeName(dir.path());
+        if (geteuid() != 0 || mount("velquor-test", mountPoint.constData(), "tmpfs", 0, "size=64k,mode=0777") != 0) {
+            GTEST_SKIP() << "cannot mount a tmpfs here";
+        }
+        mounted = true;
+    }
+    void TearDown() override {
+        if (mounted) umount2(mountPoint.constData(), MNT_DETACH);
+    }
+
+    QTemporaryDir dir;
+    QByteArray mountPoint;
+    bool mounted = false;
+};
+
+TEST_F(FullDisk, ASaveThatDoesNotFitLeavesTheOlderLogWhole) {
+    const std::string older = "older log\r\n" + std::string(8000, 'o');
+    const std::string larger(200 * 1024, 'n');  // more than the disk holds
+    const QString open = dir.filePath("open");
+    const QString closed = dir.filePath("closed");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("open"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("closed"));
+    WriteBytes(open + "/Data.txt", older, kEveryoneWrites);
+    WriteBytes(closed + "/Data.txt", older, kEveryoneWrites);
+    ASSERT_TRUE(QFile::setPermissions(open, kEveryoneEnters | QFileDevice::WriteOwner | QFileDevice::WriteOther));
+    // A folder that admits no new file: only an in-place write is possible.
+    ASSERT_TRUE(QFile::setPermissions(closed, kEveryoneEnters));
+
+    for (const QString& folder : {open, closed}) {
+        SCOPED_TRACE(folder.toStdString());
+        const QString path = folder + "/Data.txt";
+        const std::string error = SaveInChild(path, larger, true);
+        EXPECT_EQ(error, "Cannot create file \"" + QDir::toNativeSeparators(path).toStdString() +
+                             "\". No space left on device. The existing file is unchanged.");
+        EXPECT_EQ(ReadBytes(path), older);
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList({"Data.txt"}));
+        // A log that fits still replaces it.
+        EXPECT_EQ(SaveInChild(path, "END\r\n", true), "");
+        EXPECT_EQ(ReadBytes(path), "END\r\n");
+    }
+}
+
+TEST(WriteFileReplacing, AFileSizeLimitFailsTheSaveWithFileTooLarge) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("Data.txt");
+    WriteBytes(path, "older log", kEveryoneWrites);
+    const std::string error = SaveInChild(path, std::string(64 * 1024, 'n'), false, 4096);
+    EXPECT_EQ(error, "Cannot create file \"" + QDir::toNativeSeparators(path).toStdString() +
+                         "\". File too large. The existing file is unchanged.");
+    EXPECT_EQ(ReadBytes(path), "older log");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList({"Data.txt"}));
 }
 
 }  // namespace

@@ -2,13 +2,15 @@
 // Save (through the test's answer to the save dialog), a press on the
 // transmit list and Enter in the entry field.
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
-#include <QPlainTextEdit>
+#include "log/ReceiveMemo.h"
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +19,7 @@
 
 #include "FormFixture.h"
 #include "log/LocalDateTimeText.h"
+#include "ui/TransferList.h"
 
 using namespace std::string_literals;
 
@@ -29,7 +32,7 @@ struct Page {
     QLineEdit* TForm1::*entry;
     QPushButton* TForm1::*send;
     QListWidget* TForm1::*transmit;
-    QPlainTextEdit* TForm1::*receive;
+    ReceiveMemo* TForm1::*receive;
     QPushButton* TForm1::*clear;
     QPushButton* TForm1::*save;
     void (TForm1::*saveClick)();
@@ -164,20 +167,54 @@ TEST_F(TransferPanes, LogHoldsWindows1251BytesAndReceivedControlCharactersAsThem
     nextSaveFileName = PathIn("spi.txt");
     before = QDateTime::currentDateTime();
     form->Guarded([&] { form->S_SaveClick(); });
-    ExpectLog(kPages[1], PathIn("spi.txt"), "\n\n***Transmitted***\n\n***Recieved***\n? \xB8\r\n\nEND\r\n", before,
+    ExpectLog(kPages[1], PathIn("spi.txt"), "\n\n***Transmitted***\n\n***Recieved***\n? \xB8\nEND\r\n", before,
               QDateTime::currentDateTime());
     EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
 }
 
-TEST_F(TransferPanes, TypedReceiveTextIsWrittenLineByLine) {
+TEST_F(TransferPanes, TypedReceiveTextIsWrittenAsThePaneHoldsIt) {
     // The SPI and I2C receive panes accept typing; what they hold is what is
-    // saved, every visible line ending in CR LF.
-    form->I_Rec->setPlainText("12\nnote\n\n34");
-    nextSaveFileName = PathIn("i2c.txt");
-    const auto before = QDateTime::currentDateTime();
-    form->Guarded([&] { form->I_SaveClick(); });
-    ExpectLog(kPages[2], PathIn("i2c.txt"), "\n\n***Transmitted***\n\n***Recieved***\n12\r\nnote\r\n\r\n34\r\n\nEND\r\n",
-              before, QDateTime::currentDateTime());
+    // saved: every line end as CR LF, and a last line typed without a line
+    // end without one. Lines the program appends after it start a new line.
+    struct Case {
+        const char* typed;
+        const char* appended;
+        std::string received;
+    } cases[] = {
+        {"12\nnote\n\n34", nullptr, "12\r\nnote\r\n\r\n34"},
+        {"12\nnote\n", nullptr, "12\r\nnote\r\n"},
+        {"note", "7", "note\r\n7\r\n"},
+    };
+    for (const auto& c : cases) {
+        form->I_Rec->setPlainText(c.typed);
+        if (c.appended) form->I_Rec->appendPlainText(c.appended);
+        nextSaveFileName = PathIn("i2c.txt");
+        const auto before = QDateTime::currentDateTime();
+        form->Guarded([&] { form->I_SaveClick(); });
+        ExpectLog(kPages[2], PathIn("i2c.txt"), "\n\n***Transmitted***\n\n***Recieved***\n" + c.received + "\nEND\r\n",
+                  before, QDateTime::currentDateTime());
+    }
+}
+
+TEST_F(TransferPanes, TypingIntoTheSpiPaneIsSavedAndTheUsartPaneRefusesIt) {
+    form->S_Rec->appendPlainText("5");
+    form->S_Rec->setFocus();
+    form->S_Rec->setCursorPosition(form->S_Rec->text().size());
+    QTest::keyClicks(form->S_Rec, "ok");
+    QTest::keyClick(form->S_Rec, Qt::Key_Backspace);
+    QTest::keyClick(form->S_Rec, Qt::Key_Return);
+    EXPECT_EQ(form->S_Rec->text(), "5\no\n");
+
+    form->U_Rec->appendPlainText("41");
+    form->U_Rec->setCursorPosition(0);
+    QTest::keyClicks(form->U_Rec, "x");
+    QTest::keyClick(form->U_Rec, Qt::Key_Delete);
+    EXPECT_EQ(form->U_Rec->text(), "41\n");
+
+    // Select all and copy work on the read-only pane.
+    QTest::keyClick(form->U_Rec, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(form->U_Rec, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "41\n");
 }
 
 TEST_F(TransferPanes, CancellingTheDialogWritesNothingAndKeepsThePanes) {
@@ -224,7 +261,8 @@ TEST_F(TransferPanes, AFileThatCannotBeWrittenShowsTheErrorAndLeavesTheOldFile) 
     } cases[] = {
         {PathIn("missing/Data.txt"), "No such file or directory"},
         {PathIn("folder"), "Filename refers to a directory"},
-        {PathIn(longName), "File name too long"},
+        // The error says that the older file was kept.
+        {PathIn(longName), "File name too long. The existing file is unchanged."},
     };
     Fill(kPages[0], {"00 11"}, {"41"});
     for (const auto& c : cases) {
@@ -325,6 +363,52 @@ TEST_F(TransferPanes, PressWithAnotherButtonKeepsTheSelectionAndCopiesTheSelecte
     QTest::mouseClick(form->U_Trans->viewport(), Qt::LeftButton, Qt::ControlModifier, first.center());
     EXPECT_EQ(form->U_Trans->selectedItems().size(), 1);
     EXPECT_EQ(form->U_Data->text(), "00 11");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
+}
+
+TEST_F(TransferPanes, APressBelowTheLinesKeepsTheSelection) {
+    form->show();
+    form->U_Trans->addItems({"00 11", "S Hi"});
+    const QRect second = form->U_Trans->visualItemRect(form->U_Trans->item(1));
+    QTest::mouseClick(form->U_Trans->viewport(), Qt::LeftButton, {}, second.center());
+    ASSERT_EQ(form->U_Data->text(), "S Hi");
+    const QPoint below(second.center().x(), form->U_Trans->viewport()->height() - 3);
+    ASSERT_FALSE(form->U_Trans->indexAt(below).isValid());
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+        form->U_Data->setText("typed");
+        QTest::mouseClick(form->U_Trans->viewport(), button, {}, below);
+        EXPECT_EQ(form->U_Trans->currentRow(), 1);
+        EXPECT_EQ(form->U_Data->text(), "S Hi");
+    }
+    QTest::mouseDClick(form->U_Trans->viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(form->U_Data->text(), "S Hi");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
+}
+
+TEST_F(TransferPanes, EntriesAreNeverCutAndLongListRowsShowShortenedButKeepTheWholeLine) {
+    form->show();
+    const QString million(1'000'000, QChar('4'));
+    for (const Page& page : kPages) {
+        SCOPED_TRACE(page.name);
+        QLineEdit* entry = form.get()->*page.entry;
+        entry->setText(million);
+        EXPECT_EQ(entry->text().size(), million.size());
+        entry->clear();
+        entry->insert(million);  // as a paste
+        EXPECT_EQ(entry->text().size(), million.size());
+    }
+
+    const QString longRow = QString(30'000, QChar('A')) + "END";
+    for (int i = 0; i < 100; ++i) form->U_Trans->addItem(longRow);
+    QListWidgetItem* item = form->U_Trans->item(0);
+    EXPECT_EQ(item->text(), longRow);
+    // The row's width follows the shortened text, not the 30,000 characters.
+    EXPECT_LT(form->U_Trans->visualItemRect(item).width(), 4000);
+    EXPECT_EQ(ShownRowText(longRow), longRow.left(kShownRowCharacters) + QChar(0x2026));
+    EXPECT_EQ(ShownRowText("00 11"), "00 11");
+    // Choosing the row puts the whole line back into the entry.
+    QTest::mouseClick(form->U_Trans->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(form->U_Data->text(), longRow);
     EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
 }
 

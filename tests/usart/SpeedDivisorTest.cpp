@@ -114,7 +114,9 @@ TEST(StrToInt, RejectedFormsNameTheText) {
             StrToInt(text);
             ADD_FAILURE() << "accepted";
         } catch (const PlatformError& e) {
-            EXPECT_EQ(std::string(e.what()), "'" + text + "' is not a valid integer value");
+            // Control characters show as their pictures (U+2409, U+240A).
+            std::string shown = text == "\t12" ? "\xE2\x90\x89" "12" : text == "12\n" ? "12\xE2\x90\x8A" : text;
+            EXPECT_EQ(std::string(e.what()), "'" + shown + "' is not a valid integer value");
         }
     }
     // A NUL inside the text is a character like any other, not an end.

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(dateTime.size() == (msecs == 0 ? fields[1].size() : fields[1].size() + 1 + fields[2].size()));
 
     std::vector<std::u16string> transmit;
-    std::vector<std::u16string> receive;
+    std::u16string receive;
     bool toReceive = false;
     for (size_t i = 3; i < fields.size(); ++i) {
         if (fields[i] == u"\uFFFE") {
@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (size_t k = 0; k < restored.size(); ++k) {
                 if (restored[k] != fields[i][k]) Check(restored[k] < 0x20 || restored[k] == 0x7F);
             }
-            receive.push_back(restored);
+            receive += restored;
+            receive += u"\r\n";
         } else {
             transmit.push_back(fields[i]);
         }
@@ -69,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t expected = EncodeCp1251(header).size() + EncodeCp1251(dateTime).size() +
                       std::string("\n\n***Transmitted***\n\n***Recieved***\n\nEND\r\n").size();
     for (const auto& line : transmit) expected += EncodeCp1251(line).size() + 2;
-    for (const auto& line : receive) expected += EncodeCp1251(line).size() + 2;
+    expected += EncodeCp1251(receive).size();
     Check(text.size() == expected);
     Check(text.compare(0, EncodeCp1251(header).size(), EncodeCp1251(header)) == 0);
     Check(EndsWith(text, "\nEND\r\n"));

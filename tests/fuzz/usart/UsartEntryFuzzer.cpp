@@ -159,8 +159,9 @@ void CheckConversion(const std::string& text) {
         CheckDivisor(value);
     } catch (const PlatformError& e) {
         Check(!valid, "conversion rejects only invalid text");
-        // what() is a C string: a NUL in the text ends the message there.
-        const std::string message = "'" + text + "' is not a valid integer value";
+        // The text is shown whole, control characters (NUL included) as
+        // their pictures, so the C string holds all of it.
+        const std::string message = "'" + PlatformError::VisibleControlCharacters(text) + "' is not a valid integer value";
         Check(std::strcmp(e.what(), message.c_str()) == 0, "conversion error text");
     }
 }
