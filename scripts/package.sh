@@ -21,6 +21,7 @@ export CFLAGS CXXFLAGS LDFLAGS
 
 cmake -S . -B "$build" -G "Unix Makefiles" \
   -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_INSTALL_PREFIX=/usr \
   -DVELQUOR_TESTS=OFF -DVELQUOR_SANITIZE=OFF -DVELQUOR_FUZZ=OFF >&2
 cmake --build "$build" -j "$jobs" >&2
