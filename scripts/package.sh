@@ -11,17 +11,18 @@ build=build/package
 jobs=$(nproc)
 
 # Debian's compiler and linker flags: stack protector, fortified functions,
-# read-only relocations and immediate binding. CMake reads them from the
-# environment when it first configures the tree.
+# read-only relocations and immediate binding; given on every configure, so
+# an existing tree gets them too. --as-needed: no dependency on libraries
+# the program never calls (Qt's link interface names OpenGL libraries).
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-CFLAGS="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
-CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
-LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
-export CFLAGS CXXFLAGS LDFLAGS
+cflags="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
+cxxflags="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
+ldflags="$(dpkg-buildflags --get LDFLAGS) -Wl,--as-needed"
 
 cmake -S . -B "$build" -G "Unix Makefiles" \
   -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
   -DCMAKE_INSTALL_PREFIX=/usr \
   -DVELQUOR_TESTS=OFF -DVELQUOR_SANITIZE=OFF -DVELQUOR_FUZZ=OFF >&2
 cmake --build "$build" -j "$jobs" >&2
