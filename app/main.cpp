@@ -72,6 +72,9 @@ int main(int argc, char** argv) {
         // The name only: a display name would be appended to the window's caption.
         QApplication::setApplicationName(QStringLiteral("Velquor"));
         QApplication::setApplicationVersion(QStringLiteral("1.0"));
+        // The installed desktop entry's name: lets the desktop match the
+        // window with its menu entry and icon (the Wayland app id).
+        QGuiApplication::setDesktopFileName(QStringLiteral("org.example.velquor"));
         form = std::make_unique<TForm1>();
         QApplication::setWindowIcon(form->windowIcon());
         form->show();

@@ -11,6 +11,7 @@ packages=(
   umockdev libumockdev-dev
   xvfb xauth openbox xdotool x11-utils
   fonts-urw-base35 fonts-dejavu-core
+  dpkg-dev desktop-file-utils appstream lintian man-db
 )
 if [[ "${1:-}" == "--with-windows" ]]; then
   packages+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64 wine)

@@ -113,7 +113,7 @@ void DrawLeaves(QPainter& p) {
     }
 }
 
-void DrawIconImage(QPainter& p, int size) {
+void PaintIcon(QPainter& p, int size) {
     const double s = size / 16.0;
     QLinearGradient bg(0, 0, 0, size);
     bg.setColorAt(0, QColor(236, 132, 44));
@@ -151,16 +151,18 @@ QPixmap DrawAboutPicture() {
     return picture;
 }
 
+QImage DrawIconImage(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    PaintIcon(p, size);
+    p.end();
+    return image;
+}
+
 QIcon DrawWindowIcon() {
     QIcon icon;
-    for (int size : {256, 128, 48, 32, 24, 16}) {
-        QPixmap image(size, size);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        DrawIconImage(p, size);
-        p.end();
-        icon.addPixmap(image);
-    }
+    for (int size : {256, 128, 48, 32, 24, 16}) icon.addPixmap(QPixmap::fromImage(DrawIconImage(size)));
     return icon;
 }

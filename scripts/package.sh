@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds Velquor in a Release tree of its own (build/package: no sanitizers,
+# no tests, Debian's hardening flags, prefix /usr) and makes the .deb with
+# CPack. The last line printed is the path of the package.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+./scripts/install-deps.sh >&2
+
+build=build/package
+jobs=$(nproc)
+
+# Debian's compiler and linker flags: stack protector, fortified functions,
+# read-only relocations and immediate binding; given on every configure, so
+# an existing tree gets them too. --as-needed: no dependency on libraries
+# the program never calls (Qt's link interface names OpenGL libraries).
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cflags="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
+cxxflags="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
+ldflags="$(dpkg-buildflags --get LDFLAGS) -Wl,--as-needed"
+
+cmake -S . -B "$build" -G "Unix Makefiles" \
+  -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
+  -DCMAKE_INSTALL_PREFIX=/usr \
+  -DVELQUOR_TESTS=OFF -DVELQUOR_SANITIZE=OFF -DVELQUOR_FUZZ=OFF >&2
+cmake --build "$build" -j "$jobs" >&2
+
+rm -f "$build"/velquor_*.deb
+(cd "$build" && cpack -G DEB --config CPackConfig.cmake) >&2
+
+debs=("$build"/velquor_*.deb)
+if [[ ${#debs[@]} -ne 1 || ! -f ${debs[0]} ]]; then
+  echo "package: CPack made no single velquor .deb in $build" >&2
+  exit 1
+fi
+echo "${debs[0]}"

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Builds the .deb (./scripts/package.sh) and checks it:
+# - it holds exactly the files an installation should, and its desktop
+#   entry, AppStream metadata and manual pages pass their validators;
+# - its dependencies were computed from the shared libraries, and it
+#   carries the maintainer scripts that reload the udev rules;
+# - lintian reports no errors;
+# - as root, and only when no velquor package or /usr/bin/velquor is there
+#   already: it installs with apt-get, velquor --version runs from /usr/bin,
+#   and apt-get remove takes it away again. Whatever happens, a package
+#   installed here is purged before the script ends.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+deb=$(./scripts/package.sh) || { echo "test-package: the package build failed" >&2; exit 1; }
+build=build/package
+expected=$build/packaging/installed-files.txt
+checks=tests/packaging
+failures=()
+failed() { failures+=("$1"); echo "FAIL: $1" >&2; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/velquor-package.XXXXXX")
+installed_here=0
+cleanup() {
+    if ((installed_here)); then
+        echo "Removing the test installation of velquor"
+        env DEBIAN_FRONTEND=noninteractive dpkg --purge velquor >/dev/null 2>&1 || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+echo "=== Package $deb"
+dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
+
+echo "=== Contents"
+dpkg-deb -x "$deb" "$work/root" || failed "dpkg-deb cannot unpack $deb"
+"$checks/check_installed_tree.sh" "$work/root" "$expected" || failed "the package's files"
+desktop=$(grep '/share/applications/.*\.desktop$' "$expected")
+desktop-file-validate "$work/root$desktop" >"$work/desktop.log" 2>&1
+if [[ -s $work/desktop.log ]]; then
+    cat "$work/desktop.log" >&2
+    failed "desktop-file-validate"
+fi
+appstreamcli validate-tree --no-net "$work/root/usr" || failed "appstreamcli validate-tree"
+"$checks/check_man_pages.sh" "$work/root" "$expected" || failed "the manual pages"
+
+echo "=== Control"
+depends=$(dpkg-deb --field "$deb" Depends)
+echo "Depends: $depends"
+for library in libqt6widgets6 libhidapi-hidraw0 libc6; do
+    grep -qE "(^|, )$library( |,|$)" <<<"$depends" || failed "Depends lacks $library"
+done
+dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx './postinst' || failed "no postinst"
+dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx './postrm' || failed "no postrm"
+dpkg-deb -e "$deb" "$work/control"
+for script in postinst postrm; do
+    grep -q 'udevadm control --reload-rules' "$work/control/$script" 2>/dev/null ||
+        failed "$script does not reload the udev rules"
+done
+
+echo "=== lintian"
+lintian --fail-on error --info "$deb" || failed "lintian reports errors"
+
+echo "=== Installing with apt-get"
+if [[ $(id -u) -ne 0 ]]; then
+    echo "skipped: installing needs root (CI runs as root on a disposable machine)"
+elif dpkg-query -W -f='${db:Status-Abbrev}' velquor 2>/dev/null | grep -q '^[ih]'; then
+    echo "skipped: a velquor package is installed on this machine already; it is left alone"
+elif [[ -e /usr/bin/velquor ]]; then
+    echo "skipped: /usr/bin/velquor exists and belongs to no velquor package; it is left alone"
+else
+    apt_get() {
+        env DEBIAN_FRONTEND=noninteractive apt-get -q -y -o DPkg::Lock::Timeout=300 "$@"
+    }
+    installed_here=1
+    if apt_get install --no-install-recommends "$(realpath "$deb")"; then
+        version=$(/usr/bin/velquor --version 2>&1)
+        [[ $version == "Velquor 1.0" ]] || failed "/usr/bin/velquor --version says: $version"
+        while read -r path; do
+            [[ -f $path ]] || failed "the installed package lacks $path"
+        done <"$expected"
+        if apt_get remove velquor; then
+            [[ ! -e /usr/bin/velquor ]] || failed "apt-get remove left /usr/bin/velquor"
+            dpkg-query -W -f='${db:Status-Abbrev}' velquor 2>/dev/null | grep -q '^ii' &&
+                failed "velquor is still installed after apt-get remove"
+            leftovers=()
+            while read -r path; do
+                [[ -e $path ]] && leftovers+=("$path")
+            done <"$expected"
+            ((${#leftovers[@]} == 0)) || failed "apt-get remove left ${leftovers[*]}"
+        else
+            failed "apt-get remove velquor"
+        fi
+    else
+        failed "apt-get install $deb"
+    fi
+fi
+
+if ((${#failures[@]})); then
+    echo "test-package: ${#failures[@]} check(s) failed: ${failures[*]}" >&2
+    exit 1
+fi
+echo "test-package: ok"
