@@ -26,7 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
+#include "log/ReceiveMemo.h"
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -152,7 +152,7 @@ protected:
             s.emplace_back(name, lines.empty() ? "(empty)" : lines);
         }
         for (const char* name : Panes) {
-            const QString text = Control<QPlainTextEdit>(name)->toPlainText();
+            const QString text = Control<ReceiveMemo>(name)->toPlainText();
             std::string lines;
             if (!text.isEmpty()) {
                 for (const QString& line : text.split(QLatin1Char('\n'))) {
