@@ -49,6 +49,7 @@ Timed Time(bench::CountingPlatform& platform, long count, int runs, F&& f) {
 int main() {
     auto platform = std::make_shared<bench::CountingPlatform>(device::MakeNativePlatform());
     HIDLibrary<dataexchange_t> lib{platform};
+    lib.GuardExchanges(true);  // as the program's HidLib
     dataexchange_t record{};
 
     std::string line;

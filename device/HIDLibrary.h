@@ -5,6 +5,7 @@
 // record). Every exchange opens and closes the device; no handle is kept.
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,7 @@ public:
     // Called after every SendRecord ('W') and ReceiveRecord ('R') with the
     // record as it stands after the call and the call's result.
     using ExchangeObserver = std::function<void(char direction, const T& record, bool ok)>;
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     HIDLibrary() : HIDLibrary(device::MakeNativePlatform()) {}
     explicit HIDLibrary(std::shared_ptr<device::HidPlatform> platform) : platform_(std::move(platform)) {}
@@ -48,14 +50,67 @@ public:
         CurrentPath.clear();
         DeviceNames.clear();
         DevicePaths.clear();
+        identifiedPath_.clear();
+        missed_ = false;
+        changed_ = false;
     }
     device::HidPlatform& Platform() { return *platform_; }
 
     void SetExchangeObserver(ExchangeObserver observer) { observer_ = std::move(observer); }
 
+    // When on, SendRecord and ReceiveRecord reach only an identified device
+    // (see Identified); otherwise they fail without opening anything.
+    void GuardExchanges(bool on) { guarded_ = on; }
+    bool ExchangesGuarded() const { return guarded_; }
+
+    // The clock the lookup measures its pause between listings with (tests
+    // hand in their own).
+    void SetClock(Clock clock) { clock_ = clock ? std::move(clock) : Clock(&std::chrono::steady_clock::now); }
+    std::chrono::steady_clock::time_point Now() const { return clock_(); }
+
+    // --- What the lookup remembers.
+    // Takes the platform's device changes: a removal of the identified path
+    // forgets it and clears the selection at once; any change makes the next
+    // lookup list the interfaces again.
+    void TakeDeviceChanges() {
+        if (!platform_->WatchesDevices()) return;
+        const device::DeviceChanges changes = platform_->TakeDeviceChanges();
+        if (!changes.Any()) return;
+        changed_ = true;
+        if (identifiedPath_.empty()) return;
+        for (const std::string& path : changes.removed) {
+            if (path != identifiedPath_) continue;
+            if (CurrentPath == identifiedPath_) CurrentPath.clear();
+            identifiedPath_.clear();
+            break;
+        }
+    }
+    // The selected device is the one the last lookup identified, and no
+    // change reported since says it went away.
+    bool Identified() const { return !identifiedPath_.empty() && identifiedPath_ == CurrentPath; }
+    // A lookup's outcome: the selected device is the board, or no board was
+    // found (at the time the clock gives).
+    void MarkIdentified() {
+        identifiedPath_ = CurrentPath;
+        missed_ = false;
+    }
+    void MarkMissed() {
+        identifiedPath_.clear();
+        missed_ = true;
+        missedAt_ = clock_();
+    }
+    // The last lookup found no board, and when.
+    bool Missed() const { return missed_; }
+    std::chrono::steady_clock::time_point MissedAt() const { return missedAt_; }
+    // A device change was reported since the interfaces were last listed.
+    bool ChangedSinceListing() const { return changed_; }
+
     // Rebuilds DevicePaths; returns the number of HID interfaces examined,
     // matching or not (an upper bound for indices, not the list's length).
     int Enumerate() {
+        // Changes reported before this listing are in it.
+        TakeDeviceChanges();
+        changed_ = false;
         DevicePaths.clear();
         const std::vector<std::string> all = platform_->ListInterfaces();
         for (const std::string& path : all) {
@@ -80,7 +135,9 @@ public:
 
     bool SendRecord(const T* record) {
         bool ok = false;
-        if (device::HidHandle h = platform_->Open(CurrentPath)) {
+        if (!Reachable()) {
+            // not ours to talk to: nothing is opened
+        } else if (device::HidHandle h = platform_->Open(CurrentPath)) {
             unsigned char report[ReportLength] = {};
             std::memcpy(report + 1, record, sizeof(T));
             ok = platform_->SetFeature(h, report, ReportLength);
@@ -93,7 +150,9 @@ public:
     bool ReceiveRecord(T* record) {
         unsigned char report[ReportLength] = {};
         bool ok = false;
-        if (device::HidHandle h = platform_->Open(CurrentPath)) {
+        if (!Reachable()) {
+            // as a failed open: the record is left untouched
+        } else if (device::HidHandle h = platform_->Open(CurrentPath)) {
             ok = platform_->GetFeature(h, report, ReportLength);
             std::memcpy(record, report + 1, sizeof(T));
             platform_->Close(h);
@@ -107,6 +166,13 @@ public:
     std::string CurrentPath;
 
 private:
+    // Whether an exchange may go to CurrentPath now.
+    bool Reachable() {
+        if (!guarded_) return true;
+        TakeDeviceChanges();
+        return Identified();
+    }
+
     // "manufacturer product", the manufacturer alone when it has two
     // characters or fewer, or "Unknown device" when the device won't open.
     std::string Describe(const std::string& path) {
@@ -127,4 +193,10 @@ private:
 
     std::shared_ptr<device::HidPlatform> platform_;
     ExchangeObserver observer_;
+    Clock clock_ = &std::chrono::steady_clock::now;
+    bool guarded_ = false;
+    std::string identifiedPath_;
+    bool missed_ = false;
+    bool changed_ = false;
+    std::chrono::steady_clock::time_point missedAt_{};
 };

@@ -3,14 +3,44 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include "device/FindDevice.h"
 
 namespace sim {
 
 std::size_t SimPlatform::Add(SimInterface iface) {
+    if (iface.present) pending_.added = true;
     interfaces_.push_back(std::make_unique<SimInterface>(std::move(iface)));
     return interfaces_.size() - 1;
+}
+
+void SimPlatform::Unplug(std::size_t index) {
+    SimInterface& iface = Interface(index);
+    if (!iface.present) return;
+    iface.present = false;
+    pending_.removed.push_back(iface.path);
+}
+
+void SimPlatform::Replug(std::size_t index) {
+    SimInterface& iface = Interface(index);
+    if (iface.present) return;
+    ++iface.plugCount;
+    iface.present = true;
+    pending_.added = true;
+}
+
+device::DeviceChanges SimPlatform::TakeDeviceChanges() {
+    device::DeviceChanges changes;
+    std::swap(changes, pending_);
+    if (!watching_) return {};
+    return changes;
+}
+
+bool SimPlatform::StillPresent(const std::string& path) {
+    ++presenceChecks_;
+    const SimInterface* iface = FindByPath(path);
+    return iface && iface->present;
 }
 
 SimInterface& SimPlatform::Interface(std::size_t index) {
@@ -124,6 +154,7 @@ bool SimPlatform::SetFeature(device::HidHandle h, const unsigned char* report, s
     SimInterface* iface = Live(h);
     if (!iface || iface->failSetFeature || !iface->board) return false;
     if (report == nullptr || length != sizeof(dataexchange_t) + 1 || report[0] != 0) return false;
+    if (iface->reportDelay.count() > 0) std::this_thread::sleep_for(iface->reportDelay);
     dataexchange_t record;
     std::memcpy(record.byte, report + 1, sizeof record.byte);
     iface->board->Write(record);
@@ -134,6 +165,7 @@ bool SimPlatform::GetFeature(device::HidHandle h, unsigned char* report, std::si
     SimInterface* iface = Live(h);
     if (!iface || iface->failGetFeature || !iface->board) return false;
     if (report == nullptr || length != sizeof(dataexchange_t) + 1 || report[0] != 0) return false;
+    if (iface->reportDelay.count() > 0) std::this_thread::sleep_for(iface->reportDelay);
     const dataexchange_t record = iface->board->Read();
     std::memcpy(report + 1, record.byte, sizeof record.byte);
     return true;

@@ -1,6 +1,7 @@
 #include "HidapiPlatform.h"
 
 #include <hidapi.h>
+#include <libudev.h>
 
 #include <cerrno>
 #include <cstring>
@@ -47,11 +48,43 @@ std::string OpenErrorText(int errorNumber) {
     return "error " + std::to_string(errorNumber);
 }
 
-HidapiPlatform::HidapiPlatform() = default;
+HidapiPlatform::HidapiPlatform() { OpenMonitor(); }
 
 // hid_exit only frees hidapi's last error text here; a later call of any
 // hidapi function initialises it again, so other instances are unaffected.
-HidapiPlatform::~HidapiPlatform() { hid_exit(); }
+HidapiPlatform::~HidapiPlatform() {
+    if (monitor_ != nullptr) udev_monitor_unref(monitor_);
+    if (udev_ != nullptr) udev_unref(udev_);
+    hid_exit();
+}
+
+void HidapiPlatform::OpenMonitor() {
+    udev_ = udev_new();
+    if (udev_ == nullptr) return;
+    monitor_ = udev_monitor_new_from_netlink(udev_, "udev");
+    if (monitor_ != nullptr && udev_monitor_filter_add_match_subsystem_devtype(monitor_, "hidraw", nullptr) >= 0 &&
+        udev_monitor_enable_receiving(monitor_) >= 0)
+        return;  // the socket is non-blocking: draining never waits
+    if (monitor_ != nullptr) udev_monitor_unref(monitor_);
+    monitor_ = nullptr;
+}
+
+DeviceChanges HidapiPlatform::TakeDeviceChanges() {
+    DeviceChanges changes;
+    if (monitor_ == nullptr) return changes;
+    while (udev_device* d = udev_monitor_receive_device(monitor_)) {
+        const char* action = udev_device_get_action(d);
+        const char* node = udev_device_get_devnode(d);
+        if (action != nullptr && std::strcmp(action, "remove") == 0) {
+            if (node != nullptr) changes.removed.emplace_back(node);
+            else changes.added = true;  // a removal we can't place: list again
+        } else if (action != nullptr && std::strcmp(action, "add") == 0) {
+            changes.added = true;
+        }
+        udev_device_unref(d);
+    }
+    return changes;
+}
 
 std::vector<std::string> HidapiPlatform::ListInterfaces() {
     std::vector<std::string> paths;
