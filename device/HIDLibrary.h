@@ -94,6 +94,7 @@ public:
         identifiedPath_ = CurrentPath;
         missed_ = false;
     }
+    void ForgetIdentified() { identifiedPath_.clear(); }
     void MarkMissed() {
         identifiedPath_.clear();
         missed_ = true;

@@ -4,8 +4,9 @@
 // 0x16C0 and product 0x05DC for it.
 //
 // Device changes come from a libudev monitor on the hidraw subsystem (udev's
-// own events, so a node is announced once its rules have run); when no
-// monitor can be made the platform reports that it does not watch.
+// own events, so a node is announced once its rules have run); when there is
+// no monitor, or no udevd to feed it, the platform reports that it does not
+// watch and answers StillPresent from sysfs instead.
 
 #include <map>
 #include <string>
@@ -40,12 +41,16 @@ public:
     std::string LastOpenError() const override { return lastOpenError_; }
     bool WatchesDevices() override { return monitor_ != nullptr; }
     DeviceChanges TakeDeviceChanges() override;
+    // The node still leads to the device it led to when last listed.
+    bool StillPresent(const std::string& path) override;
 
 private:
     void OpenMonitor();
 
     // Vendor and product of each path seen by the last ListInterfaces.
     std::map<std::string, std::pair<unsigned short, unsigned short>> ids_;
+    // The resolved sysfs device of each listed node with the board's IDs.
+    std::map<std::string, std::string> sysfs_;
     std::string lastOpenError_;
     struct udev* udev_ = nullptr;
     struct udev_monitor* monitor_ = nullptr;
