@@ -76,7 +76,10 @@ bool WinHidPlatform::StillPresent(const std::string& path) {
     if (set == INVALID_HANDLE_VALUE) return false;
     SP_DEVICE_INTERFACE_DATA interfaceData{};
     interfaceData.cbSize = sizeof interfaceData;
-    const bool present = SetupDiOpenDeviceInterfaceA(set, path.c_str(), 0, &interfaceData) != FALSE &&
+    // The wide entry point: the narrow one is a stub in some set-up
+    // libraries. Device paths are ASCII.
+    const std::wstring widePath(path.begin(), path.end());
+    const bool present = SetupDiOpenDeviceInterfaceW(set, widePath.c_str(), 0, &interfaceData) != FALSE &&
                          (interfaceData.Flags & SPINT_ACTIVE) != 0;
     SetupDiDestroyDeviceInfoList(set);
     return present;

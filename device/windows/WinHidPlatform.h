@@ -47,7 +47,8 @@ public:
     // The interface at this path is still present and active: looked up by
     // its path in the set-up library, without listing the others or opening
     // it. Windows paths carry the device instance, so a path never passes
-    // to another device.
+    // to another device. False when the set-up library can't answer (Wine's
+    // does not open interfaces by path): the lookup then lists again.
     bool StillPresent(const std::string& path) override;
 
     // One interface's device path, or empty when the set-up library can't
