@@ -152,6 +152,7 @@ bool SimPlatform::ProductString(device::HidHandle h, wchar_t* buffer, std::size_
 
 bool SimPlatform::SetFeature(device::HidHandle h, const unsigned char* report, std::size_t length) {
     SimInterface* iface = Live(h);
+    if (iface) ++iface->reports;
     if (!iface || iface->failSetFeature || !iface->board) return false;
     if (report == nullptr || length != sizeof(dataexchange_t) + 1 || report[0] != 0) return false;
     if (iface->reportDelay.count() > 0) std::this_thread::sleep_for(iface->reportDelay);
@@ -163,6 +164,7 @@ bool SimPlatform::SetFeature(device::HidHandle h, const unsigned char* report, s
 
 bool SimPlatform::GetFeature(device::HidHandle h, unsigned char* report, std::size_t length) {
     SimInterface* iface = Live(h);
+    if (iface) ++iface->reports;
     if (!iface || iface->failGetFeature || !iface->board) return false;
     if (report == nullptr || length != sizeof(dataexchange_t) + 1 || report[0] != 0) return false;
     if (iface->reportDelay.count() > 0) std::this_thread::sleep_for(iface->reportDelay);

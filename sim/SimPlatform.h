@@ -31,6 +31,8 @@ struct SimInterface {
     unsigned plugCount = 0;           // bumped by Replug: older handles stay dead
     // Time each feature report takes, as on a slow USB device (0: none).
     std::chrono::microseconds reportDelay{0};
+    // Feature reports that reached the device, written or read.
+    std::size_t reports = 0;
 };
 
 class SimPlatform : public device::HidPlatform {

@@ -491,22 +491,17 @@ TEST_F(SpiPage, AutoSendAtZeroOrBelowIsArmedButNeverTicks) {
     EXPECT_EQ(Traffic(), "W05@10");
 }
 
-TEST_F(SpiPage, PageChangeStopsThePacerButKeepsTheFlagAndCaption) {
+TEST_F(SpiPage, PageChangeEndsAutoSendAndItsButtonSaysSo) {
     StartMaster();
     form->S_Int->setText("250");
     Click(form->S_Auto);
     form->sPageControl1->setCurrentIndex(2);
     form->sPageControl1->setCurrentIndex(1);
     EXPECT_FALSE(form->Timer3->isActive());
-    EXPECT_EQ(AutoSendOn, 1);
-    EXPECT_EQ(form->S_Auto->text(), "Stop");
-
-    Click(form->S_Auto);  // only switches the flag off
-    EXPECT_FALSE(form->Timer3->isActive());
     EXPECT_EQ(AutoSendOn, 0);
     EXPECT_EQ(form->S_Auto->text(), "Auto Send");
 
-    Click(form->S_Auto);  // and the next one starts again
+    Click(form->S_Auto);  // one press starts it again, as the caption offers
     EXPECT_TRUE(form->Timer3->isActive());
     EXPECT_EQ(AutoSendOn, 1);
     EXPECT_EQ(form->S_Auto->text(), "Stop");
@@ -518,7 +513,7 @@ TEST_F(SpiPage, PageChangeDuringIdleAutoSendLeavesTheTimerOff) {
     Click(form->S_Auto);
     form->sPageControl1->setCurrentIndex(2);
     EXPECT_FALSE(form->Timer3->isActive());
-    EXPECT_EQ(AutoSendOn, 1);
+    EXPECT_EQ(AutoSendOn, 0);
 }
 
 TEST_F(SpiPage, StopLeavesAutoSendRunningWithNothingFired) {
