@@ -45,7 +45,10 @@ void TForm1::Timer1Timer() {
             SetPanelText(2, QStringLiteral("Device Connected"));
             // Byte 9 carries the non-zero value that marked the board present
             // into these writes (set here when the lookup did).
-            if (!answered) Exchange[9] = 1;
+            if (!answered) {
+                Exchange[9] = 1;
+                ShowBoardAccessHint(*this);  // found: nothing left to explain
+            }
             if (IndicatorStep < OpeningSteps) {
                 SendIndicator(static_cast<std::uint8_t>(IndicatorStep));
                 ++IndicatorStep;
