@@ -109,14 +109,20 @@ void Run() {
     // Lookups by number of foreign interfaces, with and without the board.
     std::printf("FindDevice through hidapi on the mocked kernel, by number of foreign HID interfaces\n");
     bench::PrintLookupHeader();
+    // The mocked kernel's event queue to the child holds only a few events:
+    // the child takes them after every plug change.
+    const auto drain = [&child] { child.Call("drain", std::chrono::minutes(1)); };
     while (foreign.size() > 1) {
         bus.Unplug(foreign.back());
         foreign.pop_back();
+        drain();
     }
     std::vector<LookupPoint> withBoard, withoutBoard;
     for (int count : {1, 8, 32}) {
-        while (static_cast<int>(foreign.size()) < count)
+        while (static_cast<int>(foreign.size()) < count) {
             foreign.push_back(PlugForeign(bus, static_cast<int>(foreign.size())));
+            drain();
+        }
         const int lookups = std::max(5, 160 / (count + 1));
         const std::string command = "lookup " + std::to_string(lookups) + " 3";
         for (bool present : {true, false}) {

@@ -7,6 +7,7 @@
 //   lookup <count> <runs>  = <ns/lookup>\t<found 0|1>\t<HID interfaces>\t<enums/lookup>\t<opens/lookup>
 //   floor <count> <runs>   = <ns per pair>   (one feature-report write and one read on a node kept open)
 //   stream <ms>            = <ticks>\t<values taken>\t<enumerations>   (poller ticks back to back for ms)
+//   drain                  = ok   (takes the hotplug events waiting)
 //   quit
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "Timing.h"
 #include "device/FindDevice.h"
 #include "device/HIDLibrary.h"
+#include "device/HidLib.h"
 #include "device/NativePlatform.h"
 
 namespace {
@@ -50,8 +52,10 @@ Timed Time(bench::CountingPlatform& platform, long count, int runs, F&& f) {
 
 int main() {
     auto platform = std::make_shared<bench::CountingPlatform>(device::MakeNativePlatform());
-    HIDLibrary<dataexchange_t> lib{platform};
-    lib.GuardExchanges(true);  // as the program's HidLib
+    // The program's own HidLib (guarded), on the counting platform: a second
+    // library would keep a hotplug monitor of its own that nobody drains.
+    HidLib.UsePlatform(platform);
+    HIDLibrary<dataexchange_t>& lib = HidLib;
     dataexchange_t record{};
 
     std::string line;
@@ -73,6 +77,9 @@ int main() {
             });
             answer << t.nsPerCall << '\t' << taken << '\t' << ticks << '\t' << t.enumerationsPerCall << '\t'
                    << t.opensPerCall;
+        } else if (command == "drain") {
+            lib.TakeDeviceChanges();
+            answer << "ok";
         } else if (command == "floor") {
             // The least two feature-report ioctls can cost: the board's node
             // opened once, then a write and a read per pair.

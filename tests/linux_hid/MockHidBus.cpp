@@ -375,8 +375,7 @@ void MockHidBus::Attach(Device& d) {
             if (::symlink(slave, nodeFile.c_str()) != 0) throw std::runtime_error("cannot link " + nodeFile);
         }
     }
-    // Hotplug monitors hear of the node once it is complete.
-    umockdev_testbed_uevent(testbed_, d.hidrawPath.c_str(), "add");
+    // umockdev itself sends the "add" events as the devices go in.
 }
 
 void MockHidBus::Detach(Device& d) {
