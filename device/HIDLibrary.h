@@ -35,6 +35,7 @@ public:
     explicit HIDLibrary(std::shared_ptr<device::HidPlatform> platform) : platform_(std::move(platform)) {}
 
     ~HIDLibrary() {
+        CloseKept();
         CurrentPath.clear();
         DeviceNames.clear();
         DevicePaths.clear();
@@ -46,6 +47,7 @@ public:
     // Replaces the platform (the simulated board, a test double) and forgets
     // everything learnt from the previous one.
     void UsePlatform(std::shared_ptr<device::HidPlatform> platform) {
+        CloseKept();
         platform_ = std::move(platform);
         CurrentPath.clear();
         DeviceNames.clear();
@@ -60,7 +62,10 @@ public:
 
     // When on, SendRecord and ReceiveRecord reach only an identified device
     // (see Identified); otherwise they fail without opening anything.
-    void GuardExchanges(bool on) { guarded_ = on; }
+    void GuardExchanges(bool on) {
+        if (!on) CloseKept();
+        guarded_ = on;
+    }
     bool ExchangesGuarded() const { return guarded_; }
 
     // The clock the lookup measures its pause between listings with (tests
@@ -81,7 +86,7 @@ public:
         for (const std::string& path : changes.removed) {
             if (path != identifiedPath_) continue;
             if (CurrentPath == identifiedPath_) CurrentPath.clear();
-            identifiedPath_.clear();
+            ForgetIdentified();
             break;
         }
     }
@@ -91,12 +96,16 @@ public:
     // A lookup's outcome: the selected device is the board, or no board was
     // found (at the time the clock gives).
     void MarkIdentified() {
+        if (identifiedPath_ != CurrentPath) CloseKept();
         identifiedPath_ = CurrentPath;
         missed_ = false;
     }
-    void ForgetIdentified() { identifiedPath_.clear(); }
-    void MarkMissed() {
+    void ForgetIdentified() {
+        CloseKept();
         identifiedPath_.clear();
+    }
+    void MarkMissed() {
+        ForgetIdentified();
         missed_ = true;
         missedAt_ = clock_();
     }
@@ -109,8 +118,10 @@ public:
     // Rebuilds DevicePaths; returns the number of HID interfaces examined,
     // matching or not (an upper bound for indices, not the list's length).
     int Enumerate() {
-        // Changes reported before this listing are in it.
+        // Changes reported before this listing are in it. A handle kept open
+        // would keep a device that isn't shared from being described.
         TakeDeviceChanges();
+        CloseKept();
         changed_ = false;
         DevicePaths.clear();
         const std::vector<std::string> all = platform_->ListInterfaces();
@@ -135,12 +146,14 @@ public:
     std::string DeviceName() { return DeviceNames[CurrentPath]; }
 
     bool SendRecord(const T* record) {
+        unsigned char report[ReportLength] = {};
+        std::memcpy(report + 1, record, sizeof(T));
         bool ok = false;
-        if (!Reachable()) {
-            // not ours to talk to: nothing is opened
+        if (guarded_) {
+            // Only the identified board, through the handle kept for it.
+            if (Reachable())
+                OnKeptHandle([&](device::HidHandle h) { return platform_->SetFeature(h, report, ReportLength); }, ok);
         } else if (device::HidHandle h = platform_->Open(CurrentPath)) {
-            unsigned char report[ReportLength] = {};
-            std::memcpy(report + 1, record, sizeof(T));
             ok = platform_->SetFeature(h, report, ReportLength);
             platform_->Close(h);
         }
@@ -151,8 +164,13 @@ public:
     bool ReceiveRecord(T* record) {
         unsigned char report[ReportLength] = {};
         bool ok = false;
-        if (!Reachable()) {
-            // as a failed open: the record is left untouched
+        if (guarded_) {
+            // A device that is not ours, or won't open, leaves the record untouched.
+            const auto fetch = [&](device::HidHandle h) {
+                std::fill(std::begin(report), std::end(report), 0);
+                return platform_->GetFeature(h, report, ReportLength);
+            };
+            if (Reachable() && OnKeptHandle(fetch, ok)) std::memcpy(record, report + 1, sizeof(T));
         } else if (device::HidHandle h = platform_->Open(CurrentPath)) {
             ok = platform_->GetFeature(h, report, ReportLength);
             std::memcpy(record, report + 1, sizeof(T));
@@ -169,9 +187,38 @@ public:
 private:
     // Whether an exchange may go to CurrentPath now.
     bool Reachable() {
-        if (!guarded_) return true;
         TakeDeviceChanges();
-        return Identified();
+        if (Identified()) return true;
+        CloseKept();
+        return false;
+    }
+
+    // Runs one report exchange on the identified board through the handle
+    // kept open for it, opening it first when there is none. A handle that
+    // fails is closed; when it was kept from an earlier call (the device may
+    // have gone and come back) the exchange is tried once more on a fresh
+    // one. Returns false when no handle could be opened; ok is the result
+    // of the last try.
+    template <typename Exchange>
+    bool OnKeptHandle(Exchange&& exchange, bool& ok) {
+        bool carried = kept_ != nullptr;
+        for (;;) {
+            if (kept_ == nullptr) {
+                kept_ = platform_->Open(CurrentPath);
+                if (kept_ == nullptr) return false;
+            }
+            ok = exchange(kept_);
+            if (ok) return true;
+            CloseKept();
+            if (!carried) return true;
+            carried = false;
+        }
+    }
+
+    void CloseKept() {
+        if (kept_ == nullptr) return;
+        platform_->Close(kept_);
+        kept_ = nullptr;
     }
 
     // "manufacturer product", the manufacturer alone when it has two
@@ -197,6 +244,8 @@ private:
     Clock clock_ = &std::chrono::steady_clock::now;
     bool guarded_ = false;
     std::string identifiedPath_;
+    // With exchanges guarded: the identified board, open between exchanges.
+    device::HidHandle kept_ = nullptr;
     bool missed_ = false;
     bool changed_ = false;
     std::chrono::steady_clock::time_point missedAt_{};

@@ -143,6 +143,31 @@ TEST_F(LookupMemoryTest, ExchangesReachOnlyTheDeviceTheLookupIdentified) {
     EXPECT_EQ(board->Written().size(), 1u);
 }
 
+TEST_F(LookupMemoryTest, TheIdentifiedBoardStaysOpenBetweenExchanges) {
+    auto answers = std::make_shared<sim::SimBoard>();
+    const auto board = AddBoardIds("/dev/hidraw4", ManufacturerText, ProductText, answers);
+    ASSERT_TRUE(FindDevice(lib));
+    platform->ResetCounters();
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(Probe());
+    EXPECT_EQ(platform->Opens(), 1u);
+    EXPECT_EQ(platform->OpenHandles(), 1u);
+
+    // Gone and back between two exchanges, unseen (a platform that does not
+    // watch): the dead handle is dropped and the exchange made on a fresh one.
+    platform->SetWatching(false);
+    platform->Unplug(board);
+    platform->Replug(board);
+    EXPECT_TRUE(Probe());
+    EXPECT_EQ(platform->Opens(), 2u);
+    EXPECT_EQ(answers->Written().size(), 21u);
+
+    // Forgotten with the board (a remove event): closed.
+    platform->SetWatching(true);
+    platform->Unplug(board);
+    EXPECT_FALSE(Probe());
+    EXPECT_EQ(platform->OpenHandles(), 0u);
+}
+
 TEST_F(LookupMemoryTest, UnguardedLibraryExchangesWithWhateverIsSelected) {
     // The raw library (its own tests, the benchmarks' floors) is not guarded.
     HIDLibrary<dataexchange_t> raw{platform};
