@@ -106,6 +106,20 @@ void Run() {
     bench::PrintResult("enumerations per 1000 poller ticks, 10 s stream", bench::Format("%.2f", perThousand), "<= 1",
                        bench::Verdict(perThousand <= 1.0));
 
+#ifdef VELQUOR_HIDAPI_WINDOW_CHILD
+    // The window's own 1 ms poller on this path, beside the simulated
+    // platform's figure (velquor_poller_bench).
+    {
+        PreloadedProcess window(VELQUOR_HIDAPI_WINDOW_CHILD, {"5"}, {"QT_QPA_PLATFORM=offscreen"});
+        const auto rate = Ask(window, "report", 2);
+        std::printf("The window's 1 ms poller through hidapi: %.0f values/s (%.0f Timer2 ticks/s)\n\n", rate[0],
+                    rate[1]);
+        bench::PrintResult("values/s from the 1 ms poller, hidapi on mocked kernel", bench::Format("%.0f/s", rate[0]),
+                           bench::NoTarget, bench::NoTarget);
+        window.Finish();
+    }
+#endif
+
     // Lookups by number of foreign interfaces, with and without the board.
     std::printf("FindDevice through hidapi on the mocked kernel, by number of foreign HID interfaces\n");
     bench::PrintLookupHeader();
