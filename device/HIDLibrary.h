@@ -197,8 +197,8 @@ private:
     // kept open for it, opening it first when there is none. A handle that
     // fails is closed; when it was kept from an earlier call (the device may
     // have gone and come back) the exchange is tried once more on a fresh
-    // one. Returns false when no handle could be opened; ok is the result
-    // of the last try.
+    // one, provided the path still leads to the board. Returns false when no
+    // handle could be had; ok is the result of the last try.
     template <typename Exchange>
     bool OnKeptHandle(Exchange&& exchange, bool& ok) {
         bool carried = kept_ != nullptr;
@@ -212,6 +212,14 @@ private:
             CloseKept();
             if (!carried) return true;
             carried = false;
+            // Before opening the path afresh, make sure it is still the board:
+            // a device that took its node must not get the retry.
+            TakeDeviceChanges();
+            if (!Identified()) return false;
+            if (!platform_->WatchesDevices() && !platform_->StillPresent(CurrentPath)) {
+                ForgetIdentified();
+                return false;
+            }
         }
     }
 

@@ -39,8 +39,12 @@ device::DeviceChanges SimPlatform::TakeDeviceChanges() {
 
 bool SimPlatform::StillPresent(const std::string& path) {
     ++presenceChecks_;
+    // Like the sysfs check on Linux: the same plug-in of the same device as
+    // when the path was listed.
     const SimInterface* iface = FindByPath(path);
-    return iface && iface->present;
+    const auto it = listedPlugs_.find(path);
+    return iface && iface->present && it != listedPlugs_.end() && it->second.first == iface &&
+           it->second.second == iface->plugCount;
 }
 
 SimInterface& SimPlatform::Interface(std::size_t index) {
@@ -85,6 +89,7 @@ std::vector<std::string> SimPlatform::ListInterfaces() {
     ++enumerations_;
     std::vector<std::string> paths;
     listedBoardIds_.clear();
+    listedPlugs_.clear();
     for (const auto& iface : interfaces_) {
         if (!iface->present) continue;
         if (iface->pathQueryFails) {
@@ -94,6 +99,7 @@ std::vector<std::string> SimPlatform::ListInterfaces() {
         paths.push_back(iface->path);
         const bool board = iface->vendorId == device::BoardVendorId && iface->productId == device::BoardProductId;
         listedBoardIds_.emplace(iface->path, board);  // the first interface with a path wins
+        listedPlugs_.emplace(iface->path, std::make_pair(iface.get(), iface->plugCount));
     }
     return paths;
 }

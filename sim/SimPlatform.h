@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SimBoard.h"
@@ -97,6 +98,8 @@ private:
     std::map<std::uintptr_t, Handle> handles_;
     // Board IDs of each path listed by the last ListInterfaces.
     std::map<std::string, bool> listedBoardIds_;
+    // Which plug-in of which interface each path named at the last listing.
+    std::map<std::string, std::pair<const SimInterface*, unsigned>> listedPlugs_;
     std::uintptr_t nextHandle_ = 1;
     std::size_t enumerations_ = 0;
     std::size_t opens_ = 0;

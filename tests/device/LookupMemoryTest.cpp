@@ -153,13 +153,26 @@ TEST_F(LookupMemoryTest, TheIdentifiedBoardStaysOpenBetweenExchanges) {
     EXPECT_EQ(platform->OpenHandles(), 1u);
 
     // Gone and back between two exchanges, unseen (a platform that does not
-    // watch): the dead handle is dropped and the exchange made on a fresh one.
+    // watch): the dead handle is dropped, and as the path now names another
+    // plug-in the board is looked up again before anything more is sent.
     platform->SetWatching(false);
     platform->Unplug(board);
     platform->Replug(board);
+    EXPECT_FALSE(Probe());
+    ASSERT_TRUE(FindDevice(lib));
     EXPECT_TRUE(Probe());
-    EXPECT_EQ(platform->Opens(), 2u);
     EXPECT_EQ(answers->Written().size(), 21u);
+
+    // Gone unseen and its node taken by a gadget: nothing reaches the gadget.
+    platform->Unplug(board);
+    const auto gadget = AddBoardIds("/dev/hidraw4", "hobby", "gadget");
+    EXPECT_FALSE(Probe());
+    EXPECT_FALSE(Probe());
+    EXPECT_EQ(platform->Interface(gadget).reports, 0u);
+    platform->Unplug(gadget);
+    platform->Replug(board);
+    now += RelistPause;
+    ASSERT_TRUE(FindDevice(lib));
 
     // Forgotten with the board (a remove event): closed.
     platform->SetWatching(true);
