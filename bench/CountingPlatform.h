@@ -27,6 +27,9 @@ public:
     bool GetFeature(device::HidHandle h, unsigned char* report, std::size_t length) override;
     void Close(device::HidHandle h) override;
     std::string LastOpenError() const override { return inner_->LastOpenError(); }
+    bool WatchesDevices() override { return inner_->WatchesDevices(); }
+    device::DeviceChanges TakeDeviceChanges() override { return inner_->TakeDeviceChanges(); }
+    bool StillPresent(const std::string& path) override { return inner_->StillPresent(path); }
 
 private:
     std::shared_ptr<device::HidPlatform> inner_;

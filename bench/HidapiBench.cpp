@@ -88,20 +88,55 @@ void Run() {
     std::printf("  tick (lookup + read + acknowledgement) %9.2f us   values taken: %.0f of %.0f ticks\n",
                 tick[0] / 1000, tick[1], tick[2]);
     std::printf("  per tick: %.2f enumerations, %.2f device opens\n\n", tick[3], tick[4]);
-    bench::PrintResult("poller tick, hidapi on mocked kernel", bench::Format("%.2f ms", tick[0] / 1e6),
+    bench::PrintResult("poller tick, hidapi on mocked kernel", bench::Format("%.3f ms", tick[0] / 1e6),
                        bench::NoTarget, bench::NoTarget);
+
+    // The floor: two feature-report ioctls on a node kept open, same run.
+    const auto floor = Ask(child, "floor 300 3", 1);
+    const double ratio = tick[0] / floor[0];
+    std::printf("  floor (write + read on an open node)    %9.2f us   tick / floor: %.2f\n\n", floor[0] / 1000, ratio);
+    bench::PrintResult("poller tick / two-ioctl floor, hidapi", bench::Format("%.2f", ratio), "<= 1.5",
+                       bench::Verdict(ratio <= 1.5));
+
+    // A 10 s USART stream: the poller's ticks back to back.
+    const auto stream = Ask(child, "stream 10000", 3);
+    const double perThousand = stream[0] > 0 ? 1000.0 * stream[2] / stream[0] : 0;
+    std::printf("10 s USART stream through hidapi: %.0f ticks, %.0f values, %.0f enumerations (%.2f per 1000 ticks)\n\n",
+                stream[0], stream[1], stream[2], perThousand);
+    bench::PrintResult("enumerations per 1000 poller ticks, 10 s stream", bench::Format("%.2f", perThousand), "<= 1",
+                       bench::Verdict(perThousand <= 1.0));
+
+#ifdef VELQUOR_HIDAPI_WINDOW_CHILD
+    // The window's own 1 ms poller on this path, beside the simulated
+    // platform's figure (velquor_poller_bench).
+    {
+        PreloadedProcess window(VELQUOR_HIDAPI_WINDOW_CHILD, {"5"}, {"QT_QPA_PLATFORM=offscreen"});
+        const auto rate = Ask(window, "report", 2);
+        std::printf("The window's 1 ms poller through hidapi: %.0f values/s (%.0f Timer2 ticks/s)\n\n", rate[0],
+                    rate[1]);
+        bench::PrintResult("values/s from the 1 ms poller, hidapi on mocked kernel", bench::Format("%.0f/s", rate[0]),
+                           bench::NoTarget, bench::NoTarget);
+        window.Finish();
+    }
+#endif
 
     // Lookups by number of foreign interfaces, with and without the board.
     std::printf("FindDevice through hidapi on the mocked kernel, by number of foreign HID interfaces\n");
     bench::PrintLookupHeader();
+    // The mocked kernel's event queue to the child holds only a few events:
+    // the child takes them after every plug change.
+    const auto drain = [&child] { child.Call("drain", std::chrono::minutes(1)); };
     while (foreign.size() > 1) {
         bus.Unplug(foreign.back());
         foreign.pop_back();
+        drain();
     }
     std::vector<LookupPoint> withBoard, withoutBoard;
     for (int count : {1, 8, 32}) {
-        while (static_cast<int>(foreign.size()) < count)
+        while (static_cast<int>(foreign.size()) < count) {
             foreign.push_back(PlugForeign(bus, static_cast<int>(foreign.size())));
+            drain();
+        }
         const int lookups = std::max(5, 160 / (count + 1));
         const std::string command = "lookup " + std::to_string(lookups) + " 3";
         for (bool present : {true, false}) {
@@ -128,8 +163,10 @@ void Run() {
 
 }  // namespace
 
-int main() {
+int main(int, char** argv) {
     try {
+        // Hotplug events reach the child only when sent under the preload.
+        mockhid::RunUnderPreload(argv);
         Run();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "velquor_hidapi_bench: %s\n", e.what());

@@ -5,6 +5,9 @@
 // by tabs (the best of `runs` runs of `count` calls; times in nanoseconds):
 //   tick <count> <runs>    = <ns/tick>\t<values taken>\t<ticks>\t<enums/tick>\t<opens/tick>
 //   lookup <count> <runs>  = <ns/lookup>\t<found 0|1>\t<HID interfaces>\t<enums/lookup>\t<opens/lookup>
+//   floor <count> <runs>   = <ns per pair>   (one feature-report write and one read on a node kept open)
+//   stream <ms>            = <ticks>\t<values taken>\t<enumerations>   (poller ticks back to back for ms)
+//   drain                  = ok   (takes the hotplug events waiting)
 //   quit
 
 #include <algorithm>
@@ -19,6 +22,7 @@
 #include "Timing.h"
 #include "device/FindDevice.h"
 #include "device/HIDLibrary.h"
+#include "device/HidLib.h"
 #include "device/NativePlatform.h"
 
 namespace {
@@ -48,7 +52,10 @@ Timed Time(bench::CountingPlatform& platform, long count, int runs, F&& f) {
 
 int main() {
     auto platform = std::make_shared<bench::CountingPlatform>(device::MakeNativePlatform());
-    HIDLibrary<dataexchange_t> lib{platform};
+    // The program's own HidLib (guarded), on the counting platform: a second
+    // library would keep a hotplug monitor of its own that nobody drains.
+    HidLib.UsePlatform(platform);
+    HIDLibrary<dataexchange_t>& lib = HidLib;
     dataexchange_t record{};
 
     std::string line;
@@ -70,6 +77,36 @@ int main() {
             });
             answer << t.nsPerCall << '\t' << taken << '\t' << ticks << '\t' << t.enumerationsPerCall << '\t'
                    << t.opensPerCall;
+        } else if (command == "drain") {
+            lib.TakeDeviceChanges();
+            answer << "ok";
+        } else if (command == "floor") {
+            // The least two feature-report ioctls can cost: the board's node
+            // opened once, then a write and a read per pair.
+            if (!FindDevice(lib)) {
+                answer << "no board";
+            } else if (device::HidHandle h = platform->Open(lib.CurrentPath)) {
+                unsigned char report[HIDLibrary<dataexchange_t>::ReportLength] = {};
+                const Timed t = Time(*platform, count, runs, [&] {
+                    report[0] = 0;
+                    platform->SetFeature(h, report, sizeof report);
+                    report[0] = 0;
+                    platform->GetFeature(h, report, sizeof report);
+                });
+                platform->Close(h);
+                answer << t.nsPerCall;
+            } else {
+                answer << "cannot open the board";
+            }
+        } else if (command == "stream") {
+            platform->ResetCounters();
+            long taken = 0, ticks = 0;
+            const auto start = bench::Clock::now();
+            while (bench::SecondsSince(start) * 1000 < static_cast<double>(count)) {
+                taken += bench::PollerTick(lib, record) ? 1 : 0;
+                ++ticks;
+            }
+            answer << ticks << '\t' << taken << '\t' << platform->Enumerations();
         } else if (command == "lookup") {
             bool found = false;
             const Timed t = Time(*platform, count, runs, [&] { found = FindDevice(lib); });

@@ -12,6 +12,9 @@ double MarginalCostRatio(const std::vector<LookupPoint>& points) {
     const LookupPoint& a = points.front();
     const LookupPoint& b = points[points.size() / 2];
     const LookupPoint& c = points.back();
+    // A cost that hardly moves across the series (a remembered lookup) is
+    // flat, whatever the noise between its points.
+    if (std::fabs(c.nsPerLookup - a.nsPerLookup) <= 0.1 * a.nsPerLookup) return 1.0;
     const double early = (b.nsPerLookup - a.nsPerLookup) / (b.interfaces - a.interfaces);
     const double late = (c.nsPerLookup - b.nsPerLookup) / (c.interfaces - b.interfaces);
     // A flat cost (nothing per interface) is linear too.

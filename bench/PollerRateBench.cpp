@@ -164,13 +164,27 @@ int main(int argc, char** argv) {
     demo.board->InjectUsartReceive(PeerText(static_cast<std::size_t>(seconds * 1000) * 3 + 20000));
 
     const long rssBefore = bench::ResidentKiB();
+    demo.platform->ResetCounters();
     PollerRun shown = RunPoller(*form, *demo.board, seconds);
+    const double enumerationsPerThousand =
+        shown.ticks ? 1000.0 * static_cast<double>(demo.platform->Enumerations()) / static_cast<double>(shown.ticks) : 0;
     const long rssAfter = bench::ResidentKiB();
 
     // The same with the window hidden: no painting between the ticks.
     form->hide();
     bench::SpinEventLoop(0.1);
     PollerRun hidden = RunPoller(*form, *demo.board, seconds);
+
+    // A slower board: each feature report takes 1 or 2 ms, as on a
+    // low-speed USB device (the poller's tick is a read plus an acknowledgement).
+    std::vector<std::pair<int, PollerRun>> slow;
+    if (sim::SimInterface* iface = demo.platform->FindByPath(HidLib.CurrentPath)) {
+        for (int ms : {1, 2}) {
+            iface->reportDelay = std::chrono::milliseconds(ms);
+            slow.emplace_back(ms, RunPoller(*form, *demo.board, seconds));
+        }
+        iface->reportDelay = std::chrono::microseconds(0);
+    }
 
     // One poller tick with its pane update, called directly (timer stopped).
     form->Timer2->stop();
@@ -192,6 +206,9 @@ int main(int argc, char** argv) {
                 barePoll.ticksPerSecond, barePoll.gaps.c_str());
     std::printf("  one poller tick           %8.1f us  (Timer2Timer with its pane update, called directly)\n",
                 handlerNs / 1000);
+    for (const auto& [ms, run] : slow)
+        std::printf("  board at %d ms per report  %8.0f /s  (window hidden)\n", ms, run.ValueRate());
+    std::printf("  enumerations              %8.2f per 1000 ticks\n", enumerationsPerThousand);
     std::printf("  allowed by the interval       1000 /s\n");
     std::printf("  simulated board's traffic record: %.0f exchanges/s kept, %.1f MB an hour;\n"
                 "  resident memory %ld -> %ld KiB over the first run\n\n",
@@ -211,6 +228,12 @@ int main(int argc, char** argv) {
                        bench::NoTarget, bench::NoTarget);
     bench::PrintResult("one poller tick with pane update" + tag, bench::Format("%.1f us", handlerNs / 1000),
                        bench::NoTarget, bench::NoTarget);
+    for (const auto& [ms, run] : slow)
+        bench::PrintResult(bench::Format("values/s, simulated board at %d ms per report", ms) + tag,
+                           bench::Format("%.0f/s", run.ValueRate()), bench::NoTarget, bench::NoTarget);
+    bench::PrintResult("enumerations per 1000 poller ticks, simulated" + tag,
+                       bench::Format("%.2f", enumerationsPerThousand), "<= 1",
+                       judged ? bench::Verdict(enumerationsPerThousand <= 1.0) : bench::NoTarget);
 
     form->Guarded([&] { form->U_StartClick(); });
     form.reset();

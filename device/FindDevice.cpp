@@ -10,7 +10,10 @@ std::string DeviceIdentity() {
     return identity;
 }
 
-bool FindDevice(HIDLibrary<dataexchange_t>& lib) {
+namespace {
+
+// The walk over the listed devices.
+bool Walk(HIDLibrary<dataexchange_t>& lib) {
     const std::string identity = DeviceIdentity();
     const int n = lib.Enumerate();
     for (int i = 0; i < n; ++i) {
@@ -25,6 +28,25 @@ bool FindDevice(HIDLibrary<dataexchange_t>& lib) {
         if (lib.DeviceName() == identity) return true;
     }
     return false;
+}
+
+}  // namespace
+
+bool FindDevice(HIDLibrary<dataexchange_t>& lib) {
+    lib.TakeDeviceChanges();
+    bool list = lib.ChangedSinceListing();
+    if (lib.Identified() && !list) {
+        device::HidPlatform& platform = lib.Platform();
+        if (platform.WatchesDevices() || platform.StillPresent(lib.CurrentPath)) return true;
+        list = true;  // gone, or the platform can't tell: look again now
+    }
+    if (!list && lib.Missed() && lib.Now() - lib.MissedAt() < RelistPause) return false;
+    const bool found = Walk(lib);
+    if (found)
+        lib.MarkIdentified();
+    else
+        lib.MarkMissed();
+    return found;
 }
 
 bool FindDevice() { return FindDevice(HidLib); }

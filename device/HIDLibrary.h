@@ -5,6 +5,7 @@
 // record). Every exchange opens and closes the device; no handle is kept.
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -28,11 +29,13 @@ public:
     // Called after every SendRecord ('W') and ReceiveRecord ('R') with the
     // record as it stands after the call and the call's result.
     using ExchangeObserver = std::function<void(char direction, const T& record, bool ok)>;
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     HIDLibrary() : HIDLibrary(device::MakeNativePlatform()) {}
     explicit HIDLibrary(std::shared_ptr<device::HidPlatform> platform) : platform_(std::move(platform)) {}
 
     ~HIDLibrary() {
+        CloseKept();
         CurrentPath.clear();
         DeviceNames.clear();
         DevicePaths.clear();
@@ -44,18 +47,82 @@ public:
     // Replaces the platform (the simulated board, a test double) and forgets
     // everything learnt from the previous one.
     void UsePlatform(std::shared_ptr<device::HidPlatform> platform) {
+        CloseKept();
         platform_ = std::move(platform);
         CurrentPath.clear();
         DeviceNames.clear();
         DevicePaths.clear();
+        identifiedPath_.clear();
+        missed_ = false;
+        changed_ = false;
     }
     device::HidPlatform& Platform() { return *platform_; }
 
     void SetExchangeObserver(ExchangeObserver observer) { observer_ = std::move(observer); }
 
+    // When on, SendRecord and ReceiveRecord reach only an identified device
+    // (see Identified); otherwise they fail without opening anything.
+    void GuardExchanges(bool on) {
+        if (!on) CloseKept();
+        guarded_ = on;
+    }
+    bool ExchangesGuarded() const { return guarded_; }
+
+    // The clock the lookup measures its pause between listings with (tests
+    // hand in their own).
+    void SetClock(Clock clock) { clock_ = clock ? std::move(clock) : Clock(&std::chrono::steady_clock::now); }
+    std::chrono::steady_clock::time_point Now() const { return clock_(); }
+
+    // --- What the lookup remembers.
+    // Takes the platform's device changes: a removal of the identified path
+    // forgets it and clears the selection at once; any change makes the next
+    // lookup list the interfaces again.
+    void TakeDeviceChanges() {
+        if (!platform_->WatchesDevices()) return;
+        const device::DeviceChanges changes = platform_->TakeDeviceChanges();
+        if (!changes.Any()) return;
+        changed_ = true;
+        if (identifiedPath_.empty()) return;
+        for (const std::string& path : changes.removed) {
+            if (path != identifiedPath_) continue;
+            if (CurrentPath == identifiedPath_) CurrentPath.clear();
+            ForgetIdentified();
+            break;
+        }
+    }
+    // The selected device is the one the last lookup identified, and no
+    // change reported since says it went away.
+    bool Identified() const { return !identifiedPath_.empty() && identifiedPath_ == CurrentPath; }
+    // A lookup's outcome: the selected device is the board, or no board was
+    // found (at the time the clock gives).
+    void MarkIdentified() {
+        if (identifiedPath_ != CurrentPath) CloseKept();
+        identifiedPath_ = CurrentPath;
+        missed_ = false;
+    }
+    void ForgetIdentified() {
+        CloseKept();
+        identifiedPath_.clear();
+    }
+    void MarkMissed() {
+        ForgetIdentified();
+        missed_ = true;
+        missedAt_ = clock_();
+    }
+    // The last lookup found no board, and when.
+    bool Missed() const { return missed_; }
+    std::chrono::steady_clock::time_point MissedAt() const { return missedAt_; }
+    // A device change was reported since the interfaces were last listed.
+    bool ChangedSinceListing() const { return changed_; }
+
     // Rebuilds DevicePaths; returns the number of HID interfaces examined,
     // matching or not (an upper bound for indices, not the list's length).
     int Enumerate() {
+        // Changes reported before this listing are in it. A handle kept open
+        // would keep a device that isn't shared from being described.
+        TakeDeviceChanges();
+        CloseKept();
+        changed_ = false;
         DevicePaths.clear();
         const std::vector<std::string> all = platform_->ListInterfaces();
         for (const std::string& path : all) {
@@ -79,10 +146,14 @@ public:
     std::string DeviceName() { return DeviceNames[CurrentPath]; }
 
     bool SendRecord(const T* record) {
+        unsigned char report[ReportLength] = {};
+        std::memcpy(report + 1, record, sizeof(T));
         bool ok = false;
-        if (device::HidHandle h = platform_->Open(CurrentPath)) {
-            unsigned char report[ReportLength] = {};
-            std::memcpy(report + 1, record, sizeof(T));
+        if (guarded_) {
+            // Only the identified board, through the handle kept for it.
+            if (Reachable())
+                OnKeptHandle([&](device::HidHandle h) { return platform_->SetFeature(h, report, ReportLength); }, ok);
+        } else if (device::HidHandle h = platform_->Open(CurrentPath)) {
             ok = platform_->SetFeature(h, report, ReportLength);
             platform_->Close(h);
         }
@@ -93,7 +164,14 @@ public:
     bool ReceiveRecord(T* record) {
         unsigned char report[ReportLength] = {};
         bool ok = false;
-        if (device::HidHandle h = platform_->Open(CurrentPath)) {
+        if (guarded_) {
+            // A device that is not ours, or won't open, leaves the record untouched.
+            const auto fetch = [&](device::HidHandle h) {
+                std::fill(std::begin(report), std::end(report), 0);
+                return platform_->GetFeature(h, report, ReportLength);
+            };
+            if (Reachable() && OnKeptHandle(fetch, ok)) std::memcpy(record, report + 1, sizeof(T));
+        } else if (device::HidHandle h = platform_->Open(CurrentPath)) {
             ok = platform_->GetFeature(h, report, ReportLength);
             std::memcpy(record, report + 1, sizeof(T));
             platform_->Close(h);
@@ -107,6 +185,50 @@ public:
     std::string CurrentPath;
 
 private:
+    // Whether an exchange may go to CurrentPath now.
+    bool Reachable() {
+        TakeDeviceChanges();
+        if (Identified()) return true;
+        CloseKept();
+        return false;
+    }
+
+    // Runs one report exchange on the identified board through the handle
+    // kept open for it, opening it first when there is none. A handle that
+    // fails is closed; when it was kept from an earlier call (the device may
+    // have gone and come back) the exchange is tried once more on a fresh
+    // one, provided the path still leads to the board. Returns false when no
+    // handle could be had; ok is the result of the last try.
+    template <typename Exchange>
+    bool OnKeptHandle(Exchange&& exchange, bool& ok) {
+        bool carried = kept_ != nullptr;
+        for (;;) {
+            if (kept_ == nullptr) {
+                kept_ = platform_->Open(CurrentPath);
+                if (kept_ == nullptr) return false;
+            }
+            ok = exchange(kept_);
+            if (ok) return true;
+            CloseKept();
+            if (!carried) return true;
+            carried = false;
+            // Before opening the path afresh, make sure it is still the board:
+            // a device that took its node must not get the retry.
+            TakeDeviceChanges();
+            if (!Identified()) return false;
+            if (!platform_->WatchesDevices() && !platform_->StillPresent(CurrentPath)) {
+                ForgetIdentified();
+                return false;
+            }
+        }
+    }
+
+    void CloseKept() {
+        if (kept_ == nullptr) return;
+        platform_->Close(kept_);
+        kept_ = nullptr;
+    }
+
     // "manufacturer product", the manufacturer alone when it has two
     // characters or fewer, or "Unknown device" when the device won't open.
     std::string Describe(const std::string& path) {
@@ -127,4 +249,12 @@ private:
 
     std::shared_ptr<device::HidPlatform> platform_;
     ExchangeObserver observer_;
+    Clock clock_ = &std::chrono::steady_clock::now;
+    bool guarded_ = false;
+    std::string identifiedPath_;
+    // With exchanges guarded: the identified board, open between exchanges.
+    device::HidHandle kept_ = nullptr;
+    bool missed_ = false;
+    bool changed_ = false;
+    std::chrono::steady_clock::time_point missedAt_{};
 };

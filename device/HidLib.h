@@ -1,7 +1,8 @@
 #pragma once
 // The program's one device object, constructed during static initialisation
 // with the native platform. Demo mode and tests hand it another platform with
-// HidLib.UsePlatform(...) instead of making a second object.
+// HidLib.UsePlatform(...) instead of making a second object. Its exchanges
+// are guarded: records go only to the board the last lookup identified.
 
 #include "HIDLibrary.h"
 #include "dataexchange.h"

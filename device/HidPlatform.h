@@ -17,6 +17,14 @@ using HidHandle = void*;
 inline constexpr unsigned short BoardVendorId = 0x16C0;
 inline constexpr unsigned short BoardProductId = 0x05DC;
 
+// Changes to the set of HID interfaces, as a platform that watches them saw
+// them since it was last asked.
+struct DeviceChanges {
+    bool added = false;                // an interface appeared (or changes were lost)
+    std::vector<std::string> removed;  // paths of interfaces that went away, in order
+    bool Any() const { return added || !removed.empty(); }
+};
+
 class HidPlatform {
 public:
     virtual ~HidPlatform() = default;
@@ -44,6 +52,19 @@ public:
     virtual bool GetFeature(HidHandle h, unsigned char* report, std::size_t length) = 0;
 
     virtual void Close(HidHandle h) = 0;
+
+    // Whether TakeDeviceChanges reports every interface that appears or goes
+    // away. A platform that does not watch answers false, and the lookup asks
+    // StillPresent instead.
+    virtual bool WatchesDevices() { return false; }
+
+    // The changes seen since the last call, gathered without blocking.
+    virtual DeviceChanges TakeDeviceChanges() { return {}; }
+
+    // Whether the interface at this path is still present, found out without
+    // listing every interface and without opening it. False when the
+    // platform cannot tell cheaply: the lookup then lists the interfaces.
+    virtual bool StillPresent(const std::string& /*path*/) { return false; }
 
     // Why the last Open failed, in words for a person ("permission denied"),
     // or empty when the platform cannot tell.

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config clang libclang-rt-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   googletest libgtest-dev
-  libhidapi-dev
+  libhidapi-dev libudev-dev
   umockdev libumockdev-dev
   xvfb xauth openbox xdotool x11-utils
   fonts-urw-base35 fonts-dejavu-core

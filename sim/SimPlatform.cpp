@@ -3,14 +3,48 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include "device/FindDevice.h"
 
 namespace sim {
 
 std::size_t SimPlatform::Add(SimInterface iface) {
+    if (iface.present) pending_.added = true;
     interfaces_.push_back(std::make_unique<SimInterface>(std::move(iface)));
     return interfaces_.size() - 1;
+}
+
+void SimPlatform::Unplug(std::size_t index) {
+    SimInterface& iface = Interface(index);
+    if (!iface.present) return;
+    iface.present = false;
+    pending_.removed.push_back(iface.path);
+}
+
+void SimPlatform::Replug(std::size_t index) {
+    SimInterface& iface = Interface(index);
+    if (iface.present) return;
+    ++iface.plugCount;
+    iface.present = true;
+    pending_.added = true;
+}
+
+device::DeviceChanges SimPlatform::TakeDeviceChanges() {
+    device::DeviceChanges changes;
+    std::swap(changes, pending_);
+    if (!watching_) return {};
+    return changes;
+}
+
+bool SimPlatform::StillPresent(const std::string& path) {
+    ++presenceChecks_;
+    // Like the sysfs check on Linux: the same plug-in of the same device as
+    // when the path was listed.
+    const SimInterface* iface = FindByPath(path);
+    const auto it = listedPlugs_.find(path);
+    return iface && iface->present && it != listedPlugs_.end() && it->second.first == iface &&
+           it->second.second == iface->plugCount;
 }
 
 SimInterface& SimPlatform::Interface(std::size_t index) {
@@ -55,6 +89,7 @@ std::vector<std::string> SimPlatform::ListInterfaces() {
     ++enumerations_;
     std::vector<std::string> paths;
     listedBoardIds_.clear();
+    listedPlugs_.clear();
     for (const auto& iface : interfaces_) {
         if (!iface->present) continue;
         if (iface->pathQueryFails) {
@@ -64,6 +99,7 @@ std::vector<std::string> SimPlatform::ListInterfaces() {
         paths.push_back(iface->path);
         const bool board = iface->vendorId == device::BoardVendorId && iface->productId == device::BoardProductId;
         listedBoardIds_.emplace(iface->path, board);  // the first interface with a path wins
+        listedPlugs_.emplace(iface->path, std::make_pair(iface.get(), iface->plugCount));
     }
     return paths;
 }
@@ -122,8 +158,10 @@ bool SimPlatform::ProductString(device::HidHandle h, wchar_t* buffer, std::size_
 
 bool SimPlatform::SetFeature(device::HidHandle h, const unsigned char* report, std::size_t length) {
     SimInterface* iface = Live(h);
+    if (iface) ++iface->reports;
     if (!iface || iface->failSetFeature || !iface->board) return false;
     if (report == nullptr || length != sizeof(dataexchange_t) + 1 || report[0] != 0) return false;
+    if (iface->reportDelay.count() > 0) std::this_thread::sleep_for(iface->reportDelay);
     dataexchange_t record;
     std::memcpy(record.byte, report + 1, sizeof record.byte);
     iface->board->Write(record);
@@ -132,8 +170,10 @@ bool SimPlatform::SetFeature(device::HidHandle h, const unsigned char* report, s
 
 bool SimPlatform::GetFeature(device::HidHandle h, unsigned char* report, std::size_t length) {
     SimInterface* iface = Live(h);
+    if (iface) ++iface->reports;
     if (!iface || iface->failGetFeature || !iface->board) return false;
     if (report == nullptr || length != sizeof(dataexchange_t) + 1 || report[0] != 0) return false;
+    if (iface->reportDelay.count() > 0) std::this_thread::sleep_for(iface->reportDelay);
     const dataexchange_t record = iface->board->Read();
     std::memcpy(report + 1, record.byte, sizeof record.byte);
     return true;

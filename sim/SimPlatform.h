@@ -2,11 +2,13 @@
 // A simulated HID platform: any number of HID interfaces, some carrying the
 // board's IDs, each optionally backed by a SimBoard, with fault injection.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SimBoard.h"
@@ -28,6 +30,10 @@ struct SimInterface {
     bool pathQueryFails = false;      // listed, but its path can't be read (an empty path)
     std::string openError = "permission denied";  // why the open fails when not openable
     unsigned plugCount = 0;           // bumped by Replug: older handles stay dead
+    // Time each feature report takes, as on a slow USB device (0: none).
+    std::chrono::microseconds reportDelay{0};
+    // Feature reports that reached the device, written or read.
+    std::size_t reports = 0;
 };
 
 class SimPlatform : public device::HidPlatform {
@@ -35,6 +41,8 @@ public:
     SimPlatform() = default;
 
     // Adds an interface and returns its index (stable for the platform's life).
+    // Adding, Unplug and Replug are reported as device changes, as a hotplug
+    // monitor would report them.
     std::size_t Add(SimInterface iface);
     SimInterface& Interface(std::size_t index);
     std::size_t InterfaceCount() const { return interfaces_.size(); }
@@ -47,19 +55,21 @@ public:
     // Finds an interface by path (present or not); nullptr when none has it.
     SimInterface* FindByPath(const std::string& path);
 
-    void Unplug(std::size_t index) { Interface(index).present = false; }
-    void Replug(std::size_t index) {
-        SimInterface& iface = Interface(index);
-        if (!iface.present) ++iface.plugCount;
-        iface.present = true;
-    }
+    void Unplug(std::size_t index);
+    void Replug(std::size_t index);
+
+    // Whether plug changes are reported (on by default). Off, the platform
+    // is one that does not watch: the lookup asks StillPresent instead.
+    void SetWatching(bool on) { watching_ = on; }
 
     // --- Counters for tests and benchmarks
     std::size_t Enumerations() const { return enumerations_; }
     // Open attempts, successful or not.
     std::size_t Opens() const { return opens_; }
     std::size_t OpenHandles() const { return openHandles_; }
-    void ResetCounters() { enumerations_ = 0; opens_ = 0; }
+    // StillPresent questions asked.
+    std::size_t PresenceChecks() const { return presenceChecks_; }
+    void ResetCounters() { enumerations_ = 0; opens_ = 0; presenceChecks_ = 0; }
 
     // --- device::HidPlatform
     std::vector<std::string> ListInterfaces() override;
@@ -71,6 +81,9 @@ public:
     bool GetFeature(device::HidHandle h, unsigned char* report, std::size_t length) override;
     void Close(device::HidHandle h) override;
     std::string LastOpenError() const override { return lastOpenError_; }
+    bool WatchesDevices() override { return watching_; }
+    device::DeviceChanges TakeDeviceChanges() override;
+    bool StillPresent(const std::string& path) override;
 
 private:
     struct Handle {
@@ -85,11 +98,16 @@ private:
     std::map<std::uintptr_t, Handle> handles_;
     // Board IDs of each path listed by the last ListInterfaces.
     std::map<std::string, bool> listedBoardIds_;
+    // Which plug-in of which interface each path named at the last listing.
+    std::map<std::string, std::pair<const SimInterface*, unsigned>> listedPlugs_;
     std::uintptr_t nextHandle_ = 1;
     std::size_t enumerations_ = 0;
     std::size_t opens_ = 0;
     std::size_t openHandles_ = 0;
+    std::size_t presenceChecks_ = 0;
     std::string lastOpenError_;
+    bool watching_ = true;
+    device::DeviceChanges pending_;
 };
 
 // The demo set-up of --simulate: a few foreign interfaces and the board.

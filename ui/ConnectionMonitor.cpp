@@ -1,7 +1,9 @@
 // Timer1 (500 ms): while the window is idle, finds out whether the board
 // answers, shows it in panel 2, enables or disables the buttons that start a
 // bus, and drives the board's indicator; at every tick, the clock and the
-// activity marks.
+// activity marks. A tick whose last reply did not answer looks the board up
+// first and counts as present when the lookup finds it. The probe and the
+// indicator go only to the board the lookup identified (HidLib's guard).
 
 #include <QPushButton>
 #include <QTime>
@@ -37,9 +39,18 @@ void TForm1::Timer1Timer() {
         Exchange[1] = 0;
         for (int i = 3; i <= 8; ++i) Exchange[i] = 0;
 
-        if (Exchange[9] != 0) {
+        // An unanswered probe is not yet an absent board: the lookup may
+        // find it (at start-up, or after a bus read left byte 9 clear).
+        const bool answered = Exchange[9] != 0;
+        const bool present = answered || FindDevice();
+        if (present) {
             SetPanelText(2, QStringLiteral("Device Connected"));
-            // Byte 9 still carries the reply's non-zero value into these writes.
+            // Byte 9 carries the non-zero value that marked the board present
+            // into these writes (set here when the lookup did).
+            if (!answered) {
+                Exchange[9] = 1;
+                ShowBoardAccessHint(*this);  // found: nothing left to explain
+            }
             if (IndicatorStep < OpeningSteps) {
                 SendIndicator(static_cast<std::uint8_t>(IndicatorStep));
                 ++IndicatorStep;
@@ -54,18 +65,17 @@ void TForm1::Timer1Timer() {
             U_Apply->setEnabled(true);
             S_Apply->setEnabled(true);
             I_Start->setEnabled(true);
-            I2cRunning = 0;
+            if (I2cRunning) ClearI2cRunning();
         } else {
             SetPanelText(2, QStringLiteral("No Device"));
             IndicatorStep = 0;
             StepCounter = 0;
             for (QPushButton* b : {U_Apply, U_Start, U_Send}) b->setEnabled(false);
-            UsartRunning = 0;
+            if (UsartRunning) ClearUsartRunning();
             for (QPushButton* b : {S_Auto, S_Apply, S_Send}) b->setEnabled(false);
-            SpiRunning = 0;
+            if (SpiRunning) ClearSpiRunning();
             for (QPushButton* b : {I_Auto, I_Start, I_Send}) b->setEnabled(false);
-            I2cRunning = 0;
-            FindDevice();
+            if (I2cRunning) ClearI2cRunning();
             ShowBoardAccessHint(*this);
         }
 

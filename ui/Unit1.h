@@ -122,6 +122,15 @@ public:
     void Timer2Timer();  // receive poller
     void Timer3Timer();  // auto-send pacer
 
+    // Clear a bus's running flag the way its own stop does for the page:
+    // the Start/Apply button offers to start again and the page's Send and
+    // Auto send are disabled. Used by the monitor, which clears the flags
+    // without the bus handler running; the start buttons' enabled states
+    // stay the monitor's.
+    void ClearUsartRunning();
+    void ClearSpiRunning();
+    void ClearI2cRunning();
+
     // --- USART page (channels/usart/)
     void U_ApplyClick();
     void U_StartClick();

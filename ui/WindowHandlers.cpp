@@ -1,10 +1,12 @@
 // The window-level handlers: creation, page change and close.
 
+#include <QPushButton>
 #include <QTimer>
 
 #include "ChannelState.h"
 #include "Exchange.h"
 #include "Unit1.h"
+#include "channels/spi/AutoSendToggle.h"
 #include "device/FindDevice.h"
 #include "device/HidLib.h"
 #include "device/Messages.h"
@@ -19,12 +21,19 @@ void TForm1::FormCreate() {
     Exchange[9] = 0;
 }
 
+// Auto-send and the BCD base end here, and their buttons say so: a caption
+// left at "Stop" or "BCD" would name a state no longer in force.
 void TForm1::sPageControl1Change() {
     msg::Release(Exchange);
     HidLib.SendRecord(&Exchange);
     Timer2->stop();
-    Timer3->stop();
+    if (AutoSendOn)
+        SwitchAutoSendOff(Timer3, S_Auto);
+    else
+        Timer3->stop();
     BcdView = 0;
+    S_Bin->setText(QStringLiteral("BIN"));
+    I_Bin->setText(QStringLiteral("BIN"));
     ActiveChannel = 0;
 }
 

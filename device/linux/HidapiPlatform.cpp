@@ -1,8 +1,12 @@
 #include "HidapiPlatform.h"
 
 #include <hidapi.h>
+#include <libudev.h>
+
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -12,6 +16,20 @@
 namespace device {
 
 namespace {
+
+// The sysfs device behind a hidraw node ("/dev/hidraw3"), resolved: its name
+// carries the HID instance number, new at every plug-in, so it tells a node
+// that changed hands. Empty when the node has no sysfs entry.
+std::string SysfsDeviceOf(const std::string& node) {
+    const std::string::size_type slash = node.rfind('/');
+    if (slash == std::string::npos || node.compare(slash + 1, 6, "hidraw") != 0) return {};
+    const std::string link = "/sys/class/hidraw/" + node.substr(slash + 1) + "/device";
+    char* resolved = ::realpath(link.c_str(), nullptr);
+    if (resolved == nullptr) return {};
+    std::string result = resolved;
+    std::free(resolved);
+    return result;
+}
 
 hid_device* Device(HidHandle h) { return static_cast<hid_device*>(h); }
 
@@ -47,22 +65,65 @@ std::string OpenErrorText(int errorNumber) {
     return "error " + std::to_string(errorNumber);
 }
 
-HidapiPlatform::HidapiPlatform() = default;
+HidapiPlatform::HidapiPlatform() { OpenMonitor(); }
 
 // hid_exit only frees hidapi's last error text here; a later call of any
 // hidapi function initialises it again, so other instances are unaffected.
-HidapiPlatform::~HidapiPlatform() { hid_exit(); }
+HidapiPlatform::~HidapiPlatform() {
+    if (monitor_ != nullptr) udev_monitor_unref(monitor_);
+    if (udev_ != nullptr) udev_unref(udev_);
+    hid_exit();
+}
+
+void HidapiPlatform::OpenMonitor() {
+    // Without udevd (a container, a minimal system) the monitor would stay
+    // silent, so the platform does not claim to watch; a mocked kernel
+    // (UMOCKDEV_DIR) sends udev's events itself.
+    if (::access("/run/udev/control", F_OK) != 0 && std::getenv("UMOCKDEV_DIR") == nullptr) return;
+    udev_ = udev_new();
+    if (udev_ == nullptr) return;
+    monitor_ = udev_monitor_new_from_netlink(udev_, "udev");
+    if (monitor_ != nullptr && udev_monitor_filter_add_match_subsystem_devtype(monitor_, "hidraw", nullptr) >= 0 &&
+        udev_monitor_enable_receiving(monitor_) >= 0)
+        return;  // the socket is non-blocking: draining never waits
+    if (monitor_ != nullptr) udev_monitor_unref(monitor_);
+    monitor_ = nullptr;
+}
+
+bool HidapiPlatform::StillPresent(const std::string& path) {
+    const auto it = sysfs_.find(path);
+    return it != sysfs_.end() && !it->second.empty() && SysfsDeviceOf(path) == it->second;
+}
+
+DeviceChanges HidapiPlatform::TakeDeviceChanges() {
+    DeviceChanges changes;
+    if (monitor_ == nullptr) return changes;
+    while (udev_device* d = udev_monitor_receive_device(monitor_)) {
+        const char* action = udev_device_get_action(d);
+        const char* node = udev_device_get_devnode(d);
+        if (action != nullptr && std::strcmp(action, "remove") == 0) {
+            if (node != nullptr) changes.removed.emplace_back(node);
+            else changes.added = true;  // a removal we can't place: list again
+        } else if (action != nullptr && std::strcmp(action, "add") == 0) {
+            changes.added = true;
+        }
+        udev_device_unref(d);
+    }
+    return changes;
+}
 
 std::vector<std::string> HidapiPlatform::ListInterfaces() {
     std::vector<std::string> paths;
     std::set<std::string> seen;
     ids_.clear();
+    sysfs_.clear();
     hid_device_info* list = hid_enumerate(0, 0);
     for (hid_device_info* d = list; d != nullptr; d = d->next) {
         std::string path = d->path ? d->path : "";
         if (!path.empty()) {
             if (!seen.insert(path).second) continue;  // another collection of the same node
             ids_[path] = {d->vendor_id, d->product_id};
+            if (d->vendor_id == BoardVendorId && d->product_id == BoardProductId) sysfs_[path] = SysfsDeviceOf(path);
         }
         paths.push_back(std::move(path));
     }

@@ -2,6 +2,11 @@
 // The HID platform on Linux (and other hidapi systems): hidapi's hidraw
 // backend. An interface carries the board's IDs when hidapi reports vendor
 // 0x16C0 and product 0x05DC for it.
+//
+// Device changes come from a libudev monitor on the hidraw subsystem (udev's
+// own events, so a node is announced once its rules have run); when there is
+// no monitor, or no udevd to feed it, the platform reports that it does not
+// watch and answers StillPresent from sysfs instead.
 
 #include <map>
 #include <string>
@@ -9,6 +14,9 @@
 #include <vector>
 
 #include "device/HidPlatform.h"
+
+struct udev;
+struct udev_monitor;
 
 namespace device {
 
@@ -31,11 +39,21 @@ public:
     bool GetFeature(HidHandle h, unsigned char* report, std::size_t length) override;
     void Close(HidHandle h) override;
     std::string LastOpenError() const override { return lastOpenError_; }
+    bool WatchesDevices() override { return monitor_ != nullptr; }
+    DeviceChanges TakeDeviceChanges() override;
+    // The node still leads to the device it led to when last listed.
+    bool StillPresent(const std::string& path) override;
 
 private:
+    void OpenMonitor();
+
     // Vendor and product of each path seen by the last ListInterfaces.
     std::map<std::string, std::pair<unsigned short, unsigned short>> ids_;
+    // The resolved sysfs device of each listed node with the board's IDs.
+    std::map<std::string, std::string> sysfs_;
     std::string lastOpenError_;
+    struct udev* udev_ = nullptr;
+    struct udev_monitor* monitor_ = nullptr;
 };
 
 // Why an open failed, in English whatever the process locale, for the error

@@ -70,6 +70,21 @@ std::string WinHidPlatform::DevicePathOf(HDEVINFO set, SP_DEVICE_INTERFACE_DATA*
     return std::string(text, strnlen(text, room));
 }
 
+bool WinHidPlatform::StillPresent(const std::string& path) {
+    if (path.empty()) return false;
+    HDEVINFO set = SetupDiCreateDeviceInfoList(&HidGuid, nullptr);
+    if (set == INVALID_HANDLE_VALUE) return false;
+    SP_DEVICE_INTERFACE_DATA interfaceData{};
+    interfaceData.cbSize = sizeof interfaceData;
+    // The wide entry point: the narrow one is a stub in some set-up
+    // libraries. Device paths are ASCII.
+    const std::wstring widePath(path.begin(), path.end());
+    const bool present = SetupDiOpenDeviceInterfaceW(set, widePath.c_str(), 0, &interfaceData) != FALSE &&
+                         (interfaceData.Flags & SPINT_ACTIVE) != 0;
+    SetupDiDestroyDeviceInfoList(set);
+    return present;
+}
+
 bool WinHidPlatform::CarriesBoardIds(const std::string& path) {
     return path.find(BoardPathIds) != std::string::npos;
 }

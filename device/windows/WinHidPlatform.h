@@ -44,6 +44,12 @@ public:
     bool SetFeature(HidHandle h, const unsigned char* report, std::size_t length) override;
     bool GetFeature(HidHandle h, unsigned char* report, std::size_t length) override;
     void Close(HidHandle h) override;
+    // The interface at this path is still present and active: looked up by
+    // its path in the set-up library, without listing the others or opening
+    // it. Windows paths carry the device instance, so a path never passes
+    // to another device. False when the set-up library can't answer (Wine's
+    // does not open interfaces by path): the lookup then lists again.
+    bool StillPresent(const std::string& path) override;
 
     // One interface's device path, or empty when the set-up library can't
     // give it.

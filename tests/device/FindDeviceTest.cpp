@@ -52,7 +52,7 @@ TEST_F(FindDeviceTest, UnpluggedBoardIsNotFoundThoughItsNameIsRemembered) {
     platform->Unplug(board);
     EXPECT_FALSE(FindDevice(lib));
     EXPECT_EQ(lib.DeviceNames.at("/dev/hidraw1"), DeviceIdentity());
-    EXPECT_EQ(lib.CurrentPath, "/dev/hidraw1") << "nothing else was selectable";
+    EXPECT_EQ(lib.CurrentPath, "") << "the remove event cleared the selection";
 
     platform->Replug(board);
     EXPECT_TRUE(FindDevice(lib));

@@ -311,7 +311,10 @@ TEST_F(I2cPage, MonitorClearsTheRunningFlagAfterAPageChange) {
     form->Timer1Timer();
     form->Timer1Timer();
     EXPECT_EQ(I2cRunning, 0);
-    EXPECT_EQ(form->I_Start->text(), "Stop");
+    // The caption follows the flag, so the press below does what it says.
+    EXPECT_EQ(form->I_Start->text(), "Start");
+    EXPECT_FALSE(form->I_Send->isEnabled());
+    EXPECT_FALSE(form->I_Auto->isEnabled());
 
     board->ClearExchanges();
     Click(form->I_Start);

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "FormFixture.h"
+#include "device/HidLib.h"
 
 namespace {
 
@@ -18,9 +19,12 @@ const QString LockedHint = QStringLiteral(
     "permission denied: install the udev rule, see README");
 
 TEST_F(BoardAccessHintTest, SaysWhyTheBoardCannotBeOpenedUntilItCan) {
+    // Locked from the start: the window's lookup cannot identify it.
     platform->Interface(boardIndex).openable = false;
     platform->Interface(boardIndex).openError = "permission denied: install the udev rule, see README";
-    ClearSent();  // the window's greeting went out before the lock
+    HidLib.UsePlatform(platform);
+    RecreateForm();
+    ClearSent();
     form->Timer1Timer();
     form->Timer1Timer();
     EXPECT_EQ(form->PanelText(2), QStringLiteral("No Device"));
@@ -28,12 +32,11 @@ TEST_F(BoardAccessHintTest, SaysWhyTheBoardCannotBeOpenedUntilItCan) {
     EXPECT_FALSE(form->U_Apply->isEnabled());
     EXPECT_TRUE(Sent().empty());
 
-    // The user installed the rule and replugged: the lookup of the next
-    // absent tick finds the board, and the tip goes.
+    // The user installed the rule and replugged: the lookup of the next tick
+    // finds the board, which shows at once, and the tip goes.
+    platform->Unplug(boardIndex);
     platform->Interface(boardIndex).openable = true;
-    form->Timer1Timer();
-    EXPECT_EQ(form->PanelText(2), QStringLiteral("No Device"));
-    EXPECT_EQ(Tip(), QString());
+    platform->Replug(boardIndex);
     form->Timer1Timer();
     EXPECT_EQ(form->PanelText(2), QStringLiteral("Device Connected"));
     EXPECT_EQ(Tip(), QString());

@@ -179,13 +179,14 @@ TEST_F(HidapiPathTest, UnplugMakesTheLookupFailAndReplugFindsTheBoardAgain) {
     ASSERT_EQ(client->Call("find"), "1\t" + node + "\t" + BoardName);
 
     bus.Unplug(board);
+    // The hotplug remove event clears the selection at once (the path is
+    // still listed until the next listing); the old path keeps its last
+    // description.
+    EXPECT_EQ(client->Call("receive 0102030405060708090a"), "0\t0102030405060708090a");
+    EXPECT_EQ(client->Call("name"), "");
+    EXPECT_EQ(client->Call("describe " + node), BoardName);
     EXPECT_EQ(client->Call("enumerate"), "6\t");
     EXPECT_EQ(Split(client->Call("find"), '\t')[0], "0");
-    // The old path stays selected and keeps its last description.
-    EXPECT_EQ(client->Call("select 0"), "0\t" + node);
-    EXPECT_EQ(client->Call("name"), BoardName);
-    EXPECT_EQ(Split(client->Call("receive"), '\t')[0], "0");
-    EXPECT_EQ(client->Call("lasterror"), "device gone");
     EXPECT_EQ(client->Call("hint"), "");  // nothing with the board's IDs is there
 
     bus.Replug(board);
@@ -194,6 +195,51 @@ TEST_F(HidapiPathTest, UnplugMakesTheLookupFailAndReplugFindsTheBoardAgain) {
     const std::vector<std::string> reply = Split(client->Call("receive"), '\t');
     EXPECT_EQ(reply[0], "1");
     EXPECT_NE(reply[1].substr(18, 2), "00");
+}
+
+TEST_F(HidapiPathTest, OnceIdentifiedTheBoardIsFoundWithoutOpeningItAgain) {
+    PlugForeignDevices();
+    const int board = PlugBoard();
+    StartClient();
+    ASSERT_EQ(Split(client->Call("find"), '\t')[0], "1");
+    const std::size_t opens = bus.Opens(board);
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(client->Call("find"), "1\t" + bus.Node(board) + "\t" + BoardName);
+    EXPECT_EQ(bus.Opens(board), opens);
+
+    // Another device appearing makes the next lookup list and look again.
+    bus.Plug(ForeignDevice(0x16C0, 0x05DC, "someone", "else", BoardReportDescriptor()));
+    ASSERT_EQ(Split(client->Call("find"), '\t')[0], "1");
+    EXPECT_EQ(bus.Opens(board), opens + 1);
+}
+
+TEST_F(HidapiPathTest, ADeviceTakingTheBoardsFreedNodeGetsNothing) {
+    const int board = PlugBoard();
+    StartClient();
+    ASSERT_EQ(Split(client->Call("find"), '\t')[0], "1");
+    const std::string node = bus.Node(board);
+
+    // Unplugged; a gadget with the board's IDs but other strings gets its node.
+    bus.Unplug(board);
+    DeviceSpec gadget = ForeignDevice(0x16C0, 0x05DC, "hobby", "gadget", BoardReportDescriptor());
+    gadget.board = std::make_shared<sim::SimBoard>();
+    const int other = bus.Plug(gadget);
+    ASSERT_EQ(bus.Node(other), node);
+
+    // Neither the messages sent without a lookup nor a failed lookup reach it.
+    EXPECT_EQ(client->Call("send 05000300000000000001"), "0");
+    EXPECT_EQ(Split(client->Call("receive"), '\t')[0], "0");
+    EXPECT_EQ(Split(client->Call("find"), '\t')[0], "0");
+    EXPECT_EQ(client->Call("send 05000600000000000000"), "0");
+    EXPECT_EQ(client->Call("select 0"), "1\t" + node) << "selectable, but not identified";
+    EXPECT_EQ(client->Call("send 05000600000000000000"), "0");
+    EXPECT_TRUE(bus.FeatureCalls(other).empty());
+
+    // The board back on another node: found, and reached there.
+    bus.Replug(board);
+    EXPECT_EQ(client->Call("find"), "1\t" + bus.Node(board) + "\t" + BoardName);
+    EXPECT_EQ(client->Call("send 05000300000000000001"), "1");
+    EXPECT_EQ(bus.FeatureCalls(board).size(), 1u);
+    EXPECT_TRUE(bus.FeatureCalls(other).empty());
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ struct MockHidBus::Device {
     mutable std::mutex mutex;       // guards what the ioctl thread touches below
     bool plugged = false;
     std::vector<FeatureCall> calls;
+    std::size_t opens = 0;
 
     std::string Node() const { return "/dev/hidraw" + std::to_string(index); }
     std::string Name() const { return plug.manufacturer + " " + plug.product; }
@@ -73,6 +74,7 @@ long Answer(MockHidBus::Device& d, unsigned long request, UMockdevIoctlData* arg
     const std::size_t size = _IOC_SIZE(request);
     switch (_IOC_NR(request)) {
     case _IOC_NR(HIDIOCGRDESCSIZE): {
+        ++d.opens;
         UMockdevIoctlData* buf = umockdev_ioctl_data_resolve(arg, 0, sizeof(int), nullptr);
         if (buf == nullptr) break;
         const int n = static_cast<int>(plug.reportDescriptor.size());
@@ -271,6 +273,12 @@ std::vector<FeatureCall> MockHidBus::FeatureCalls(int id) const {
     return d.calls;
 }
 
+std::size_t MockHidBus::Opens(int id) const {
+    const Device& d = *devices_.at(static_cast<std::size_t>(id));
+    std::lock_guard<std::mutex> lock(d.mutex);
+    return d.opens;
+}
+
 void MockHidBus::ClearFeatureCalls(int id) {
     Device& d = *devices_.at(static_cast<std::size_t>(id));
     std::lock_guard<std::mutex> lock(d.mutex);
@@ -367,6 +375,7 @@ void MockHidBus::Attach(Device& d) {
             if (::symlink(slave, nodeFile.c_str()) != 0) throw std::runtime_error("cannot link " + nodeFile);
         }
     }
+    // umockdev itself sends the "add" events as the devices go in.
 }
 
 void MockHidBus::Detach(Device& d) {
@@ -375,6 +384,8 @@ void MockHidBus::Detach(Device& d) {
         d.plugged = false;  // any ioctl still arriving gets ENODEV
     }
     const std::string nodeFile = RootDir() + d.Node();
+    // Hotplug monitors hear of the removal before the entries go.
+    umockdev_testbed_uevent(testbed_, d.hidrawPath.c_str(), "remove");
     if (d.handler != nullptr) {
         GError* error = nullptr;
         if (!umockdev_testbed_detach_ioctl(testbed_, d.Node().c_str(), &error) && error) g_error_free(error);

@@ -68,6 +68,9 @@ public:
     bool Plugged(int id) const;
     std::vector<FeatureCall> FeatureCalls(int id) const;
     void ClearFeatureCalls(int id);
+    // How often the device was opened (hidapi asks each new handle for the
+    // report descriptor's size).
+    std::size_t Opens(int id) const;
     // Runs f on the device's board with feature reports held off.
     void WithBoard(int id, const std::function<void(sim::SimBoard&)>& f);
 

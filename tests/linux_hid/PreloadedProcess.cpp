@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -48,7 +49,17 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
     return p;
 }
 
+constexpr const char* UnderPreloadMarker = "VELQUOR_UNDER_PRELOAD";
+
 }  // namespace
+
+void RunUnderPreload(char** argv) {
+    if (std::getenv(UnderPreloadMarker) != nullptr) return;
+    std::vector<std::string> env = ChildEnvironment({std::string(UnderPreloadMarker) + "=1"});
+    std::vector<char*> envp = Pointers(env);
+    ::execve("/proc/self/exe", argv, envp.data());
+    throw std::runtime_error(std::string("cannot start this program under the preload: ") + std::strerror(errno));
+}
 
 PreloadedProcess::PreloadedProcess(const std::string& program, const std::vector<std::string>& args,
                                    const std::vector<std::string>& extraEnvironment) {

@@ -11,6 +11,13 @@
 
 namespace mockhid {
 
+// Makes this process run under the preload library as well: the first call
+// starts this program again in its place (same arguments, the preload and a
+// marker added to the environment) and does not return; under the preload it
+// returns at once. The testbed's hotplug events are sent through libudev,
+// which finds the mocked devices only under the preload.
+void RunUnderPreload(char** argv);
+
 class PreloadedProcess {
 public:
     PreloadedProcess(const std::string& program, const std::vector<std::string>& args,

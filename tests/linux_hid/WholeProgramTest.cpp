@@ -133,26 +133,15 @@ TEST_F(WholeProgramTest, ConnectsLosesAndRefindsTheBoardThroughHidraw) {
     program = std::make_unique<PreloadedProcess>(VELQUOR_PROGRAM, std::vector<std::string>{"--trace", tracePath},
                                                  std::vector<std::string>{"QT_QPA_PLATFORM=offscreen"});
 
-    // Tick 1 finds the board and its probe is answered (byte 9 set); tick 2
-    // shows "Device Connected" and writes indicator step 0. So exactly one
-    // probe reply comes before the first indicator step.
-    std::size_t at = WaitForTrace(0, "indicator step 0 after a successful probe", [](const auto& r, std::size_t from) {
+    // Tick 1's lookup finds the board: "Device Connected" and indicator
+    // step 0 at once, before any probe reply.
+    std::size_t at = WaitForTrace(0, "indicator step 0", [](const auto& r, std::size_t from) {
         return NthMatch(r, from, 1, [](const TraceRecord& t) { return IsIndicatorStep(t, 0); });
     });
     {
         const std::vector<TraceRecord> r = ReadTrace();
         ASSERT_GE(at, 1u);
-        int replies = 0;
-        const TraceRecord* reply = nullptr;
-        for (std::size_t i = 0; i + 1 < at; ++i)
-            if (IsProbeReply(r[i])) {
-                ++replies;
-                reply = &r[i];
-            }
-        EXPECT_EQ(replies, 1) << "Device Connected at the second monitor tick";
-        ASSERT_NE(reply, nullptr);
-        EXPECT_TRUE(reply->ok);
-        EXPECT_NE(reply->bytes[9], 0u);
+        for (std::size_t i = 0; i + 1 < at; ++i) EXPECT_FALSE(IsProbeReply(r[i])) << "Device Connected at the first tick";
     }
     bus.WithBoard(board, [](sim::SimBoard& b) { EXPECT_GE(b.LastIndicatorStep(), 0); });
 
@@ -176,17 +165,17 @@ TEST_F(WholeProgramTest, ConnectsLosesAndRefindsTheBoardThroughHidraw) {
             }
     }
 
-    // Plugged in again: an absent tick's lookup finds it, its probe is
-    // answered, and the next tick is "Device Connected" with step 0 again.
+    // Plugged in again: the lookup of the next tick finds it; that tick is
+    // "Device Connected" with step 0 again, and its probe is answered.
     const std::size_t replugged = ReadTrace().size();
     bus.Replug(board);
-    at = WaitForTrace(replugged, "a successful probe and indicator step 0 after the replug",
+    at = WaitForTrace(replugged, "indicator step 0 and a successful probe after the replug",
                       [](const auto& r, std::size_t from) -> std::optional<std::size_t> {
-                          const auto answered = NthMatch(r, from, 1, [](const TraceRecord& t) {
+                          const auto step0 = NthMatch(r, from, 1, [](const TraceRecord& t) { return IsIndicatorStep(t, 0); });
+                          if (!step0) return std::nullopt;
+                          return NthMatch(r, *step0, 1, [](const TraceRecord& t) {
                               return t.direction == 'R' && t.ok && t.bytes[9] != 0;
                           });
-                          if (!answered) return std::nullopt;
-                          return NthMatch(r, *answered, 1, [](const TraceRecord& t) { return IsIndicatorStep(t, 0); });
                       });
     EXPECT_GT(at, replugged);
     // The board itself saw step 0 written again after the replug.

@@ -159,7 +159,7 @@ TEST_F(SpiPage, WithoutTheBoardApplyOnlyClearsTheActiveChannel) {
     EXPECT_TRUE(form->S_Send->isEnabled());
 }
 
-TEST_F(SpiPage, AfterUnplugAndReplugTheNextClickStartsThoughTheCaptionReadsStop) {
+TEST_F(SpiPage, AfterUnplugAndReplugTheNextClickStartsAsTheCaptionSays) {
     StartMaster();
     platform->Unplug(boardIndex);
     ActiveChannel = 0;  // as the poller or a send leaves it when the board is gone
@@ -167,7 +167,7 @@ TEST_F(SpiPage, AfterUnplugAndReplugTheNextClickStartsThoughTheCaptionReadsStop)
     ASSERT_EQ(form->PanelText(2), "No Device");
     EXPECT_EQ(SpiRunning, 0);
     EXPECT_FALSE(form->S_Apply->isEnabled());
-    EXPECT_EQ(form->S_Apply->text(), "Stop");
+    EXPECT_EQ(form->S_Apply->text(), "Apply");  // the caption follows the cleared flag
 
     platform->Replug(boardIndex);
     for (int i = 0; i < 3 && !form->S_Apply->isEnabled(); ++i) form->Timer1Timer();
@@ -410,13 +410,12 @@ TEST_F(SpiPage, BinButtonTogglesTheSharedBase) {
     EXPECT_EQ(form->S_Bin->text(), "BIN");
     EXPECT_EQ(BcdView, 0);
 
-    // After a page change the caption may read "BCD" while the base is BIN;
-    // the next click decides by the flag.
+    // A page change makes the base BIN again, and the caption says so.
     Click(form->S_Bin);
     form->sPageControl1->setCurrentIndex(2);
     form->sPageControl1->setCurrentIndex(1);
     EXPECT_EQ(BcdView, 0);
-    EXPECT_EQ(form->S_Bin->text(), "BCD");
+    EXPECT_EQ(form->S_Bin->text(), "BIN");
     Click(form->S_Bin);
     EXPECT_EQ(BcdView, 1);
     EXPECT_EQ(form->S_Bin->text(), "BCD");
@@ -492,22 +491,17 @@ TEST_F(SpiPage, AutoSendAtZeroOrBelowIsArmedButNeverTicks) {
     EXPECT_EQ(Traffic(), "W05@10");
 }
 
-TEST_F(SpiPage, PageChangeStopsThePacerButKeepsTheFlagAndCaption) {
+TEST_F(SpiPage, PageChangeEndsAutoSendAndItsButtonSaysSo) {
     StartMaster();
     form->S_Int->setText("250");
     Click(form->S_Auto);
     form->sPageControl1->setCurrentIndex(2);
     form->sPageControl1->setCurrentIndex(1);
     EXPECT_FALSE(form->Timer3->isActive());
-    EXPECT_EQ(AutoSendOn, 1);
-    EXPECT_EQ(form->S_Auto->text(), "Stop");
-
-    Click(form->S_Auto);  // only switches the flag off
-    EXPECT_FALSE(form->Timer3->isActive());
     EXPECT_EQ(AutoSendOn, 0);
     EXPECT_EQ(form->S_Auto->text(), "Auto Send");
 
-    Click(form->S_Auto);  // and the next one starts again
+    Click(form->S_Auto);  // one press starts it again, as the caption offers
     EXPECT_TRUE(form->Timer3->isActive());
     EXPECT_EQ(AutoSendOn, 1);
     EXPECT_EQ(form->S_Auto->text(), "Stop");
@@ -519,7 +513,7 @@ TEST_F(SpiPage, PageChangeDuringIdleAutoSendLeavesTheTimerOff) {
     Click(form->S_Auto);
     form->sPageControl1->setCurrentIndex(2);
     EXPECT_FALSE(form->Timer3->isActive());
-    EXPECT_EQ(AutoSendOn, 1);
+    EXPECT_EQ(AutoSendOn, 0);
 }
 
 TEST_F(SpiPage, StopLeavesAutoSendRunningWithNothingFired) {

@@ -42,20 +42,9 @@ protected:
     }
 };
 
-TEST_F(ConnectionMonitor, FirstTickFindsNoDeviceEvenWithTheBoardAttached) {
-    EnableAll();
-    ClearSent();
-    form->Timer1Timer();
-    EXPECT_EQ(form->PanelText(2), "No Device");
-    for (QPushButton* b : NineButtons()) EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
-    // Only the probe went out: PresencePoll on the record as it stood.
-    ASSERT_EQ(Sent().size(), 1u);
-    EXPECT_EQ(BytesOf(Sent()[0]), (RecordBytes{5, 0, 3, 0, 0, 0, 0, 0, 0, 1}));
-    EXPECT_NE(Exchange[9], 0);  // the board answered the probe
-}
-
-TEST_F(ConnectionMonitor, SecondTickShowsTheBoardSendsStep0AndEnablesThreeButtons) {
-    form->Timer1Timer();
+TEST_F(ConnectionMonitor, FirstTickShowsTheAttachedBoardFoundByItsLookup) {
+    // FormCreate leaves byte 9 clear; the tick's lookup finds the board.
+    ASSERT_EQ(Exchange[9], 0);
     ClearSent();
     form->Timer1Timer();
     EXPECT_EQ(form->PanelText(2), "Device Connected");
@@ -71,12 +60,22 @@ TEST_F(ConnectionMonitor, SecondTickShowsTheBoardSendsStep0AndEnablesThreeButton
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
 }
 
+TEST_F(ConnectionMonitor, FirstTickWithoutTheBoardShowsNoDeviceAndSendsNothing) {
+    platform->Unplug(boardIndex);
+    EnableAll();
+    ClearSent();
+    form->Timer1Timer();
+    EXPECT_EQ(form->PanelText(2), "No Device");
+    for (QPushButton* b : NineButtons()) EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(Exchange[9], 0);
+}
+
 TEST_F(ConnectionMonitor, IndicatorScheduleOverFortyPresentTicks) {
     const std::map<int, std::vector<int>> expected = {
         {1, {0}}, {2, {1}}, {3, {2}}, {4, {3}}, {15, {4}}, {16, {3}},
         {26, {4}}, {27, {3}}, {37, {4}}, {38, {3}},
     };
-    form->Timer1Timer();  // absent tick
     for (int tick = 1; tick <= 40; ++tick) {
         const auto it = expected.find(tick);
         const std::vector<int> want = it == expected.end() ? std::vector<int>{} : it->second;
@@ -121,15 +120,16 @@ TEST_F(ConnectionMonitor, UnplugWhileIdleTakesOneMoreConnectedTick) {
     EXPECT_EQ(I2cRunning, 0);
     EXPECT_EQ(IndicatorStep, 0);
     EXPECT_EQ(StepCounter, 0);
-    EXPECT_EQ(form->U_Start->text(), "Stop");
-    EXPECT_EQ(form->S_Apply->text(), "Stop");
+    // The cleared flags take their captions along.
+    EXPECT_EQ(form->U_Start->text(), "Start");
+    EXPECT_EQ(form->S_Apply->text(), "Apply");
 
     form->Timer1Timer();
     EXPECT_EQ(form->PanelText(2), "No Device");
     EXPECT_TRUE(errors.isEmpty());
 }
 
-TEST_F(ConnectionMonitor, PlugInIsFoundOnAnAbsentTickAndShownAtTheNext) {
+TEST_F(ConnectionMonitor, PlugInIsShownAtTheTickWhoseLookupFindsIt) {
     platform->Unplug(boardIndex);
     HidLib.UsePlatform(platform);  // forget the selection made at start-up
     ResetExchange();
@@ -141,21 +141,22 @@ TEST_F(ConnectionMonitor, PlugInIsFoundOnAnAbsentTickAndShownAtTheNext) {
     EXPECT_TRUE(Sent().empty());
 
     platform->Replug(boardIndex);
-    form->Timer1Timer();  // the lookup finds it, the probe is answered
-    EXPECT_EQ(form->PanelText(2), "No Device");
-    ASSERT_EQ(Sent().size(), 1u);
+    form->Timer1Timer();  // the lookup finds it: present at once
+    EXPECT_EQ(form->PanelText(2), "Device Connected");
     EXPECT_EQ(HidLib.CurrentPath, "/dev/hidraw1");
+    EXPECT_EQ(board->LastIndicatorStep(), 0);
+    EXPECT_TRUE(form->U_Apply->isEnabled());
+    ASSERT_EQ(Sent().size(), 2u);  // indicator step 0 and the probe
 
     form->Timer1Timer();
     EXPECT_EQ(form->PanelText(2), "Device Connected");
-    EXPECT_EQ(board->LastIndicatorStep(), 0);
-    EXPECT_TRUE(form->U_Apply->isEnabled());
+    EXPECT_EQ(board->LastIndicatorStep(), 1);
 }
 
 TEST_F(ConnectionMonitor, WhileNotIdleNothingIsSentAndOnlyPanels4To6Change) {
     ConnectBoard();
     form->Timer1Timer();
-    ASSERT_EQ(IndicatorStep, 2);
+    ASSERT_EQ(IndicatorStep, 3);
     for (std::int8_t channel : {1, 2, 3, -1}) {
         ActiveChannel = channel;
         platform->Unplug(boardIndex);  // a missing board changes nothing either
@@ -193,9 +194,11 @@ TEST_F(ConnectionMonitor, EveryPresentIdleTickClearsI2cRunning) {
     for (int tick = 0; tick < 5; ++tick) {
         I2cRunning = 1;
         form->I_Start->setText("Stop");
+        form->I_Send->setEnabled(true);
         form->Timer1Timer();
         EXPECT_EQ(I2cRunning, 0) << tick;
-        EXPECT_EQ(form->I_Start->text(), "Stop");
+        EXPECT_EQ(form->I_Start->text(), "Start") << tick;
+        EXPECT_FALSE(form->I_Send->isEnabled()) << tick;
     }
     UsartRunning = 1;
     SpiRunning = 1;

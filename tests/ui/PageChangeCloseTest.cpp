@@ -2,6 +2,7 @@
 // nothing else.
 
 #include <QCloseEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -56,14 +57,16 @@ TEST_F(PageChange, SendsReleaseStopsTimersAndMakesTheWindowIdle) {
     EXPECT_FALSE(form->Timer3->isActive());
     EXPECT_EQ(BcdView, 0);
     EXPECT_EQ(ActiveChannel, 0);
+    // Auto-send has ended and the base is BIN again: the captions say so.
+    EXPECT_EQ(AutoSendOn, 0);
+    EXPECT_EQ(form->S_Auto->text(), "Auto Send");
+    EXPECT_EQ(form->S_Bin->text(), "BIN");
+    EXPECT_EQ(form->I_Bin->text(), "BIN");
     // Nothing else changes.
     EXPECT_EQ(UsartRunning, 1);
     EXPECT_EQ(SpiRunning, 1);
     EXPECT_EQ(I2cRunning, 1);
-    EXPECT_EQ(AutoSendOn, 1);
     EXPECT_EQ(StepCounter, 9);
-    EXPECT_EQ(form->S_Auto->text(), "Stop");
-    EXPECT_EQ(form->S_Bin->text(), "BCD");
     EXPECT_TRUE(form->S_Send->isEnabled());
     EXPECT_EQ(form->PanelText(2), "Device Connected");
     EXPECT_EQ(form->PanelText(3), "SPI STARTED");
@@ -85,11 +88,40 @@ TEST_F(PageChange, EveryPageIncludingAboutSendsRelease) {
     EXPECT_TRUE(Sent().empty());
 }
 
+TEST_F(PageChange, PressesAfterwardsActOnTheStateTheCaptionsName) {
+    // Auto send on from the I2C page, BCD chosen on the SPI page.
+    ConnectBoard();
+    ClickTab(2);
+    Click(form->I_Start);
+    form->I_Int->setText("50");
+    Click(form->I_Auto);
+    ASSERT_EQ(form->I_Auto->text(), "Stop");
+    ClickTab(1);
+    Click(form->S_Bin);
+    ASSERT_EQ(form->S_Bin->text(), "BCD");
+
+    ClickTab(2);
+    EXPECT_EQ(form->I_Auto->text(), "Auto Send");
+    EXPECT_EQ(form->S_Bin->text(), "BIN");
+    // The captions' offer holds: one press turns each on again.
+    Click(form->I_Auto);
+    EXPECT_EQ(AutoSendOn, 1);
+    EXPECT_TRUE(form->Timer3->isActive());
+    EXPECT_EQ(form->I_Auto->text(), "Stop");
+    ClickTab(1);
+    Click(form->S_Bin);
+    EXPECT_EQ(BcdView, 1);
+    EXPECT_EQ(form->S_Bin->text(), "BCD");
+    EXPECT_TRUE(errors.isEmpty());
+}
+
 TEST_F(PageChange, IdleMonitorAfterwardsReenablesStartButtonsAndClearsI2c) {
     ConnectBoard();
     ActiveChannel = 3;
     I2cRunning = 1;
     form->I_Start->setText("Stop");
+    form->I_Auto->setEnabled(true);
+    form->I_Send->setEnabled(true);
     form->U_Apply->setEnabled(false);
     form->S_Apply->setEnabled(false);
     form->I_Start->setEnabled(false);
@@ -100,6 +132,14 @@ TEST_F(PageChange, IdleMonitorAfterwardsReenablesStartButtonsAndClearsI2c) {
     EXPECT_TRUE(form->S_Apply->isEnabled());
     EXPECT_TRUE(form->I_Start->isEnabled());
     EXPECT_EQ(I2cRunning, 0);
+    // The caption and the page's buttons follow the cleared flag.
+    EXPECT_EQ(form->I_Start->text(), "Start");
+    EXPECT_FALSE(form->I_Auto->isEnabled());
+    EXPECT_FALSE(form->I_Send->isEnabled());
+    // So the next press starts the I2C, as the caption says.
+    ClearSent();
+    Click(form->I_Start);
+    EXPECT_EQ(I2cRunning, 1);
     EXPECT_EQ(form->I_Start->text(), "Stop");
 }
 

@@ -205,7 +205,7 @@ TEST_F(UsartPage, StartWithoutBoardOnlyClearsChannel) {
     EXPECT_FALSE(form->Timer2->isActive());
 }
 
-TEST_F(UsartPage, AfterUnplugAndReplugStartStartsThoughCaptionReadStop) {
+TEST_F(UsartPage, AfterUnplugAndReplugStartStartsAsItsCaptionSays) {
     ApplyAndStart();
     platform->Unplug(boardIndex);
     form->Timer2Timer();  // the poller loses the board
@@ -214,7 +214,7 @@ TEST_F(UsartPage, AfterUnplugAndReplugStartStartsThoughCaptionReadStop) {
     ASSERT_EQ(form->PanelText(2), "No Device");
     EXPECT_EQ(UsartRunning, 0);
     EXPECT_FALSE(form->U_Start->isEnabled());
-    EXPECT_EQ(form->U_Start->text(), "Stop");
+    EXPECT_EQ(form->U_Start->text(), "Start");  // the caption follows the cleared flag
 
     platform->Replug(boardIndex);
     for (int i = 0; i < 3 && !form->U_Apply->isEnabled(); ++i) form->Timer1Timer();

@@ -185,3 +185,16 @@ TEST(WinHidPlatform, DevicePathOfAnUnusableSetIsEmpty) {
     data.cbSize = sizeof data;
     EXPECT_EQ(WinHidPlatform::DevicePathOf(INVALID_HANDLE_VALUE, &data), "");
 }
+
+TEST(WinHidPlatform, PresenceCheckSaysNoForWhatIsNotAPresentInterface) {
+    // Wine's set-up library cannot open an interface by its path, so only
+    // the negative answers are checked here; a false answer for a present
+    // interface costs the lookup a listing, nothing more.
+    WinHidPlatform platform;
+    EXPECT_FALSE(platform.StillPresent(""));
+    EXPECT_FALSE(platform.StillPresent("\\\\?\\hid#vid_16c0&pid_05dc#0&0&0&0#{4d1e55b2-f16f-11cf-88cb-001111000030}"))
+        << "no such interface";
+    TempFile file;
+    ASSERT_FALSE(file.Path().empty());
+    EXPECT_FALSE(platform.StillPresent(file.Path())) << "a file is not a HID interface";
+}
