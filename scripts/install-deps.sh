@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config clang libclang-rt-dev
+  build-essential cmake pkg-config clang libclang-rt-dev ccache
   qt6-base-dev qt6-base-dev-tools libgl-dev
   googletest libgtest-dev
   libhidapi-dev libudev-dev
