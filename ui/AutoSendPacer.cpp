@@ -2,7 +2,7 @@
 
 #include "ChannelState.h"
 #include "Unit1.h"
-#include "channels/spi/AutoSendToggle.h"
+#include "ui/SharedPageControls.h"
 
 void TForm1::Timer3Timer() {
     // Armed with an interval of 0 or below: such a timer never fires.

@@ -6,7 +6,7 @@
 #include "ChannelState.h"
 #include "Exchange.h"
 #include "Unit1.h"
-#include "channels/spi/AutoSendToggle.h"
+#include "ui/SharedPageControls.h"
 #include "device/FindDevice.h"
 #include "device/HidLib.h"
 #include "core/Messages.h"
