@@ -34,7 +34,7 @@ void TForm1::sPageControl1Change() {
     BcdView = 0;
     S_Bin->setText(QStringLiteral("BIN"));
     I_Bin->setText(QStringLiteral("BIN"));
-    ActiveChannel = 0;
+    ActiveChannel = Channel::Idle;
 }
 
 // The timers end with the window; nothing is sent after the Release.

@@ -22,7 +22,7 @@
 // channel. Decides by I2cRunning alone, never by the caption.
 void TForm1::I_StartClick() {
     if (!FindDevice()) {
-        ActiveChannel = 0;
+        ActiveChannel = Channel::Idle;
         return;
     }
     if (!I2cRunning) {
@@ -30,16 +30,16 @@ void TForm1::I_StartClick() {
         I_Auto->setEnabled(true);
         I_Send->setEnabled(true);
         I_Start->setText(QStringLiteral("Stop"));
-        SetPanelText(3, QStringLiteral("I2C Started"));
-        ActiveChannel = 3;
+        SetPanelText(Panel::Bus, QStringLiteral("I2C Started"));
+        ActiveChannel = Channel::I2c;
         I2cRunning = 1;
     } else {
         seq::I2cDisable(HidBoardLink(), Exchange);
         I_Auto->setEnabled(false);
         I_Send->setEnabled(false);
         I_Start->setText(QStringLiteral("Start"));
-        SetPanelText(3, QStringLiteral("STOPPED"));
-        ActiveChannel = 0;
+        SetPanelText(Panel::Bus, QStringLiteral("STOPPED"));
+        ActiveChannel = Channel::Idle;
         I2cRunning = 0;
     }
 }
@@ -56,10 +56,10 @@ void TForm1::I_SendClick() {
     if (scan.error) throw PlatformError(*scan.error);
 
     if (!FindDevice()) {
-        ActiveChannel = 0;
+        ActiveChannel = Channel::Idle;
         return;
     }
-    ActiveChannel = 3;
+    ActiveChannel = Channel::I2c;
     AppendTransmitLine(I_Trans, typed);
 
     // Every byte asked for becomes a line of the receive pane in the base in
@@ -72,10 +72,10 @@ void TForm1::I_SendClick() {
                              return;
                          }
                          I_Rec->appendPlainText(QString::fromStdString(ReceivedValueText(*value, BcdView == 1)));
-                         if (last) SetPanelText(4, QStringLiteral("R <----"));
+                         if (last) SetPanelText(Panel::Received, QStringLiteral("R <----"));
                      });
     I_Save->setEnabled(true);
-    SetPanelText(5, QStringLiteral("T ---->"));
+    SetPanelText(Panel::Transmitted, QStringLiteral("T ---->"));
 }
 
 // The I2C page's Auto send button; its flag and timer are shared with the SPI page.

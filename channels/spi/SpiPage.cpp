@@ -26,7 +26,7 @@
 // selected role, or stops it.
 void TForm1::S_ApplyClick() {
     if (!FindDevice()) {
-        ActiveChannel = 0;
+        ActiveChannel = Channel::Idle;
         return;
     }
     if (!SpiRunning) {
@@ -43,8 +43,8 @@ void TForm1::S_ApplyClick() {
         // As slave the board receives whenever the outside master clocks, so
         // the poller runs from now on; as master only a read request starts it.
         if (slave) Timer2->start();
-        SetPanelText(3, QStringLiteral("SPI Started"));
-        ActiveChannel = slave ? 3 : 2;
+        SetPanelText(Panel::Bus, QStringLiteral("SPI Started"));
+        ActiveChannel = slave ? Channel::SpiSlave : Channel::SpiMaster;
         SpiRunning = 1;
     } else {
         seq::SpiStop(HidBoardLink(), Exchange);
@@ -52,8 +52,8 @@ void TForm1::S_ApplyClick() {
         S_Send->setEnabled(false);
         Timer2->stop();
         S_Apply->setText(QStringLiteral("Apply"));
-        SetPanelText(3, QStringLiteral("STOPPED"));
-        ActiveChannel = 0;
+        SetPanelText(Panel::Bus, QStringLiteral("STOPPED"));
+        ActiveChannel = Channel::Idle;
         SpiRunning = 0;
     }
 }
@@ -64,10 +64,10 @@ void TForm1::S_SendClick() {
     // A send ends any polling, the endless slave polling included.
     Timer2->stop();
     if (!FindDevice()) {
-        ActiveChannel = 0;
+        ActiveChannel = Channel::Idle;
         return;
     }
-    ActiveChannel = 2;
+    ActiveChannel = Channel::SpiMaster;
 
     const QString typed = S_Data->text();
     AppendTransmitLine(S_Trans, typed);
@@ -80,22 +80,20 @@ void TForm1::S_SendClick() {
     if (scan.error) throw *scan.error;
 
     S_Save->setEnabled(true);
-    SetPanelText(5, QStringLiteral("T ---->"));
+    SetPanelText(Panel::Transmitted, QStringLiteral("T ---->"));
 }
 
 // The SPI branches of the receive poller, after the read: show the waiting
 // value in S_Rec and acknowledge it.
-// ackSelector 2: master after a read request; the poller stops at the first
-// reply with nothing waiting. 4: slave; the poller keeps running.
-void TForm1::SpiReceiveTick(unsigned char ackSelector) {
-    const bool slave = ackSelector == 4;
-    const std::optional<std::uint8_t> value =
-        seq::SpiTakeValue(HidBoardLink(), Exchange, slave ? seq::SpiAckFor::Slave : seq::SpiAckFor::Master);
+// The master is acknowledged after its read request and the poller stops at
+// the first reply with nothing waiting; the slave's poller keeps running.
+void TForm1::SpiReceiveTick(seq::SpiAckFor who) {
+    const std::optional<std::uint8_t> value = seq::SpiTakeValue(HidBoardLink(), Exchange, who);
     if (!value) {
-        if (!slave) Timer2->stop();
+        if (who == seq::SpiAckFor::Master) Timer2->stop();
         return;
     }
-    SetPanelText(4, QStringLiteral("R <----"));
+    SetPanelText(Panel::Received, QStringLiteral("R <----"));
     S_Rec->appendPlainText(QString::fromStdString(ReceivedValueText(*value, BcdView != 0)));
 }
 

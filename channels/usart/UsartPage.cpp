@@ -22,7 +22,7 @@
 // The USART page's settings column: Apply sends the line configuration, Start
 // toggles the board's USART and, with it, the receive poller.
 void TForm1::U_ApplyClick() {
-    ActiveChannel = 1;
+    ActiveChannel = Channel::Usart;
     // A speed that is not an integer, or whose divisor does not fit the
     // board's byte, ends the handler here with ActiveChannel left at 1 and
     // nothing sent.
@@ -33,17 +33,17 @@ void TForm1::U_ApplyClick() {
     // The record holds the configuration even when the lookup fails.
     seq::StageUsartConfigure(Exchange, settings);
     if (!FindDevice()) {
-        ActiveChannel = 0;
+        ActiveChannel = Channel::Idle;
         return;
     }
     HidBoardLink().SendRecord(Exchange);
     U_Start->setEnabled(true);
-    SetPanelText(3, QStringLiteral("USART Starting"));
+    SetPanelText(Panel::Bus, QStringLiteral("USART Starting"));
 }
 
 void TForm1::U_StartClick() {
     if (!FindDevice()) {
-        ActiveChannel = 0;
+        ActiveChannel = Channel::Idle;
         return;
     }
     // Decided by the flag alone: after an unplug the caption may still read
@@ -54,8 +54,8 @@ void TForm1::U_StartClick() {
         U_Send->setEnabled(false);
         Timer2->stop();
         seq::UsartStop(HidBoardLink(), Exchange);
-        SetPanelText(3, QStringLiteral("STOPPED"));
-        ActiveChannel = 0;
+        SetPanelText(Panel::Bus, QStringLiteral("STOPPED"));
+        ActiveChannel = Channel::Idle;
         UsartRunning = 0;
     } else {
         U_Start->setText(QStringLiteral("Stop"));
@@ -64,8 +64,8 @@ void TForm1::U_StartClick() {
         U_Save->setEnabled(true);
         if (!Timer2->isActive()) Timer2->start();
         seq::UsartStart(HidBoardLink(), Exchange);
-        SetPanelText(3, QStringLiteral("USART Started"));
-        ActiveChannel = 1;
+        SetPanelText(Panel::Bus, QStringLiteral("USART Started"));
+        ActiveChannel = Channel::Usart;
         UsartRunning = 1;
     }
 }
@@ -84,7 +84,7 @@ void TForm1::U_SendClick() {
     // The poller pauses so no read lands between the bytes of one entry.
     Timer2->stop();
     if (!FindDevice()) {
-        ActiveChannel = 0;
+        ActiveChannel = Channel::Idle;
         return;
     }
     seq::UsartTransmitBytes(HidBoardLink(), Exchange, scan.bytes);
@@ -93,7 +93,7 @@ void TForm1::U_SendClick() {
 
     if (!Timer2->isActive()) Timer2->start();
     U_Save->setEnabled(true);
-    SetPanelText(5, QStringLiteral("T ---->"));
+    SetPanelText(Panel::Transmitted, QStringLiteral("T ---->"));
 }
 
 // The USART branch of the receive poller, run after each read: one received
@@ -101,7 +101,7 @@ void TForm1::U_SendClick() {
 void TForm1::UsartReceiveTick() {
     const std::optional<std::uint8_t> value = seq::UsartTakeValue(HidBoardLink(), Exchange);
     if (!value) return;
-    SetPanelText(4, QStringLiteral("R <----"));
+    SetPanelText(Panel::Received, QStringLiteral("R <----"));
     U_Rec->appendPlainText(QString::fromStdU16String(UsartReceiveLine(*value, UsartHexView != 0)));
 }
 
