@@ -146,7 +146,7 @@ private:
         try {
             AddReads(result_, StrToInt(ToUtf8(count)));
         } catch (const PlatformError& e) {
-            result_.error = e.what();
+            result_.error = e;
         }
         return true;
     }
@@ -167,7 +167,7 @@ public:
         try {
             Scan();
         } catch (const PlatformError& e) {
-            result_.error = e.what();
+            result_.error = e;
         }
         return std::move(result_);
     }

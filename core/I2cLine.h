@@ -25,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/PlatformError.h"
+
 namespace i2c {
 
 enum class Action : std::uint8_t {
@@ -50,7 +52,7 @@ struct LineSteps {
     // The platform error the line raises ("Range check error", or the count's
     // "'%s' is not a valid integer value"); none when the line is whole. A
     // line with an error is refused as a whole: none of its steps is carried out.
-    std::optional<std::string> error;
+    std::optional<PlatformError> error;
 };
 
 // Scans one entry line. Data bytes go out as typed in either display base.

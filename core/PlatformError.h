@@ -4,10 +4,14 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 class PlatformError : public std::runtime_error {
 public:
     explicit PlatformError(const std::string& message) : std::runtime_error(message) {}
+
+    // Two errors are alike when they say the same.
+    bool operator==(const PlatformError& other) const { return std::string_view(what()) == other.what(); }
 
     // The typed text is shown whole: control characters (a NUL would end
     // the message) appear as their Unicode control pictures.

@@ -53,7 +53,7 @@ void TForm1::I_SendClick() {
     const QString typed = I_Data->text();
     const std::u16string line = typed.toStdU16String();
     const i2c::LineSteps scan = i2c::ScanI2cLine(std::u16string_view(line));
-    if (scan.error) throw PlatformError(*scan.error);
+    if (scan.error) throw *scan.error;
 
     if (!FindDevice()) {
         ActiveChannel = Channel::Idle;
