@@ -20,9 +20,9 @@
 #include "Controls.h"
 #include "ErrorBox.h"
 #include "FormBuilders.h"
-#include "PlatformError.h"
+#include "core/PlatformError.h"
 #include "Theme.h"
-#include "TransferList.h"
+#include "log/TransferList.h"
 
 TForm1* Form1 = nullptr;
 

@@ -6,10 +6,10 @@
 #include "ChannelState.h"
 #include "Exchange.h"
 #include "Unit1.h"
-#include "channels/spi/AutoSendToggle.h"
+#include "ui/SharedPageControls.h"
 #include "device/FindDevice.h"
 #include "device/HidLib.h"
-#include "device/Messages.h"
+#include "core/Messages.h"
 
 // The record still holds its load-time contents, so with byte 9 set this
 // is the Greeting. No reply is read: byte 9 goes back to 0, so the first
@@ -18,7 +18,7 @@ void TForm1::FormCreate() {
     FindDevice();
     msg::Greeting(Exchange);
     HidLib.SendRecord(&Exchange);
-    Exchange[9] = 0;
+    msg::ClearFlag(Exchange);
 }
 
 // Auto-send and the BCD base end here, and their buttons say so: a caption
@@ -34,7 +34,7 @@ void TForm1::sPageControl1Change() {
     BcdView = 0;
     S_Bin->setText(QStringLiteral("BIN"));
     I_Bin->setText(QStringLiteral("BIN"));
-    ActiveChannel = 0;
+    ActiveChannel = Channel::Idle;
 }
 
 // The timers end with the window; nothing is sent after the Release.

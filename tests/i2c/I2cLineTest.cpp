@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "channels/i2c/I2cLine.h"
+#include "core/I2cLine.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ std::string Render(const i2c::LineSteps& s) {
             }
         }
     }
-    if (s.error) out += (out.empty() ? "! " : " ! ") + *s.error;
+    if (s.error) out += std::string(out.empty() ? "! " : " ! ") + s.error->what();
     return out;
 }
 
@@ -117,7 +117,7 @@ TEST(I2cLine, RangeErrorRefusesTheLine) {
     for (const char* line : {"", "A", "x", "xxxxxxxx", "A50 x10", "A50 x10 ", "A50M10", "xxxxxxxxA51"}) {
         const i2c::LineSteps s = i2c::ScanI2cLine(std::string(line));
         ASSERT_TRUE(s.error.has_value()) << "line \"" << line << "\"";
-        EXPECT_EQ(*s.error, kRange) << "line \"" << line << "\"";
+        EXPECT_STREQ(s.error->what(), kRange) << "line \"" << line << "\"";
     }
 }
 
@@ -137,7 +137,7 @@ TEST(I2cLine, CountThatIsNotAnIntegerRefusesTheLine) {
     for (const auto& c : cases) {
         const auto s = i2c::ScanI2cLine(std::string(c.line));
         ASSERT_TRUE(s.error.has_value()) << "line \"" << c.line << "\"";
-        EXPECT_EQ(*s.error, "'" + std::string(c.field) + "' is not a valid integer value")
+        EXPECT_EQ(std::string(s.error->what()), "'" + std::string(c.field) + "' is not a valid integer value")
             << "line \"" << c.line << "\"";
     }
 }
@@ -147,7 +147,7 @@ TEST(I2cLine, ColumnsCountUtf16UnitsAndErrorTextIsUtf8) {
     const std::u16string line = u"A50жM10жA51жRя";
     const auto s = i2c::ScanI2cLine(std::u16string_view(line));
     ASSERT_TRUE(s.error.has_value());
-    EXPECT_EQ(*s.error, "'я' is not a valid integer value");
+    EXPECT_STREQ(s.error->what(), "'я' is not a valid integer value");
 
     const std::u16string write = u"Ж50 M10 D01";
     EXPECT_EQ(Render(i2c::ScanI2cLine(std::u16string_view(write))), "W01 P");

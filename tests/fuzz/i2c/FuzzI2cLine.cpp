@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "channels/i2c/I2cLine.h"
+#include "core/I2cLine.h"
 
 namespace {
 
@@ -25,14 +25,14 @@ void Check(bool ok, const char* what) {
     }
 }
 
-bool IsRange(const LineSteps& s) { return s.error && *s.error == "Range check error"; }
+bool IsRange(const LineSteps& s) { return s.error && std::string(s.error->what()) == "Range check error"; }
 
 // The count's conversion error quotes the count as typed. The message
 // travels as C text, so a NUL character in the count ends it there.
 bool IsCountError(const LineSteps& s, const std::string& line) {
     static const std::string tail = "' is not a valid integer value";
     if (!s.error) return false;
-    const std::string& e = *s.error;
+    const std::string e = s.error->what();
     if (e.empty() || e[0] != '\'') return false;
     if (line.find('\0') != std::string::npos) return true;
     return e.size() >= tail.size() + 1 && e.compare(e.size() - tail.size(), tail.size(), tail) == 0;

@@ -1,0 +1,48 @@
+#pragma once
+// The one exception type of the window's handlers, carrying the texts the
+// user sees in the standard error box. Plain C++ so pure functions can raise it.
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+class PlatformError : public std::runtime_error {
+public:
+    explicit PlatformError(const std::string& message) : std::runtime_error(message) {}
+
+    // Two errors are alike when they say the same.
+    bool operator==(const PlatformError& other) const { return std::string_view(what()) == other.what(); }
+
+    // The typed text is shown whole: control characters (a NUL would end
+    // the message) appear as their Unicode control pictures.
+    static PlatformError InvalidInteger(const std::string& text) {
+        return PlatformError("'" + VisibleControlCharacters(text) + "' is not a valid integer value");
+    }
+    static PlatformError DivisionByZero() { return PlatformError("Division by zero"); }
+    static PlatformError RangeCheck() { return PlatformError("Range check error"); }
+    static PlatformError ListIndexOutOfBounds(int index) {
+        return PlatformError("List index out of bounds (" + std::to_string(index) + ")");
+    }
+    static PlatformError FileCreate(const std::string& fileName, const std::string& reason) {
+        return PlatformError("Cannot create file \"" + fileName + "\". " + reason);
+    }
+
+    // UTF-8 text with every control character (0x00-0x1F, 0x7F) replaced by
+    // its control picture (U+2400 + code, U+2421 for 0x7F).
+    static std::string VisibleControlCharacters(const std::string& text) {
+        std::string shown;
+        shown.reserve(text.size());
+        for (const char ch : text) {
+            const auto byte = static_cast<unsigned char>(ch);
+            if (byte < 0x20) {
+                shown += "\xE2\x90";
+                shown += static_cast<char>(0x80 + byte);
+            } else if (byte == 0x7F) {
+                shown += "\xE2\x90\xA1";
+            } else {
+                shown += ch;
+            }
+        }
+        return shown;
+    }
+};

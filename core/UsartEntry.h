@@ -1,0 +1,38 @@
+#pragma once
+// The USART entry line, read as the Send button reads it. Works on the
+// entry's bytes in the program's code page (EncodeCp1251 of the text), one
+// byte per character. An entry is one of:
+//   - exactly one character: that character's code is sent ("7" sends 0x37);
+//   - a text, two or more characters starting with 's' or 'S': the characters
+//     after the S are sent, leaving out one blank right after it
+//     ("S Hello" sends "Hello", "sABC" sends "ABC");
+//   - hex bytes, any other entry of two or more characters: groups of hex
+//     digits separated by one or more blanks; a group of one or two digits is
+//     one byte ("1 2 3" sends 01 02 03), a longer group of an even number of
+//     digits is read two digits at a time ("AABBCC" sends AA BB CC). Leading,
+//     trailing and repeated blanks are harmless. A group with an odd number of
+//     digits above one, or a character that is neither a hex digit nor a
+//     blank, refuses the entry with an error naming its column (from 1).
+// An empty entry, or one of blanks only, has nothing to send.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "core/PlatformError.h"
+
+struct UsartEntryScan {
+    // Data bytes of the UsartTransmit messages, in sending order.
+    std::vector<std::uint8_t> bytes;
+    // Whether the entry goes into the transmit list: false when there is
+    // nothing to send (an empty entry, blanks only) or the entry is refused.
+    bool listed = false;
+    // For an entry starting with 's' or 'S', the value the text loop leaves
+    // in StepCounter: the larger of 3 and the entry's length plus one.
+    std::optional<std::int32_t> stepCounter;
+    // A refused entry: nothing of it is sent or listed.
+    std::optional<PlatformError> error;
+};
+
+UsartEntryScan ScanUsartEntry(std::string_view entry);
