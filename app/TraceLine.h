@@ -6,6 +6,6 @@
 
 #include <string>
 
-#include "device/dataexchange.h"
+#include "core/Record.h"
 
 std::string FormatTraceLine(double seconds, char direction, const dataexchange_t& record, bool ok);

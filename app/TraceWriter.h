@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "device/dataexchange.h"
+#include "core/Record.h"
 
 class TraceWriter {
 public:

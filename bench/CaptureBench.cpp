@@ -19,7 +19,7 @@
 #include "ProcessStatus.h"
 #include "QtBenchApp.h"
 #include "Timing.h"
-#include "log/LogText.h"
+#include "core/LogText.h"
 #include "log/ReceiveMemo.h"
 #include "log/SaveLogFile.h"
 #include "ui/TransferList.h"

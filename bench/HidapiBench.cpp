@@ -24,7 +24,7 @@
 #include "LookupScaling.h"
 #include "MockHidBus.h"
 #include "PreloadedProcess.h"
-#include "device/Messages.h"
+#include "core/Messages.h"
 
 #ifndef VELQUOR_HIDAPI_TICK_CHILD
 #error "VELQUOR_HIDAPI_TICK_CHILD must name the child program"

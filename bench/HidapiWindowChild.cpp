@@ -36,11 +36,11 @@ int main(int argc, char** argv) {
 
     long ticks = 0;
     QObject::connect(form->Timer2, &PollTimer::timeout, [&] { ++ticks; });
-    const int linesBefore = form->U_Rec->document()->blockCount();
+    const int linesBefore = static_cast<int>(form->U_Rec->lineCount());
     const auto start = bench::Clock::now();
     bench::SpinEventLoop(seconds);
     const double took = bench::SecondsSince(start);
-    const int lines = form->U_Rec->document()->blockCount() - linesBefore;
+    const int lines = static_cast<int>(form->U_Rec->lineCount()) - linesBefore;
     const bool started = ActiveChannel == 1;
     form->Guarded([&] { form->U_StartClick(); });
 

@@ -20,7 +20,7 @@
 #include "Timing.h"
 #include "device/FindDevice.h"
 #include "device/HIDLibrary.h"
-#include "device/Messages.h"
+#include "core/Messages.h"
 #include "sim/SimPlatform.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "PollerTick.h"
 
 #include "device/FindDevice.h"
-#include "device/Messages.h"
+#include "core/Messages.h"
 
 namespace bench {
 

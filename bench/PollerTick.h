@@ -5,7 +5,7 @@
 // measured here is the device part of every 1 ms tick.
 
 #include "device/HIDLibrary.h"
-#include "device/dataexchange.h"
+#include "core/Record.h"
 
 namespace bench {
 

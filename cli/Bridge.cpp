@@ -10,10 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <ostream>
+#include <vector>
 
 #include "cli/Commands.h"
-#include "device/Messages.h"
+#include "core/BusSequences.h"
 
 namespace cli {
 
@@ -33,7 +35,7 @@ struct PtyGuard {
 
 }  // namespace
 
-int RunBridge(BoardLink& board, const std::string& link, std::ostream& out, std::ostream& err) {
+int RunBridge(HidLink& board, const std::string& link, std::ostream& out, std::ostream& err) {
     PtyGuard pty;
     pty.master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (pty.master < 0 || ::grantpt(pty.master) != 0 || ::unlockpt(pty.master) != 0) {
@@ -84,19 +86,15 @@ int RunBridge(BoardLink& board, const std::string& link, std::ostream& out, std:
         ::poll(&p, 1, 1);
         if (p.revents & POLLIN) {
             const ssize_t n = ::read(pty.master, buf, sizeof buf);
-            for (ssize_t i = 0; i < n; ++i) {
-                msg::UsartTransmit(board.record, buf[i]);
-                board.Send();
-            }
+            if (n > 0) seq::UsartTransmitBytes(board, board.record, std::vector<std::uint8_t>(buf, buf + n));
         }
         // Take what the board received, a bounded number per round so the
         // other direction keeps moving.
         for (int i = 0; i < 64; ++i) {
-            board.Receive();
-            if (board.record[9] == 0) break;
-            toPty.push_back(board.record[8]);
-            msg::UsartAck(board.record);
-            board.Send();
+            board.ReceiveRecord(board.record);
+            const std::optional<std::uint8_t> value = seq::UsartTakeValue(board, board.record);
+            if (!value) break;
+            toPty.push_back(*value);
         }
         board.sent.clear();
         while (!toPty.empty()) {

@@ -7,7 +7,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "cli/BoardLink.h"
+#include "cli/HidLink.h"
 
 namespace cli {
 
@@ -15,6 +15,6 @@ namespace cli {
 // not empty) a symbolic link to it, and relays until StopRequested(). The
 // USART must be configured and started. Returns the exit code; a lost board
 // throws BoardLost.
-int RunBridge(BoardLink& board, const std::string& link, std::ostream& out, std::ostream& err);
+int RunBridge(HidLink& board, const std::string& link, std::ostream& out, std::ostream& err);
 
 }  // namespace cli

@@ -3,8 +3,6 @@
 #include <cstdlib>
 #include <exception>
 
-#include "channels/usart/SpeedDivisor.h"
-#include "ui/StrToInt.h"
 
 namespace cli {
 
@@ -109,17 +107,11 @@ private:
         }
         if (IsUsart()) {
             if (a == "--speed") {
-                if (const auto v = Value(a)) {
-                    try {
-                        o_.usart.divisor = UsartSpeedDivisorByte(StrToInt(*v));
-                    } catch (const std::exception& e) {
-                        Fail("option '--speed': " + std::string(e.what()));
-                    }
-                }
+                if (const auto v = Value(a)) o_.usartSpeed = *v;
                 return true;
             }
             if (a == "--bits") {
-                Choice(a, {"5", "6", "7", "8", "9"}, [&](std::uint8_t i) { o_.usart.dataBits = static_cast<std::uint8_t>(5 + i); });
+                Choice(a, {"5", "6", "7", "8", "9"}, [&](std::uint8_t i) { o_.usartBits = std::to_string(5 + i); });
                 return true;
             }
             if (a == "--stop") {
@@ -231,6 +223,15 @@ private:
     }
 
     void Finish() {
+        if (IsUsart()) {
+            // The settings are read as the USART page's Apply reads its fields.
+            try {
+                o_.usart = seq::UsartSettingsFromText(o_.usartSpeed, o_.usartBits, o_.usart.stopBitsIndex,
+                                                      o_.usart.parityIndex, o_.usart.modeIndex);
+            } catch (const std::exception& e) {
+                return Fail("option '--speed': " + std::string(e.what()));
+            }
+        }
         switch (o_.command) {
             case Command::None:
                 return Fail(busWord_ == "usart" ? "usart needs a command: send, listen or bridge" : "no command given");

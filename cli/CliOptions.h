@@ -8,27 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "core/BusSequences.h"
+
 namespace cli {
 
 enum class Command { None, List, UsartSend, UsartListen, UsartBridge, Spi, SpiListen, I2c };
 
 // How read values are written to standard output, one a line.
 enum class ValueBase { Decimal, Hex, Bcd };
-
-struct UsartSettings {
-    std::uint8_t divisor = 77;  // 9600 bit/s
-    std::uint8_t dataBits = 8;
-    std::uint8_t stopBitsIndex = 0;
-    std::uint8_t parityIndex = 0;
-    std::uint8_t modeIndex = 0;
-};
-
-struct SpiSettings {
-    std::uint8_t speedIndex = 1;  // 750 kHz
-    std::uint8_t roleIndex = 1;   // master
-    std::uint8_t modeIndex = 0;
-    std::uint8_t methodIndex = 0;
-};
 
 struct CliOptions {
     Command command = Command::None;
@@ -40,8 +27,12 @@ struct CliOptions {
     Command helpTopic = Command::None;
     std::string helpWord;    // the command word the help is for ("usart", "spi", ...)
 
-    UsartSettings usart;
-    SpiSettings spi;
+    // The USART's speed and data bits as typed, read as the page's Apply
+    // reads them; the rest as the list positions the board takes.
+    std::string usartSpeed = "9600";
+    std::string usartBits = "8";
+    seq::UsartSettings usart;
+    seq::SpiSettings spi{1, 1, 0, 0};  // 750 kHz, master, mode 0, direct
     ValueBase base = ValueBase::Decimal;
     std::vector<std::string> lines;   // LINE arguments
     std::string scriptFile;           // -f FILE ("-" is standard input)

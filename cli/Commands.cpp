@@ -8,19 +8,18 @@
 #include <thread>
 
 #include "app/TraceWriter.h"
-#include "channels/Cp1251.h"
-#include "channels/i2c/I2cLine.h"
-#include "channels/spi/Bcd.h"
-#include "channels/spi/SpiEntryScan.h"
-#include "channels/usart/UsartEntry.h"
 #include "cli/Bridge.h"
-#include "cli/BoardLink.h"
+#include "cli/HidLink.h"
 #include "cli/CliOptions.h"
 #include "cli/JsonText.h"
 #include "cli/ScriptLines.h"
+#include "core/Bcd.h"
+#include "core/BusSequences.h"
+#include "core/I2cLine.h"
+#include "core/SpiEntryScan.h"
+#include "core/UsartEntry.h"
 #include "device/BoardAccess.h"
 #include "device/FindDevice.h"
-#include "device/Messages.h"
 #include "sim/SimPlatform.h"
 
 namespace cli {
@@ -183,27 +182,21 @@ private:
     }
 
     void UsartConfigureAndStart() {
-        const UsartSettings& u = o_.usart;
-        msg::UsartConfigure(link_.record, u.divisor, u.dataBits, u.stopBitsIndex, u.parityIndex, u.modeIndex);
-        link_.Send();
-        msg::UsartStart(link_.record);
-        link_.Send();
+        seq::UsartConfigure(link_, link_.record, o_.usart);
+        seq::UsartStart(link_, link_.record);
         link_.sent.clear();
     }
 
     void UsartSend(const std::vector<Plan>& plans) {
         UsartConfigureAndStart();
         for (const Plan& plan : plans) {
-            for (std::uint8_t b : plan.usartBytes) {
-                msg::UsartTransmit(link_.record, b);
-                link_.Send();
-            }
+            seq::UsartTransmitBytes(link_, link_.record, plan.usartBytes);
             Report(plan, {});
         }
     }
 
     // Polls the board until told to stop, the count is reached or the
-    // time is up. take(record) handles one reply with a value waiting.
+    // time is up. take() acknowledges and returns a waiting value, if any.
     template <typename Take>
     void Listen(Take&& take) {
         using Clock = std::chrono::steady_clock;
@@ -212,15 +205,14 @@ private:
         while (!StopRequested()) {
             if (o_.count && received >= *o_.count) break;
             if (o_.timeout && std::chrono::duration<double>(Clock::now() - start).count() >= *o_.timeout) break;
-            link_.Receive();
-            if (link_.record[9] == 0) {
+            link_.ReceiveRecord(link_.record);
+            const std::optional<std::uint8_t> taken = take();
+            link_.sent.clear();
+            if (!taken) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 continue;
             }
-            const std::uint8_t value = link_.record[8];
-            take();
-            link_.Send();
-            link_.sent.clear();
+            const std::uint8_t value = *taken;
             ++received;
             if (o_.json) {
                 io_.out << "{\"read\":" << JsonString(ValueText(value, o_.base == ValueBase::Decimal && o_.command == Command::UsartListen ? ValueBase::Hex : o_.base)) << "}\n";
@@ -235,50 +227,34 @@ private:
 
     void UsartListen() {
         UsartConfigureAndStart();
-        Listen([&] { msg::UsartAck(link_.record); });
-        msg::UsartStop(link_.record);
-        link_.Send();
+        Listen([&] { return seq::UsartTakeValue(link_, link_.record); });
+        seq::UsartStop(link_, link_.record);
     }
 
     int UsartBridge() {
         UsartConfigureAndStart();
         const int code = RunBridge(link_, o_.link, io_.out, io_.err);
-        msg::UsartStop(link_.record);
-        link_.Send();
+        seq::UsartStop(link_, link_.record);
         return code;
     }
 
     void SpiConfigure() {
-        const SpiSettings& s = o_.spi;
-        msg::SpiConfigure(link_.record, s.speedIndex, s.roleIndex, s.modeIndex, s.methodIndex);
-        link_.Send();
+        seq::SpiConfigure(link_, link_.record, o_.spi);
         link_.sent.clear();
     }
 
     void Spi(const std::vector<Plan>& plans) {
         SpiConfigure();
         for (const Plan& plan : plans) {
-            const SpiEntryScan& scan = plan.spi;
-            bool reading = false;
-            if (scan.address) link_.record[6] = *scan.address;
-            for (const SpiStep& step : scan.steps) {
-                if (step.kind == SpiStep::Kind::Write) {
-                    msg::SpiWrite(link_.record, *scan.address, step.data);
-                } else {
-                    msg::SpiReadRequest(link_.record);
-                    reading = true;
-                }
-                link_.Send();
-            }
-            // As the window's poller: read until a reply has no value waiting,
-            // acknowledging each value.
+            const seq::SpiLineResult sent = seq::SpiSendLine(link_, link_.record, plan.spi);
+            // As the window's poller after a read request: read until a reply
+            // has no value waiting, acknowledging each value.
             std::vector<std::uint8_t> read;
-            while (reading) {
-                link_.Receive();
-                if (link_.record[9] == 0) break;
-                read.push_back(link_.record[8]);
-                msg::SpiAck(link_.record);
-                link_.Send();
+            while (sent.readRequested) {
+                link_.ReceiveRecord(link_.record);
+                const std::optional<std::uint8_t> value = seq::SpiTakeValue(link_, link_.record, seq::SpiAckFor::Master);
+                if (!value) break;
+                read.push_back(*value);
             }
             Report(plan, read);
         }
@@ -286,32 +262,18 @@ private:
 
     void SpiListen() {
         SpiConfigure();
-        Listen([&] { msg::SlaveAck(link_.record); });
-        msg::SpiStop(link_.record);
-        link_.Send();
+        Listen([&] { return seq::SpiTakeValue(link_, link_.record, seq::SpiAckFor::Slave); });
+        seq::SpiStop(link_, link_.record);
     }
 
     void I2c(const std::vector<Plan>& plans) {
-        msg::I2cConfigure(link_.record);
-        link_.Send();
+        seq::I2cConfigure(link_, link_.record);
         link_.sent.clear();
         for (const Plan& plan : plans) {
+            // A failed fetch throws BoardLost in the link, so every byte comes.
             std::vector<std::uint8_t> read;
-            for (const i2c::Step& step : plan.i2c.steps) {
-                switch (step.action) {
-                    case i2c::Action::StartCondition: msg::I2cStartCondition(link_.record); break;
-                    case i2c::Action::WriteByte: msg::I2cWriteByte(link_.record, step.value); break;
-                    case i2c::Action::StopCondition: msg::I2cStopCondition(link_.record); break;
-                    case i2c::Action::ReadBegin: msg::I2cReadBegin(link_.record); break;
-                    case i2c::Action::ReadLast: msg::I2cReadLast(link_.record); break;
-                    case i2c::Action::ReadNext:
-                    case i2c::Action::ReadFinal:
-                        link_.Receive();
-                        read.push_back(link_.record[8]);
-                        continue;
-                }
-                link_.Send();
-            }
+            seq::I2cRunSteps(link_, link_.record, plan.i2c.steps,
+                             [&](std::optional<std::uint8_t> value, bool) { read.push_back(value.value_or(0)); });
             Report(plan, read);
         }
     }
@@ -319,7 +281,7 @@ private:
     const CliOptions& o_;
     Streams io_;
     HIDLibrary<dataexchange_t>& lib_;
-    BoardLink link_;
+    HidLink link_;
 };
 
 }  // namespace

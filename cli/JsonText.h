@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "device/dataexchange.h"
+#include "core/Record.h"
 
 namespace cli {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "HIDLibrary.h"
-#include "dataexchange.h"
+#include "core/Record.h"
 
 struct BoardAccessProblem {
     std::string path;    // the device that would not open

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "HIDLibrary.h"
-#include "dataexchange.h"
+#include "core/Record.h"
 
 // The board's USB manufacturer string.
 inline constexpr const char* ManufacturerText = "velquor@example.org";

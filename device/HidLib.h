@@ -5,6 +5,6 @@
 // are guarded: records go only to the board the last lookup identified.
 
 #include "HIDLibrary.h"
-#include "dataexchange.h"
+#include "core/Record.h"
 
 extern HIDLibrary<dataexchange_t> HidLib;

@@ -2,7 +2,7 @@
 
 #include <QLocale>
 
-#include "log/DateTimeText.h"
+#include "core/DateTimeText.h"
 
 namespace {
 

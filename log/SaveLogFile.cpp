@@ -16,7 +16,7 @@
 #include <unistd.h>
 #endif
 
-#include "ui/PlatformError.h"
+#include "core/PlatformError.h"
 
 namespace {
 

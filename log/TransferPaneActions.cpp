@@ -4,13 +4,13 @@
 #include <QListWidget>
 
 #include "log/AskLogFileName.h"
-#include "log/ControlPictures.h"
+#include "core/ControlPictures.h"
 #include "log/LocalDateTimeText.h"
-#include "log/LogText.h"
+#include "core/LogText.h"
 #include "log/PaneLines.h"
 #include "log/ReceiveMemo.h"
 #include "log/SaveLogFile.h"
-#include "ui/PlatformError.h"
+#include "core/PlatformError.h"
 #include "ui/Unit1.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "device/dataexchange.h"
+#include "core/Record.h"
 #include "sim/SimClock.h"
 #include "sim/SimEeprom.h"
 

@@ -16,6 +16,8 @@
 #include "ui/BoardAccessHint.h"
 #include "device/FindDevice.h"
 #include "device/HidLib.h"
+#include "core/Messages.h"
+#include "core/Protocol.h"
 
 namespace {
 // After the four opening steps, step 4 and step 3 go out on consecutive
@@ -25,7 +27,7 @@ constexpr std::int32_t CadenceStep4 = 10;
 constexpr std::int32_t CadenceStep3 = 11;
 
 void SendIndicator(std::uint8_t step) {
-    Exchange[2] = step;
+    msg::IndicatorStep(Exchange, step);
     HidLib.SendRecord(&Exchange);
 }
 }  // namespace
@@ -35,20 +37,18 @@ void TForm1::Timer1Timer() {
         IndicatorStep = 0;
         StepCounter = 0;
     } else {
-        Exchange[0] = 5;
-        Exchange[1] = 0;
-        for (int i = 3; i <= 8; ++i) Exchange[i] = 0;
+        msg::ServiceHead(Exchange);
 
         // An unanswered probe is not yet an absent board: the lookup may
         // find it (at start-up, or after a bus read left byte 9 clear).
-        const bool answered = Exchange[9] != 0;
+        const bool answered = Exchange[proto::field::Flag] != proto::flag::Clear;
         const bool present = answered || FindDevice();
         if (present) {
             SetPanelText(2, QStringLiteral("Device Connected"));
             // Byte 9 carries the non-zero value that marked the board present
             // into these writes (set here when the lookup did).
             if (!answered) {
-                Exchange[9] = 1;
+                msg::SetFlag(Exchange);
                 ShowBoardAccessHint(*this);  // found: nothing left to explain
             }
             if (IndicatorStep < OpeningSteps) {
@@ -80,9 +80,9 @@ void TForm1::Timer1Timer() {
         }
 
         // Presence probe: the reply's byte 9 decides the next tick.
-        Exchange[9] = 1;
+        msg::SetFlag(Exchange);
         HidLib.SendRecord(&Exchange);
-        Exchange[9] = 0;
+        msg::ClearFlag(Exchange);
         HidLib.ReceiveRecord(&Exchange);
     }
     SetPanelText(6, ClockText(QTime::currentTime()));

@@ -3,7 +3,7 @@
 // overwrites it; it is never cleared, so bytes a message does not set carry
 // over from the previous message or reply.
 
-#include "device/dataexchange.h"
+#include "core/Record.h"
 
 extern dataexchange_t Exchange;
 

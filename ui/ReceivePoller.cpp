@@ -8,6 +8,7 @@
 #include "Unit1.h"
 #include "device/FindDevice.h"
 #include "device/HidLib.h"
+#include "core/Messages.h"
 
 void TForm1::Timer2Timer() {
     if (!FindDevice()) {
@@ -17,7 +18,7 @@ void TForm1::Timer2Timer() {
     // A failed read brought no reply: whatever byte 9 the record still holds
     // (1 right after a read request) is no value, so the tick goes on as for
     // an empty reply.
-    if (!HidLib.ReceiveRecord(&Exchange)) Exchange[9] = 0;
+    if (!HidLib.ReceiveRecord(&Exchange)) msg::ClearFlag(Exchange);
     switch (ActiveChannel) {
         case 1: UsartReceiveTick(); break;
         case 2: SpiReceiveTick(2); break;

@@ -20,7 +20,7 @@
 #include "Controls.h"
 #include "ErrorBox.h"
 #include "FormBuilders.h"
-#include "PlatformError.h"
+#include "core/PlatformError.h"
 #include "Theme.h"
 #include "TransferList.h"
 

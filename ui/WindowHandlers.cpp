@@ -9,7 +9,7 @@
 #include "channels/spi/AutoSendToggle.h"
 #include "device/FindDevice.h"
 #include "device/HidLib.h"
-#include "device/Messages.h"
+#include "core/Messages.h"
 
 // The record still holds its load-time contents, so with byte 9 set this
 // is the Greeting. No reply is read: byte 9 goes back to 0, so the first
@@ -18,7 +18,7 @@ void TForm1::FormCreate() {
     FindDevice();
     msg::Greeting(Exchange);
     HidLib.SendRecord(&Exchange);
-    Exchange[9] = 0;
+    msg::ClearFlag(Exchange);
 }
 
 // Auto-send and the BCD base end here, and their buttons say so: a caption

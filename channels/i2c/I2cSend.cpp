@@ -6,33 +6,16 @@
 #include "log/ReceiveMemo.h"
 #include <QPushButton>
 
-#include "channels/i2c/I2cLine.h"
-#include "channels/spi/Bcd.h"
+#include "core/I2cLine.h"
+#include "core/Bcd.h"
 #include "channels/spi/PaneLines.h"
 #include "device/FindDevice.h"
-#include "device/HidLib.h"
-#include "device/Messages.h"
+#include "core/BusSequences.h"
 #include "ui/ChannelState.h"
 #include "ui/Exchange.h"
-#include "ui/PlatformError.h"
+#include "ui/HidBoardLink.h"
+#include "core/PlatformError.h"
 #include "ui/Unit1.h"
-
-namespace {
-
-// Fetches the next byte of a read and shows it as a line of the receive pane
-// in the base in force. A fetch that failed brought no byte: its line reads
-// "--", so the pane still holds one line per byte asked for. True when a
-// byte came.
-bool FetchByteRead(ReceiveMemo* pane) {
-    if (!HidLib.ReceiveRecord(&Exchange)) {
-        AppendReceiveLine(pane, QStringLiteral("--"));
-        return false;
-    }
-    AppendReceiveLine(pane, QString::fromStdString(ReceivedValueText(Exchange[8], BcdView == 1)));
-    return true;
-}
-
-}  // namespace
 
 void TForm1::I_SendClick() {
     // The whole line is checked first: a line with an error is refused
@@ -49,36 +32,18 @@ void TForm1::I_SendClick() {
     ActiveChannel = 3;
     AppendTransmitLine(I_Trans, typed);
 
-    for (const i2c::Step& step : scan.steps) {
-        switch (step.action) {
-            case i2c::Action::StartCondition:
-                msg::I2cStartCondition(Exchange);
-                HidLib.SendRecord(&Exchange);
-                break;
-            case i2c::Action::WriteByte:
-                msg::I2cWriteByte(Exchange, step.value);
-                HidLib.SendRecord(&Exchange);
-                break;
-            case i2c::Action::StopCondition:
-                msg::I2cStopCondition(Exchange);
-                HidLib.SendRecord(&Exchange);
-                break;
-            case i2c::Action::ReadBegin:
-                msg::I2cReadBegin(Exchange);
-                HidLib.SendRecord(&Exchange);
-                break;
-            case i2c::Action::ReadLast:
-                msg::I2cReadLast(Exchange);
-                HidLib.SendRecord(&Exchange);
-                break;
-            case i2c::Action::ReadNext:
-                FetchByteRead(I_Rec);
-                break;
-            case i2c::Action::ReadFinal:
-                if (FetchByteRead(I_Rec)) SetPanelText(4, QStringLiteral("R <----"));
-                break;
-        }
-    }
+    // Every byte asked for becomes a line of the receive pane in the base in
+    // force; a fetch that failed brought no byte and its line reads "--", so
+    // the pane still holds one line per byte asked for.
+    seq::I2cRunSteps(HidBoardLink(), Exchange, scan.steps,
+                     [this](std::optional<std::uint8_t> value, bool last) {
+                         if (!value) {
+                             AppendReceiveLine(I_Rec, QStringLiteral("--"));
+                             return;
+                         }
+                         AppendReceiveLine(I_Rec, QString::fromStdString(ReceivedValueText(*value, BcdView == 1)));
+                         if (last) SetPanelText(4, QStringLiteral("R <----"));
+                     });
     I_Save->setEnabled(true);
     SetPanelText(5, QStringLiteral("T ---->"));
 }

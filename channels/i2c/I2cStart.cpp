@@ -4,10 +4,10 @@
 #include <QPushButton>
 
 #include "device/FindDevice.h"
-#include "device/HidLib.h"
-#include "device/Messages.h"
+#include "core/BusSequences.h"
 #include "ui/ChannelState.h"
 #include "ui/Exchange.h"
+#include "ui/HidBoardLink.h"
 #include "ui/Unit1.h"
 
 void TForm1::I_StartClick() {
@@ -16,8 +16,7 @@ void TForm1::I_StartClick() {
         return;
     }
     if (!I2cRunning) {
-        msg::I2cConfigure(Exchange);
-        HidLib.SendRecord(&Exchange);
+        seq::I2cConfigure(HidBoardLink(), Exchange);
         I_Auto->setEnabled(true);
         I_Send->setEnabled(true);
         I_Start->setText(QStringLiteral("Stop"));
@@ -25,8 +24,7 @@ void TForm1::I_StartClick() {
         ActiveChannel = 3;
         I2cRunning = 1;
     } else {
-        msg::I2cDisable(Exchange);
-        HidLib.SendRecord(&Exchange);
+        seq::I2cDisable(HidBoardLink(), Exchange);
         I_Auto->setEnabled(false);
         I_Send->setEnabled(false);
         I_Start->setText(QStringLiteral("Start"));

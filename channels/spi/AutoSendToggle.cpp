@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "ui/ChannelState.h"
-#include "ui/StrToInt.h"
+#include "core/StrToInt.h"
 
 namespace {
 

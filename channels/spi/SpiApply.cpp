@@ -6,10 +6,10 @@
 #include <QTimer>
 
 #include "device/FindDevice.h"
-#include "device/HidLib.h"
-#include "device/Messages.h"
+#include "core/BusSequences.h"
 #include "ui/ChannelState.h"
 #include "ui/Exchange.h"
+#include "ui/HidBoardLink.h"
 #include "ui/Unit1.h"
 
 void TForm1::S_ApplyClick() {
@@ -19,11 +19,11 @@ void TForm1::S_ApplyClick() {
     }
     if (!SpiRunning) {
         const bool slave = S_Mode1->currentIndex() == 0;
-        msg::SpiConfigure(Exchange, static_cast<std::uint8_t>(S_Speed->currentIndex()),
-                          static_cast<std::uint8_t>(S_Mode1->currentIndex()),
-                          static_cast<std::uint8_t>(S_Mode2->currentIndex()),
-                          static_cast<std::uint8_t>(S_Method->currentIndex()));
-        HidLib.SendRecord(&Exchange);
+        seq::SpiConfigure(HidBoardLink(), Exchange,
+                          {static_cast<std::uint8_t>(S_Speed->currentIndex()),
+                           static_cast<std::uint8_t>(S_Mode1->currentIndex()),
+                           static_cast<std::uint8_t>(S_Mode2->currentIndex()),
+                           static_cast<std::uint8_t>(S_Method->currentIndex())});
         // A slave cannot start a transfer, so it has nothing to repeat.
         S_Auto->setEnabled(!slave);
         S_Send->setEnabled(true);
@@ -35,8 +35,7 @@ void TForm1::S_ApplyClick() {
         ActiveChannel = slave ? 3 : 2;
         SpiRunning = 1;
     } else {
-        msg::SpiStop(Exchange);
-        HidLib.SendRecord(&Exchange);
+        seq::SpiStop(HidBoardLink(), Exchange);
         S_Auto->setEnabled(false);
         S_Send->setEnabled(false);
         Timer2->stop();

@@ -4,25 +4,24 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
-#include "channels/spi/Bcd.h"
+#include "core/Bcd.h"
 #include "channels/spi/PaneLines.h"
-#include "device/HidLib.h"
-#include "device/Messages.h"
+#include "core/BusSequences.h"
 #include "ui/ChannelState.h"
 #include "ui/Exchange.h"
+#include "ui/HidBoardLink.h"
 #include "ui/Unit1.h"
 
 // ackSelector 2: master after a read request; the poller stops at the first
 // reply with nothing waiting. 4: slave; the poller keeps running.
 void TForm1::SpiReceiveTick(unsigned char ackSelector) {
-    if (Exchange[9] == 0) {
-        if (ackSelector != 4) Timer2->stop();
+    const bool slave = ackSelector == 4;
+    const std::optional<std::uint8_t> value =
+        seq::SpiTakeValue(HidBoardLink(), Exchange, slave ? seq::SpiAckFor::Slave : seq::SpiAckFor::Master);
+    if (!value) {
+        if (!slave) Timer2->stop();
         return;
     }
     SetPanelText(4, QStringLiteral("R <----"));
-    AppendReceiveLine(S_Rec, QString::fromStdString(ReceivedValueText(Exchange[8], BcdView != 0)));
-    // Byte 8 keeps the value; the rest of the reply goes out with the ack.
-    if (ackSelector == 4) msg::SlaveAck(Exchange);
-    else msg::SpiAck(Exchange);
-    HidLib.SendRecord(&Exchange);
+    AppendReceiveLine(S_Rec, QString::fromStdString(ReceivedValueText(*value, BcdView != 0)));
 }

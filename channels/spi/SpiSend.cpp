@@ -6,14 +6,14 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "channels/Cp1251.h"
+#include "core/Cp1251.h"
 #include "channels/spi/PaneLines.h"
-#include "channels/spi/SpiEntryScan.h"
+#include "core/SpiEntryScan.h"
 #include "device/FindDevice.h"
-#include "device/HidLib.h"
-#include "device/Messages.h"
+#include "core/BusSequences.h"
 #include "ui/ChannelState.h"
 #include "ui/Exchange.h"
+#include "ui/HidBoardLink.h"
 #include "ui/Unit1.h"
 
 void TForm1::S_SendClick() {
@@ -29,17 +29,8 @@ void TForm1::S_SendClick() {
     AppendTransmitLine(S_Trans, typed);
 
     const SpiEntryScan scan = ScanSpiEntry(EncodeCp1251(typed.toStdU16String()));
-    if (scan.address) Exchange[6] = *scan.address;
-    for (const SpiStep& step : scan.steps) {
-        if (step.kind == SpiStep::Kind::Write) {
-            msg::SpiWrite(Exchange, *scan.address, step.data);
-            HidLib.SendRecord(&Exchange);
-        } else {
-            msg::SpiReadRequest(Exchange);
-            HidLib.SendRecord(&Exchange);
-            Timer2->start();
-        }
-    }
+    // A read request's reply comes through the poller.
+    if (seq::SpiSendLine(HidBoardLink(), Exchange, scan).readRequested) Timer2->start();
     if (scan.stepCounter) StepCounter = *scan.stepCounter;
     // What was sent stays sent; the error ends the handler before the marks.
     if (scan.error) throw *scan.error;

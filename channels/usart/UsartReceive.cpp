@@ -3,17 +3,16 @@
 
 #include <QPlainTextEdit>
 
-#include "UsartReceiveLine.h"
-#include "device/HidLib.h"
-#include "device/Messages.h"
+#include "core/UsartReceiveLine.h"
+#include "core/BusSequences.h"
 #include "ui/ChannelState.h"
 #include "ui/Exchange.h"
+#include "ui/HidBoardLink.h"
 #include "ui/Unit1.h"
 
 void TForm1::UsartReceiveTick() {
-    if (Exchange[9] == 0) return;
+    const std::optional<std::uint8_t> value = seq::UsartTakeValue(HidBoardLink(), Exchange);
+    if (!value) return;
     SetPanelText(4, QStringLiteral("R <----"));
-    U_Rec->appendPlainText(QString::fromStdU16String(UsartReceiveLine(Exchange[8], UsartHexView != 0)));
-    msg::UsartAck(Exchange);
-    HidLib.SendRecord(&Exchange);
+    U_Rec->appendPlainText(QString::fromStdU16String(UsartReceiveLine(*value, UsartHexView != 0)));
 }

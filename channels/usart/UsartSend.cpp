@@ -6,13 +6,13 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "UsartEntry.h"
-#include "channels/Cp1251.h"
+#include "core/UsartEntry.h"
+#include "core/Cp1251.h"
 #include "device/FindDevice.h"
-#include "device/HidLib.h"
-#include "device/Messages.h"
+#include "core/BusSequences.h"
 #include "ui/ChannelState.h"
 #include "ui/Exchange.h"
+#include "ui/HidBoardLink.h"
 #include "ui/Unit1.h"
 
 void TForm1::U_SendClick() {
@@ -30,13 +30,7 @@ void TForm1::U_SendClick() {
         ActiveChannel = 0;
         return;
     }
-    Exchange[0] = 1;
-    Exchange[2] = 2;
-
-    for (const std::uint8_t byte : scan.bytes) {
-        msg::UsartTransmit(Exchange, byte);
-        HidLib.SendRecord(&Exchange);
-    }
+    seq::UsartTransmitBytes(HidBoardLink(), Exchange, scan.bytes);
     if (scan.stepCounter) StepCounter = *scan.stepCounter;
     U_Trans->addItem(entry);
 

@@ -7,7 +7,7 @@
 
 #include "SimFixture.h"
 #include "device/FindDevice.h"
-#include "device/Messages.h"
+#include "core/Messages.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "device/HIDLibrary.h"
-#include "device/dataexchange.h"
+#include "core/Record.h"
 #include "sim/SimPlatform.h"
 
 class SimLibraryTest : public ::testing::Test {

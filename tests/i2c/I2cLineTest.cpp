@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "channels/i2c/I2cLine.h"
+#include "core/I2cLine.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "log/ControlPictures.h"
-#include "log/DateTimeText.h"
-#include "log/LogText.h"
+#include "core/ControlPictures.h"
+#include "core/DateTimeText.h"
+#include "core/LogText.h"
 
 using namespace std::string_literals;
 

@@ -23,7 +23,7 @@
 #include <string>
 
 #include "log/SaveLogFile.h"
-#include "ui/PlatformError.h"
+#include "core/PlatformError.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // Drives a SimBoard the way the host does: one record carried from message to
 // message, each reply overwriting it.
 
-#include "device/Messages.h"
+#include "core/Messages.h"
 #include "sim/SimBoard.h"
 
 struct HostSide {

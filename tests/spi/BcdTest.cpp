@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "channels/spi/Bcd.h"
+#include "core/Bcd.h"
 
 namespace {
 

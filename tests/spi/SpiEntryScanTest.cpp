@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "channels/spi/SpiEntryScan.h"
+#include "core/SpiEntryScan.h"
 
 namespace {
 

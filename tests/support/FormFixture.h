@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "device/dataexchange.h"
+#include "core/Record.h"
 #include "sim/SimBoard.h"
 #include "sim/SimPlatform.h"
 #include "ui/Unit1.h"

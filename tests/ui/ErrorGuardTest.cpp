@@ -10,7 +10,7 @@
 
 #include "FormFixture.h"
 #include "ui/ChannelState.h"
-#include "ui/PlatformError.h"
+#include "core/PlatformError.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "ui/ErrorText.h"
-#include "ui/PlatformError.h"
-#include "ui/StrToInt.h"
+#include "core/PlatformError.h"
+#include "core/StrToInt.h"
 
 using namespace std::string_literals;
 

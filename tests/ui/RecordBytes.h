@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "device/dataexchange.h"
+#include "core/Record.h"
 
 using RecordBytes = std::array<std::uint8_t, 10>;
 

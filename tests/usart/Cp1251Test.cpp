@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "channels/Cp1251.h"
+#include "core/Cp1251.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <climits>
 #include <string>
 
-#include "channels/usart/SpeedDivisor.h"
-#include "ui/PlatformError.h"
-#include "ui/StrToInt.h"
+#include "core/SpeedDivisor.h"
+#include "core/PlatformError.h"
+#include "core/StrToInt.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "channels/usart/UsartEntry.h"
+#include "core/UsartEntry.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "channels/usart/UsartReceiveLine.h"
+#include "core/UsartReceiveLine.h"
 
 namespace {
 

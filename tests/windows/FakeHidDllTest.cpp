@@ -8,7 +8,7 @@
 
 #include "TempFile.h"
 #include "device/HIDLibrary.h"
-#include "device/dataexchange.h"
+#include "core/Record.h"
 #include "device/windows/WinHidPlatform.h"
 
 using device::WinHidPlatform;

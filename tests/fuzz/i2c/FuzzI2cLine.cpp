@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "channels/i2c/I2cLine.h"
+#include "core/I2cLine.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "channels/Cp1251.h"
-#include "log/ControlPictures.h"
-#include "log/DateTimeText.h"
-#include "log/LogText.h"
+#include "core/Cp1251.h"
+#include "core/ControlPictures.h"
+#include "core/DateTimeText.h"
+#include "core/LogText.h"
 
 namespace {
 

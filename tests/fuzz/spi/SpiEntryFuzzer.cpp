@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "channels/spi/Bcd.h"
-#include "channels/spi/SpiEntryScan.h"
+#include "core/Bcd.h"
+#include "core/SpiEntryScan.h"
 
 namespace {
 

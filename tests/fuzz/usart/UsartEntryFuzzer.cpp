@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "channels/usart/SpeedDivisor.h"
-#include "channels/usart/UsartEntry.h"
-#include "ui/PlatformError.h"
-#include "ui/StrToInt.h"
+#include "core/SpeedDivisor.h"
+#include "core/UsartEntry.h"
+#include "core/PlatformError.h"
+#include "core/StrToInt.h"
 
 namespace {
 

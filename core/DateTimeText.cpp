@@ -1,4 +1,4 @@
-#include "log/DateTimeText.h"
+#include "core/DateTimeText.h"
 
 std::u16string DateTimeText(std::u16string_view shortDate, std::u16string_view longTime,
                             long long msecsSinceMidnight) {

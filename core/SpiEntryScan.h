@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "channels/HexField.h"
-#include "ui/PlatformError.h"
+#include "core/HexField.h"
+#include "core/PlatformError.h"
 
 struct SpiStep {
     enum class Kind { Write, ReadRequest };

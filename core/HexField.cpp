@@ -1,4 +1,4 @@
-#include "channels/HexField.h"
+#include "core/HexField.h"
 
 namespace {
 

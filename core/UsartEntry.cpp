@@ -1,4 +1,4 @@
-#include "UsartEntry.h"
+#include "core/UsartEntry.h"
 
 #include <algorithm>
 #include <limits>

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/PlatformError.h"
+#include "core/PlatformError.h"
 
 struct UsartEntryScan {
     // Data bytes of the UsartTransmit messages, in sending order.

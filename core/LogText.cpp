@@ -1,6 +1,6 @@
-#include "log/LogText.h"
+#include "core/LogText.h"
 
-#include "channels/Cp1251.h"
+#include "core/Cp1251.h"
 
 std::string BuildLogText(std::u16string_view headerWord, std::u16string_view dateTime,
                          const std::vector<std::u16string>& transmitLines, std::u16string_view receiveText) {

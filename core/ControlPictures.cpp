@@ -1,4 +1,4 @@
-#include "log/ControlPictures.h"
+#include "core/ControlPictures.h"
 
 std::u16string RestoreControlCharacters(std::u16string_view shown) {
     std::u16string text(shown);

@@ -1,8 +1,8 @@
-#include "channels/i2c/I2cLine.h"
+#include "core/I2cLine.h"
 
-#include "channels/HexField.h"
-#include "ui/PlatformError.h"
-#include "ui/StrToInt.h"
+#include "core/HexField.h"
+#include "core/PlatformError.h"
+#include "core/StrToInt.h"
 
 namespace i2c {
 namespace {

@@ -1,11 +1,12 @@
 #pragma once
-// One setter per board message. Each sets exactly the bytes its message
+// One setter per board message, written with the protocol's names
+// (core/Protocol.h). Each sets exactly the bytes its message
 // defines and leaves every other byte of the record as it stands, because the
 // board sees the carried-over bytes too.
 
 #include <cstdint>
 
-#include "dataexchange.h"
+#include "core/Record.h"
 
 namespace msg {
 
@@ -17,6 +18,9 @@ void UsartConfigure(dataexchange_t& r, std::uint8_t divisor, std::uint8_t dataBi
                     std::uint8_t stopBitsIndex, std::uint8_t parityIndex, std::uint8_t modeIndex);
 void UsartStart(dataexchange_t& r);
 void UsartStop(dataexchange_t& r);
+// Selects transmission (command and operation) without a data byte; an
+// entry with nothing to send still leaves the record selected this way.
+void UsartTransmitSelect(dataexchange_t& r);
 void UsartTransmit(dataexchange_t& r, std::uint8_t value);
 void UsartAck(dataexchange_t& r);
 
@@ -24,6 +28,8 @@ void UsartAck(dataexchange_t& r);
 void SpiConfigure(dataexchange_t& r, std::uint8_t speedIndex, std::uint8_t roleIndex,
                   std::uint8_t modeIndex, std::uint8_t methodIndex);
 void SpiStop(dataexchange_t& r);
+// The line's memory address alone, set before its writes and reads.
+void SpiAddress(dataexchange_t& r, std::uint8_t address);
 void SpiWrite(dataexchange_t& r, std::uint8_t address, std::uint8_t value);
 void SpiReadRequest(dataexchange_t& r);
 void SpiAck(dataexchange_t& r);
@@ -40,6 +46,13 @@ void I2cReadLast(dataexchange_t& r);
 
 // Service messages of the connection monitor and page changes.
 void Indicator(dataexchange_t& r, std::uint8_t step);
+// The parts the connection monitor sets on their own: the service head
+// (command, selector, bytes 3-8 cleared), the indicator step alone, and the
+// flag byte set or cleared around the presence probe.
+void ServiceHead(dataexchange_t& r);
+void IndicatorStep(dataexchange_t& r, std::uint8_t step);
+void SetFlag(dataexchange_t& r);
+void ClearFlag(dataexchange_t& r);
 void PresencePoll(dataexchange_t& r);
 void Release(dataexchange_t& r);
 

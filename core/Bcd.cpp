@@ -1,4 +1,4 @@
-#include "channels/spi/Bcd.h"
+#include "core/Bcd.h"
 
 std::optional<std::uint8_t> FromBcd(std::uint8_t b) {
     const unsigned tens = b >> 4;

@@ -1,6 +1,6 @@
-#include "UsartReceiveLine.h"
+#include "core/UsartReceiveLine.h"
 
-#include "channels/Cp1251.h"
+#include "core/Cp1251.h"
 
 std::u16string UsartReceiveLine(unsigned char value, bool hexView) {
     if (hexView) {

@@ -1,8 +1,8 @@
-#include "SpeedDivisor.h"
+#include "core/SpeedDivisor.h"
 
 #include <string>
 
-#include "ui/PlatformError.h"
+#include "core/PlatformError.h"
 
 std::int32_t UsartSpeedDivisor(std::int32_t speed) {
     // 16 x speed wraps like the board's 32-bit arithmetic; doing it unsigned

@@ -1,4 +1,4 @@
-#include "channels/spi/SpiEntryScan.h"
+#include "core/SpiEntryScan.h"
 
 namespace {
 

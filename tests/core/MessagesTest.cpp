@@ -4,7 +4,7 @@
 #include <map>
 #include <vector>
 
-#include "device/Messages.h"
+#include "core/Messages.h"
 
 namespace {
 
@@ -22,11 +22,13 @@ const std::vector<MessageCase>& Cases() {
         {"UsartStart", msg::UsartStart, {{0, 1}, {2, 1}}},
         {"UsartStop", msg::UsartStop, {{0, 1}, {2, 0}}},
         {"UsartTransmit", [](dataexchange_t& r) { msg::UsartTransmit(r, 0x41); }, {{0, 1}, {2, 2}, {7, 0x41}}},
+        {"UsartTransmitSelect", msg::UsartTransmitSelect, {{0, 1}, {2, 2}}},
         {"UsartAck", msg::UsartAck, {{0, 6}, {1, 1}, {8, 0}, {9, 0}}},
         {"SpiConfigure", [](dataexchange_t& r) { msg::SpiConfigure(r, 6, 1, 3, 1); },
          {{0, 0}, {1, 2}, {2, 6}, {3, 1}, {4, 3}, {5, 1}}},
         {"SpiStop", msg::SpiStop, {{0, 2}, {1, 0}, {2, 0}}},
         {"SpiWrite", [](dataexchange_t& r) { msg::SpiWrite(r, 0x10, 0x5A); }, {{0, 2}, {2, 1}, {6, 0x10}, {7, 0x5A}}},
+        {"SpiAddress", [](dataexchange_t& r) { msg::SpiAddress(r, 0x3F); }, {{6, 0x3F}}},
         {"SpiReadRequest", msg::SpiReadRequest, {{0, 6}, {1, 2}, {9, 1}}},
         {"SpiAck", msg::SpiAck, {{0, 6}, {1, 2}, {9, 0}}},
         {"SlaveAck", msg::SlaveAck, {{0, 6}, {1, 4}, {9, 0}}},
@@ -41,6 +43,10 @@ const std::vector<MessageCase>& Cases() {
          {{0, 5}, {1, 0}, {2, 4}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}}},
         {"PresencePoll", msg::PresencePoll, {{0, 5}, {1, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}, {9, 1}}},
         {"Release", msg::Release, {{0, 5}, {2, 6}}},
+        {"ServiceHead", msg::ServiceHead, {{0, 5}, {1, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}}},
+        {"IndicatorStep", [](dataexchange_t& r) { msg::IndicatorStep(r, 3); }, {{2, 3}}},
+        {"SetFlag", msg::SetFlag, {{9, 1}}},
+        {"ClearFlag", msg::ClearFlag, {{9, 0}}},
     };
     return cases;
 }

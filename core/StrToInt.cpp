@@ -1,6 +1,6 @@
-#include "StrToInt.h"
+#include "core/StrToInt.h"
 
-#include "PlatformError.h"
+#include "core/PlatformError.h"
 
 namespace {
 

@@ -1,0 +1,128 @@
+#include "core/BusSequences.h"
+
+#include "core/Messages.h"
+#include "core/Protocol.h"
+#include "core/SpeedDivisor.h"
+#include "core/StrToInt.h"
+
+namespace seq {
+
+using namespace proto;
+
+UsartSettings UsartSettingsFromText(const std::string& speed, const std::string& dataBits,
+                                    std::uint8_t stopBitsIndex, std::uint8_t parityIndex,
+                                    std::uint8_t modeIndex) {
+    UsartSettings s;
+    s.divisor = UsartSpeedDivisorByte(StrToInt(speed));
+    s.dataBits = static_cast<std::uint8_t>(StrToInt(dataBits));
+    s.stopBitsIndex = stopBitsIndex;
+    s.parityIndex = parityIndex;
+    s.modeIndex = modeIndex;
+    return s;
+}
+
+void StageUsartConfigure(dataexchange_t& r, const UsartSettings& s) {
+    msg::UsartConfigure(r, s.divisor, s.dataBits, s.stopBitsIndex, s.parityIndex, s.modeIndex);
+}
+
+bool UsartConfigure(BoardLink& link, dataexchange_t& r, const UsartSettings& s) {
+    StageUsartConfigure(r, s);
+    return link.SendRecord(r);
+}
+
+bool UsartStart(BoardLink& link, dataexchange_t& r) {
+    msg::UsartStart(r);
+    return link.SendRecord(r);
+}
+
+bool UsartStop(BoardLink& link, dataexchange_t& r) {
+    msg::UsartStop(r);
+    return link.SendRecord(r);
+}
+
+bool UsartTransmitBytes(BoardLink& link, dataexchange_t& r, const std::vector<std::uint8_t>& bytes) {
+    msg::UsartTransmitSelect(r);
+    bool all = true;
+    for (const std::uint8_t byte : bytes) {
+        msg::UsartTransmit(r, byte);
+        all = link.SendRecord(r) && all;
+    }
+    return all;
+}
+
+std::optional<std::uint8_t> UsartTakeValue(BoardLink& link, dataexchange_t& r) {
+    if (r[field::Flag] == flag::Clear) return std::nullopt;
+    const std::uint8_t value = r[field::Value];
+    msg::UsartAck(r);
+    link.SendRecord(r);
+    return value;
+}
+
+bool SpiConfigure(BoardLink& link, dataexchange_t& r, const SpiSettings& s) {
+    msg::SpiConfigure(r, s.speedIndex, s.roleIndex, s.modeIndex, s.methodIndex);
+    return link.SendRecord(r);
+}
+
+bool SpiStop(BoardLink& link, dataexchange_t& r) {
+    msg::SpiStop(r);
+    return link.SendRecord(r);
+}
+
+SpiLineResult SpiSendLine(BoardLink& link, dataexchange_t& r, const SpiEntryScan& scan) {
+    SpiLineResult result;
+    if (scan.address) msg::SpiAddress(r, *scan.address);
+    for (const SpiStep& step : scan.steps) {
+        if (step.kind == SpiStep::Kind::Write) {
+            msg::SpiWrite(r, *scan.address, step.data);
+        } else {
+            msg::SpiReadRequest(r);
+            result.readRequested = true;
+        }
+        link.SendRecord(r);
+    }
+    return result;
+}
+
+std::optional<std::uint8_t> SpiTakeValue(BoardLink& link, dataexchange_t& r, SpiAckFor who) {
+    if (r[field::Flag] == flag::Clear) return std::nullopt;
+    // Byte 8 keeps the value; the rest of the reply goes out with the ack.
+    const std::uint8_t value = r[field::Value];
+    if (who == SpiAckFor::Slave) msg::SlaveAck(r);
+    else msg::SpiAck(r);
+    link.SendRecord(r);
+    return value;
+}
+
+bool I2cConfigure(BoardLink& link, dataexchange_t& r) {
+    msg::I2cConfigure(r);
+    return link.SendRecord(r);
+}
+
+bool I2cDisable(BoardLink& link, dataexchange_t& r) {
+    msg::I2cDisable(r);
+    return link.SendRecord(r);
+}
+
+void I2cRunSteps(BoardLink& link, dataexchange_t& r, const std::vector<i2c::Step>& steps,
+                 const I2cByteSink& sink) {
+    for (const i2c::Step& step : steps) {
+        switch (step.action) {
+            case i2c::Action::StartCondition: msg::I2cStartCondition(r); break;
+            case i2c::Action::WriteByte: msg::I2cWriteByte(r, step.value); break;
+            case i2c::Action::StopCondition: msg::I2cStopCondition(r); break;
+            case i2c::Action::ReadBegin: msg::I2cReadBegin(r); break;
+            case i2c::Action::ReadLast: msg::I2cReadLast(r); break;
+            case i2c::Action::ReadNext:
+            case i2c::Action::ReadFinal: {
+                // A failed fetch brought no byte; the read still goes on.
+                std::optional<std::uint8_t> value;
+                if (link.ReceiveRecord(r)) value = r[field::Value];
+                sink(value, step.action == i2c::Action::ReadFinal);
+                continue;
+            }
+        }
+        link.SendRecord(r);
+    }
+}
+
+}  // namespace seq

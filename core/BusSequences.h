@@ -1,0 +1,92 @@
+#pragma once
+// The message sequences that carry out each bus operation over a BoardLink,
+// on a record the caller owns and keeps between calls (bytes a message does
+// not set carry over). The window and the command-line program both run
+// these, so what goes on the wire is decided in one place. None of them looks
+// the board up: callers decide when to.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/BoardLink.h"
+#include "core/I2cLine.h"
+#include "core/SpiEntryScan.h"
+
+namespace seq {
+
+// --- USART ---------------------------------------------------------------
+
+// The line settings as the board takes them: speed as its divisor byte, the
+// other fields as list positions (data bits as the number itself).
+struct UsartSettings {
+    std::uint8_t divisor = 0;
+    std::uint8_t dataBits = 8;
+    std::uint8_t stopBitsIndex = 0;
+    std::uint8_t parityIndex = 0;
+    std::uint8_t modeIndex = 0;
+};
+
+// Reads the speed and data-bits texts as the Apply button does: integer
+// conversion, then the divisor's range check. Raises PlatformError with the
+// text the user sees.
+UsartSettings UsartSettingsFromText(const std::string& speed, const std::string& dataBits,
+                                    std::uint8_t stopBitsIndex, std::uint8_t parityIndex,
+                                    std::uint8_t modeIndex);
+
+// Puts the configuration into the record (the window does this before its
+// lookup, so a failed lookup leaves it there as well).
+void StageUsartConfigure(dataexchange_t& r, const UsartSettings& s);
+bool UsartConfigure(BoardLink& link, dataexchange_t& r, const UsartSettings& s);
+bool UsartStart(BoardLink& link, dataexchange_t& r);
+bool UsartStop(BoardLink& link, dataexchange_t& r);
+// One UsartTransmit per byte, in order; the record is selected for
+// transmission even when there are no bytes. True when every byte went out.
+bool UsartTransmitBytes(BoardLink& link, dataexchange_t& r, const std::vector<std::uint8_t>& bytes);
+// After a read: when the reply carries a value, acknowledges it and returns
+// it; nothing (and nothing sent) when no value waits.
+std::optional<std::uint8_t> UsartTakeValue(BoardLink& link, dataexchange_t& r);
+
+// --- SPI -----------------------------------------------------------------
+
+struct SpiSettings {
+    std::uint8_t speedIndex = 0;
+    std::uint8_t roleIndex = 0;  // 0 slave, 1 master
+    std::uint8_t modeIndex = 0;
+    std::uint8_t methodIndex = 0;
+};
+
+bool SpiConfigure(BoardLink& link, dataexchange_t& r, const SpiSettings& s);
+bool SpiStop(BoardLink& link, dataexchange_t& r);
+
+struct SpiLineResult {
+    // A read request went out: the reply comes through polling.
+    bool readRequested = false;
+};
+// The writes and read requests of a scanned line, in order, to its address.
+// The scan's error is not raised here: what was sent stays sent.
+SpiLineResult SpiSendLine(BoardLink& link, dataexchange_t& r, const SpiEntryScan& scan);
+
+// Who is acknowledged after a read: the master after its read request, or
+// the slave whose outside master clocked bytes in.
+enum class SpiAckFor : std::uint8_t { Master, Slave };
+// After a read: acknowledges and returns a waiting value; nothing otherwise.
+std::optional<std::uint8_t> SpiTakeValue(BoardLink& link, dataexchange_t& r, SpiAckFor who);
+
+// --- I2C -----------------------------------------------------------------
+
+bool I2cConfigure(BoardLink& link, dataexchange_t& r);
+bool I2cDisable(BoardLink& link, dataexchange_t& r);
+
+// One byte asked for by a read step: its value, or nothing when the fetch
+// failed. last: the step that ends the read.
+using I2cByteSink = std::function<void(std::optional<std::uint8_t> value, bool last)>;
+
+// Carries out a scanned line's steps in order (the caller has refused a line
+// with an error). Each read step reports its byte through sink.
+void I2cRunSteps(BoardLink& link, dataexchange_t& r, const std::vector<i2c::Step>& steps,
+                 const I2cByteSink& sink);
+
+}  // namespace seq
