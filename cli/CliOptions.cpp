@@ -71,7 +71,8 @@ private:
             o_.json = true;
         } else if (a == "--help" || a == "-h") {
             o_.help = true;
-            o_.helpTopic = o_.command;
+            // "usart --help" before its command word: the usart commands' settings.
+            o_.helpTopic = o_.command == Command::None && busWord_ == "usart" ? Command::UsartSend : o_.command;
         } else if (a == "--version") {
             o_.version = true;
         } else if (!CommandOption(a)) {
