@@ -22,7 +22,7 @@
 #include "core/LogText.h"
 #include "log/ReceiveMemo.h"
 #include "log/SaveLogFile.h"
-#include "ui/TransferList.h"
+#include "log/TransferList.h"
 
 namespace {
 

@@ -1,6 +1,10 @@
 #include "SimBoard.h"
 
+#include "core/Protocol.h"
+
 namespace sim {
+
+using namespace proto;
 
 namespace {
 
@@ -17,25 +21,25 @@ void SimBoard::Write(const dataexchange_t& record) {
     Remember(trace_, TraceEntry{Direction::Written, record});
     last_ = record;
     context_ = ReadContext::Polling;
-    switch (record[0]) {
-        case 0: Configure(record); break;
-        case 1: Usart(record); break;
-        case 2: Spi(record); break;
-        case 3: I2c(record); break;
-        case 5: Service(record); break;
-        case 6: Fetch(record); break;
+    switch (record[field::Command]) {
+        case command::Configure: Configure(record); break;
+        case command::Usart: Usart(record); break;
+        case command::Spi: Spi(record); break;
+        case command::I2c: I2c(record); break;
+        case command::Service: Service(record); break;
+        case command::Fetch: Fetch(record); break;
         default: break;  // not a command of this firmware
     }
 }
 
 dataexchange_t SimBoard::Read() {
     dataexchange_t reply = last_;
-    reply[8] = 0;
-    reply[9] = 0;
+    reply[field::Value] = 0;
+    reply[field::Flag] = flag::Clear;
     switch (context_) {
         case ReadContext::I2cRead:
-            reply[8] = I2cByteRead();
-            reply[9] = 1;
+            reply[field::Value] = I2cByteRead();
+            reply[field::Flag] = flag::Set;
             if (i2cLastByte_) {
                 // The master answered the last byte with NACK: the read is over.
                 i2cLastByte_ = false;
@@ -43,19 +47,19 @@ dataexchange_t SimBoard::Read() {
             }
             break;
         case ReadContext::Presence:
-            reply[9] = 1;
+            reply[field::Flag] = flag::Set;
             break;
         case ReadContext::Polling:
             if (spiReadPending_) {
-                reply[8] = spiReadValue_;
-                reply[9] = 1;
+                reply[field::Value] = spiReadValue_;
+                reply[field::Flag] = flag::Set;
             } else if (spiConfigured_ && spiSlave_ && !spiSlaveRx_.empty()) {
-                reply[8] = spiSlaveRx_.front();
-                reply[9] = 1;
+                reply[field::Value] = spiSlaveRx_.front();
+                reply[field::Flag] = flag::Set;
                 spiSlaveOffered_ = true;
             } else if (usartStarted_ && !usartRx_.empty()) {
-                reply[8] = usartRx_.front();
-                reply[9] = 1;
+                reply[field::Value] = usartRx_.front();
+                reply[field::Flag] = flag::Set;
                 usartOffered_ = true;
             }
             break;
@@ -78,29 +82,29 @@ void SimBoard::InjectSpiSlaveReceive(const std::vector<std::uint8_t>& bytes) {
 
 void SimBoard::SetClockSource(ClockSource source) { clock_.SetSource(std::move(source)); }
 
-// Command 0: byte 1 names the bus; selector 0 is the load-time greeting.
+// Configure: the selector names the bus; selector 0 is the load-time greeting.
 void SimBoard::Configure(const dataexchange_t& r) {
-    switch (r[1]) {
-        case 0:
+    switch (r[field::Selector]) {
+        case selector::Service:
             ++greetings_;
             break;
-        case 1:
+        case selector::Usart:
             usartConfigured_ = true;
-            usartDivisor_ = r[2];
-            usartDataBits_ = r[3];
-            usartStopBits_ = r[4];
-            usartParity_ = r[5];
-            usartMode_ = r[6];
+            usartDivisor_ = r[field::UsartDivisor];
+            usartDataBits_ = r[field::UsartDataBits];
+            usartStopBits_ = r[field::UsartStopBits];
+            usartParity_ = r[field::UsartParity];
+            usartMode_ = r[field::UsartMode];
             break;
-        case 2:
+        case selector::SpiMaster:
             spiConfigured_ = true;
-            spiSpeedIndex_ = r[2];
-            spiSlave_ = r[3] == 0;
-            spiModeIndex_ = r[4];
-            spiMethodIndex_ = r[5];
+            spiSpeedIndex_ = r[field::SpiSpeed];
+            spiSlave_ = r[field::SpiRole] == 0;
+            spiModeIndex_ = r[field::SpiMode];
+            spiMethodIndex_ = r[field::SpiMethod];
             spiSlaveOffered_ = false;
             break;
-        case 3:
+        case selector::I2c:
             i2cEnabled_ = true;
             I2cEndTransfer();
             i2cPhase_ = I2cPhase::Idle;
@@ -110,15 +114,15 @@ void SimBoard::Configure(const dataexchange_t& r) {
     }
 }
 
-// Command 1: byte 2 is stop (0), start (1) or transmit byte 7 (2).
+// USART: stop, start, or transmit the data byte.
 void SimBoard::Usart(const dataexchange_t& r) {
-    switch (r[2]) {
-        case 0: usartStarted_ = false; break;
-        case 1: usartStarted_ = true; break;
-        case 2:
-            Remember(usartTransmitted_, r[7]);
+    switch (r[field::Operation]) {
+        case usart_op::Stop: usartStarted_ = false; break;
+        case usart_op::Start: usartStarted_ = true; break;
+        case usart_op::Transmit:
+            Remember(usartTransmitted_, r[field::Data]);
             if (usartPeer_) {
-                const std::vector<std::uint8_t> answer = usartPeer_(r[7]);
+                const std::vector<std::uint8_t> answer = usartPeer_(r[field::Data]);
                 usartRx_.insert(usartRx_.end(), answer.begin(), answer.end());
             }
             break;
@@ -126,66 +130,65 @@ void SimBoard::Usart(const dataexchange_t& r) {
     }
 }
 
-// Command 2: byte 2 is stop (0) or write byte 7 at address byte 6 (1). Byte 1
-// is not looked at: a write carries whatever the record held there.
+// SPI: stop, or write the data byte at the address. The selector is not
+// looked at: a write carries whatever the record held there.
 void SimBoard::Spi(const dataexchange_t& r) {
-    if (r[2] == 0) {
+    if (r[field::Operation] == spi_op::Stop) {
         spiConfigured_ = false;
         spiSlave_ = false;
         spiReadPending_ = false;
         spiSlaveOffered_ = false;
         return;
     }
-    if (r[2] == 1 && !(spiConfigured_ && spiSlave_)) {
-        SpiMemoryAt(r[6]);
-        spiMemory_[r[6]] = r[7];
+    if (r[field::Operation] == spi_op::Write && !(spiConfigured_ && spiSlave_)) {
+        SpiMemoryAt(r[field::Address]);
+        spiMemory_[r[field::Address]] = r[field::Data];
     }
 }
 
-// Command 3: byte 2 is disable (0), start condition (1), stop condition (2)
-// or write byte 7 (3).
+// I2C: disable, start condition, stop condition or write the data byte.
 void SimBoard::I2c(const dataexchange_t& r) {
-    switch (r[2]) {
-        case 0:
+    switch (r[field::Operation]) {
+        case i2c_op::Disable:
             I2cEndTransfer();
             i2cPhase_ = I2cPhase::Idle;
             i2cEnabled_ = false;
             break;
-        case 1:
+        case i2c_op::StartCondition:
             I2cEndTransfer();
             i2cPhase_ = I2cPhase::Address;
             break;
-        case 2:
+        case i2c_op::StopCondition:
             I2cEndTransfer();
             i2cPhase_ = I2cPhase::Idle;
             break;
-        case 3: I2cByteWritten(r[7]); break;
+        case i2c_op::WriteByte: I2cByteWritten(r[field::Data]); break;
         default: break;
     }
 }
 
-// Command 6: byte 1 names what is fetched or acknowledged.
+// Fetch: the selector names what is fetched or acknowledged.
 void SimBoard::Fetch(const dataexchange_t& r) {
-    switch (r[1]) {
-        case 1:  // UsartAck
+    switch (r[field::Selector]) {
+        case selector::Usart:  // UsartAck
             if (usartOffered_ && !usartRx_.empty()) usartRx_.pop_front();
             usartOffered_ = false;
             break;
-        case 2:
-            if (r[9] == 1) {  // SpiReadRequest: the transfer happens now
-                spiReadValue_ = SpiMemoryAt(r[6]);
+        case selector::SpiMaster:
+            if (r[field::Flag] == flag::Set) {  // SpiReadRequest: the transfer happens now
+                spiReadValue_ = SpiMemoryAt(r[field::Address]);
                 spiReadPending_ = true;
             } else {  // SpiAck
                 spiReadPending_ = false;
             }
             break;
-        case 3:  // I2cReadBegin (byte 6 = 0) or I2cReadLast (byte 6 = 1)
-            if (r[6] == 0 || r[6] == 1) {
+        case selector::I2c:  // I2cReadBegin or I2cReadLast
+            if (r[field::Address] == i2c_read::Next || r[field::Address] == i2c_read::Last) {
                 context_ = ReadContext::I2cRead;
-                i2cLastByte_ = r[6] == 1;
+                i2cLastByte_ = r[field::Address] == i2c_read::Last;
             }
             break;
-        case 4:  // SlaveAck
+        case selector::SpiSlave:  // SlaveAck
             if (spiSlaveOffered_ && !spiSlaveRx_.empty()) spiSlaveRx_.pop_front();
             spiSlaveOffered_ = false;
             break;
@@ -194,15 +197,16 @@ void SimBoard::Fetch(const dataexchange_t& r) {
     }
 }
 
-// Command 5: Release (byte 2 = 6), otherwise an indicator step in byte 2.
+// Service: Release, otherwise an indicator step in the operation byte.
 // Indicator and PresencePoll look alike on the wire; either way the board
 // shows the step and the next read reports it present.
 void SimBoard::Service(const dataexchange_t& r) {
-    if (r[2] == 6) {
+    const std::uint8_t op = r[field::Operation];
+    if (op == service_op::Release) {
         ++releases_;
-    } else if (r[2] <= 4) {
-        lastIndicatorStep_ = r[2];
-        Remember(indicatorSteps_, static_cast<int>(r[2]));
+    } else if (op <= 4) {
+        lastIndicatorStep_ = op;
+        Remember(indicatorSteps_, static_cast<int>(op));
     }
     context_ = ReadContext::Presence;
 }

@@ -2,7 +2,7 @@
 
 #include "ChannelState.h"
 #include "Unit1.h"
-#include "channels/spi/AutoSendToggle.h"
+#include "ui/SharedPageControls.h"
 
 void TForm1::Timer3Timer() {
     // Armed with an interval of 0 or below: such a timer never fires.
@@ -12,13 +12,13 @@ void TForm1::Timer3Timer() {
     // never send the I2C line.
     const QPushButton* owner = AutoSendOwner(Timer3);
     try {
-        if (ActiveChannel == 2 && owner != I_Auto) S_SendClick();
+        if (ActiveChannel == Channel::SpiMaster && owner != I_Auto) S_SendClick();
         // Read again: a send on the SPI page leaves 2 or 0, never 3.
-        if (ActiveChannel == 3 && owner != S_Auto) I_SendClick();
+        if (ActiveChannel == Channel::I2c && owner != S_Auto) I_SendClick();
     } catch (...) {
         // A line that fails would fail again at every tick and stack up error
         // boxes; auto-send goes off, then the one error reaches the guard.
-        SwitchAutoSendOff(Timer3, ActiveChannel == 3 ? I_Auto : S_Auto);
+        SwitchAutoSendOff(Timer3, ActiveChannel == Channel::I2c ? I_Auto : S_Auto);
         throw;
     }
 }

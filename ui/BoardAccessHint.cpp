@@ -8,7 +8,7 @@
 #include "device/HidLib.h"
 
 void ShowBoardAccessHint(TForm1& form) {
-    QLabel* panel = form.StatusPanels.at(2);
+    QLabel* panel = form.StatusPanels.at(Panel::Board);
     const QString hint = QString::fromStdString(BoardAccessHint(HidLib));
     if (panel->toolTip() != hint) panel->setToolTip(hint);
 }

@@ -1,6 +1,6 @@
 #include "ChannelState.h"
 
-std::int8_t ActiveChannel = 0;
+std::int8_t ActiveChannel = Channel::Idle;
 std::uint8_t UsartRunning = 0;
 std::uint8_t SpiRunning = 0;
 std::uint8_t I2cRunning = 0;
@@ -11,7 +11,7 @@ std::uint8_t AutoSendOn = 0;
 std::int32_t StepCounter = 0;
 
 void ResetChannelState() {
-    ActiveChannel = 0;
+    ActiveChannel = Channel::Idle;
     UsartRunning = 0;
     SpiRunning = 0;
     I2cRunning = 0;

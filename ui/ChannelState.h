@@ -4,7 +4,18 @@
 
 #include <cstdint>
 
-// Bus the window is serving: 0 idle, 1 USART, 2 SPI master, 3 I2C or SPI slave.
+// Values of ActiveChannel, the bus the window is serving. The I2C page and
+// the SPI slave share one value: the receive poller treats it as the slave's
+// (the I2C page reads its bytes in its own Send), and auto-send tells the two
+// apart by the button that switched it on.
+namespace Channel {
+inline constexpr std::int8_t Idle = 0;
+inline constexpr std::int8_t Usart = 1;
+inline constexpr std::int8_t SpiMaster = 2;
+inline constexpr std::int8_t SpiSlave = 3;
+inline constexpr std::int8_t I2c = 3;
+}  // namespace Channel
+
 extern std::int8_t ActiveChannel;
 extern std::uint8_t UsartRunning;
 extern std::uint8_t SpiRunning;

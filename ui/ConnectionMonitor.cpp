@@ -33,7 +33,7 @@ void SendIndicator(std::uint8_t step) {
 }  // namespace
 
 void TForm1::Timer1Timer() {
-    if (ActiveChannel != 0) {
+    if (ActiveChannel != Channel::Idle) {
         IndicatorStep = 0;
         StepCounter = 0;
     } else {
@@ -44,7 +44,7 @@ void TForm1::Timer1Timer() {
         const bool answered = Exchange[proto::field::Flag] != proto::flag::Clear;
         const bool present = answered || FindDevice();
         if (present) {
-            SetPanelText(2, QStringLiteral("Device Connected"));
+            SetPanelText(Panel::Board, QStringLiteral("Device Connected"));
             // Byte 9 carries the non-zero value that marked the board present
             // into these writes (set here when the lookup did).
             if (!answered) {
@@ -67,7 +67,7 @@ void TForm1::Timer1Timer() {
             I_Start->setEnabled(true);
             if (I2cRunning) ClearI2cRunning();
         } else {
-            SetPanelText(2, QStringLiteral("No Device"));
+            SetPanelText(Panel::Board, QStringLiteral("No Device"));
             IndicatorStep = 0;
             StepCounter = 0;
             for (QPushButton* b : {U_Apply, U_Start, U_Send}) b->setEnabled(false);
@@ -85,7 +85,7 @@ void TForm1::Timer1Timer() {
         msg::ClearFlag(Exchange);
         HidLib.ReceiveRecord(&Exchange);
     }
-    SetPanelText(6, ClockText(QTime::currentTime()));
-    SetPanelText(4, QStringLiteral("----"));
-    SetPanelText(5, QStringLiteral("----"));
+    SetPanelText(Panel::Clock, ClockText(QTime::currentTime()));
+    SetPanelText(Panel::Received, QStringLiteral("----"));
+    SetPanelText(Panel::Transmitted, QStringLiteral("----"));
 }

@@ -13,7 +13,7 @@
 #include <limits>
 
 #include "HintDisplay.h"
-#include "TransferList.h"
+#include "log/TransferList.h"
 
 namespace controls {
 

@@ -8,11 +8,12 @@
 #include "Unit1.h"
 #include "device/FindDevice.h"
 #include "device/HidLib.h"
+#include "core/BusSequences.h"
 #include "core/Messages.h"
 
 void TForm1::Timer2Timer() {
     if (!FindDevice()) {
-        ActiveChannel = 0;
+        ActiveChannel = Channel::Idle;
         return;
     }
     // A failed read brought no reply: whatever byte 9 the record still holds
@@ -20,9 +21,11 @@ void TForm1::Timer2Timer() {
     // an empty reply.
     if (!HidLib.ReceiveRecord(&Exchange)) msg::ClearFlag(Exchange);
     switch (ActiveChannel) {
-        case 1: UsartReceiveTick(); break;
-        case 2: SpiReceiveTick(2); break;
-        case 3: SpiReceiveTick(4); break;
+        case Channel::Usart: UsartReceiveTick(); break;
+        case Channel::SpiMaster: SpiReceiveTick(seq::SpiAckFor::Master); break;
+        // The same value as Channel::I2c: the poller serves it as the slave
+        // (the I2C page reads its bytes in its own Send).
+        case Channel::SpiSlave: SpiReceiveTick(seq::SpiAckFor::Slave); break;
         default: break;
     }
 }

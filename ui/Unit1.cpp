@@ -22,7 +22,7 @@
 #include "FormBuilders.h"
 #include "core/PlatformError.h"
 #include "Theme.h"
-#include "TransferList.h"
+#include "log/TransferList.h"
 
 TForm1* Form1 = nullptr;
 

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include "PollTimer.h"
 #include "log/ReceiveMemo.h"
@@ -23,6 +24,22 @@ class QStatusBar;
 class QTabWidget;
 class QTimer;
 class QWidget;
+
+namespace seq {
+enum class SpiAckFor : std::uint8_t;
+}
+
+// The status bar's panels by what they show (index 0 and 7 hold nothing).
+namespace Panel {
+enum : int {
+    Author = 1,       // the author mark
+    Board = 2,        // "Device Connected" / "No Device"
+    Bus = 3,          // what the active bus is doing
+    Received = 4,     // flashes "R <----" when a value arrives
+    Transmitted = 5,  // flashes "T ---->" when a value is sent
+    Clock = 6,
+};
+}  // namespace Panel
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -144,9 +161,9 @@ public:
     void S_SendClick();
     void S_AutoClick();
     void S_BinClick();
-    // The SPI branches of the receive poller, after the read: ackSelector 2
-    // for the master (stops at the first empty reply), 4 for the slave.
-    void SpiReceiveTick(unsigned char ackSelector);
+    // The SPI branches of the receive poller, after the read: the master
+    // stops polling at the first empty reply, the slave keeps it running.
+    void SpiReceiveTick(seq::SpiAckFor who);
 
     // --- I2C page (channels/i2c/)
     void I_StartClick();

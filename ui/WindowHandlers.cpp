@@ -6,7 +6,7 @@
 #include "ChannelState.h"
 #include "Exchange.h"
 #include "Unit1.h"
-#include "channels/spi/AutoSendToggle.h"
+#include "ui/SharedPageControls.h"
 #include "device/FindDevice.h"
 #include "device/HidLib.h"
 #include "core/Messages.h"
@@ -34,7 +34,7 @@ void TForm1::sPageControl1Change() {
     BcdView = 0;
     S_Bin->setText(QStringLiteral("BIN"));
     I_Bin->setText(QStringLiteral("BIN"));
-    ActiveChannel = 0;
+    ActiveChannel = Channel::Idle;
 }
 
 // The timers end with the window; nothing is sent after the Release.

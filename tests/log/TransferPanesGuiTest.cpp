@@ -19,7 +19,7 @@
 
 #include "FormFixture.h"
 #include "log/LocalDateTimeText.h"
-#include "ui/TransferList.h"
+#include "log/TransferList.h"
 
 using namespace std::string_literals;
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "FormFixture.h"
-#include "channels/spi/AutoSendToggle.h"
+#include "ui/SharedPageControls.h"
 #include "ui/ChannelState.h"
 #include "ui/Exchange.h"
 

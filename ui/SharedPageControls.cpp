@@ -1,13 +1,16 @@
-#include "channels/spi/AutoSendToggle.h"
+#include "ui/SharedPageControls.h"
 
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QString>
 #include <QTimer>
 #include <QVariant>
+#include <algorithm>
 #include <limits>
 
-#include "ui/ChannelState.h"
 #include "core/StrToInt.h"
+#include "ui/ChannelState.h"
 
 namespace {
 
@@ -63,3 +66,22 @@ std::int32_t AutoSendInterval(const QTimer* timer) {
     const QVariant v = timer->property(IntervalProperty);
     return v.isValid() ? v.toInt() : timer->interval();
 }
+
+void ToggleBcdView(QPushButton* button) {
+    if (BcdView) {
+        button->setText(QStringLiteral("BIN"));
+        BcdView = 0;
+    } else {
+        button->setText(QStringLiteral("BCD"));
+        BcdView = 1;
+    }
+}
+
+void AppendTransmitLine(QListWidget* list, const QString& line) {
+    const int top = list->count() > 0 ? std::max(0, list->indexAt(QPoint(0, 0)).row()) : 0;
+    list->addItem(line);
+    if (QListWidgetItem* next = list->item(top + 1)) {
+        list->scrollToItem(next, QAbstractItemView::PositionAtTop);
+    }
+}
+

@@ -1,4 +1,4 @@
-#include "TransferList.h"
+#include "log/TransferList.h"
 
 #include <QMouseEvent>
 #include <QStyledItemDelegate>

@@ -1,4 +1,17 @@
 #pragma once
+// The controls the SPI and I2C pages share and neither owns: auto-send (one
+// flag and one pacing timer for both Auto send buttons), the BIN/BCD display
+// base (one flag for both BIN/BCD buttons), and appending a sent line to a
+// page's transmit list.
+
+#include <cstdint>
+
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QString;
+class QTimer;
+
 // Auto send, shared by the SPI and I2C pages: one flag (AutoSendOn) and one
 // pacing timer (Timer3) for both Auto send buttons; each button changes only
 // its own caption.
@@ -7,12 +20,6 @@
 // started at the longest interval Qt takes and its ticks are ignored, so it
 // reads as on (isActive) and is switched off by the usual stop() of a page
 // change or the next click.
-
-#include <cstdint>
-
-class QLineEdit;
-class QPushButton;
-class QTimer;
 
 // The Auto send button's click: with AutoSendOn set, stops the timer, sets the
 // button's caption to "Auto Send" and clears the flag. Otherwise converts the
@@ -34,3 +41,14 @@ bool AutoSendTimerIdle(const QTimer* timer);
 
 // The interval the timer was last armed with, as typed (may be 0 or negative).
 std::int32_t AutoSendInterval(const QTimer* timer);
+
+// The BIN/BCD button of the SPI and I2C pages: one flag (BcdView) for both;
+// each button changes only its own caption, which names the base in force.
+
+// With BcdView set: caption "BIN", flag cleared. Otherwise: caption "BCD",
+// flag set. Decides by the flag alone, never by the caption.
+void ToggleBcdView(QPushButton* button);
+
+// Appends the line as the list's last item and scrolls the list down by one
+// line (its top row becomes the next one, as far as the list can scroll).
+void AppendTransmitLine(QListWidget* list, const QString& line);

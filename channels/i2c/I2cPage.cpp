@@ -1,0 +1,85 @@
+// The I2C page's handlers: Start/Stop, Send (and Enter) with its reads, Auto
+// send and BIN/BCD. The wire sequences are core's (core/BusSequences.h);
+// auto-send and the display base are shared with the SPI page
+// (ui/SharedPageControls.h).
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "core/Bcd.h"
+#include "core/BusSequences.h"
+#include "core/I2cLine.h"
+#include "core/PlatformError.h"
+#include "device/FindDevice.h"
+#include "log/ReceiveMemo.h"
+#include "ui/ChannelState.h"
+#include "ui/Exchange.h"
+#include "ui/HidBoardLink.h"
+#include "ui/SharedPageControls.h"
+#include "ui/Unit1.h"
+
+// The I2C page's Start/Stop button: configures or disables the board's I2C
+// channel. Decides by I2cRunning alone, never by the caption.
+void TForm1::I_StartClick() {
+    if (!FindDevice()) {
+        ActiveChannel = Channel::Idle;
+        return;
+    }
+    if (!I2cRunning) {
+        seq::I2cConfigure(HidBoardLink(), Exchange);
+        I_Auto->setEnabled(true);
+        I_Send->setEnabled(true);
+        I_Start->setText(QStringLiteral("Stop"));
+        SetPanelText(Panel::Bus, QStringLiteral("I2C Started"));
+        ActiveChannel = Channel::I2c;
+        I2cRunning = 1;
+    } else {
+        seq::I2cDisable(HidBoardLink(), Exchange);
+        I_Auto->setEnabled(false);
+        I_Send->setEnabled(false);
+        I_Start->setText(QStringLiteral("Start"));
+        SetPanelText(Panel::Bus, QStringLiteral("STOPPED"));
+        ActiveChannel = Channel::Idle;
+        I2cRunning = 0;
+    }
+}
+
+// The I2C page's Send: logs the entry line and runs its transaction on the
+// bus. Reads happen right here, one record per byte, and every byte read
+// becomes a line of the receive pane.
+void TForm1::I_SendClick() {
+    // The whole line is checked first: a line with an error is refused
+    // before anything is looked up, sent or listed.
+    const QString typed = I_Data->text();
+    const std::u16string line = typed.toStdU16String();
+    const i2c::LineSteps scan = i2c::ScanI2cLine(std::u16string_view(line));
+    if (scan.error) throw PlatformError(*scan.error);
+
+    if (!FindDevice()) {
+        ActiveChannel = Channel::Idle;
+        return;
+    }
+    ActiveChannel = Channel::I2c;
+    AppendTransmitLine(I_Trans, typed);
+
+    // Every byte asked for becomes a line of the receive pane in the base in
+    // force; a fetch that failed brought no byte and its line reads "--", so
+    // the pane still holds one line per byte asked for.
+    seq::I2cRunSteps(HidBoardLink(), Exchange, scan.steps,
+                     [this](std::optional<std::uint8_t> value, bool last) {
+                         if (!value) {
+                             I_Rec->appendPlainText(QStringLiteral("--"));
+                             return;
+                         }
+                         I_Rec->appendPlainText(QString::fromStdString(ReceivedValueText(*value, BcdView == 1)));
+                         if (last) SetPanelText(Panel::Received, QStringLiteral("R <----"));
+                     });
+    I_Save->setEnabled(true);
+    SetPanelText(Panel::Transmitted, QStringLiteral("T ---->"));
+}
+
+// The I2C page's Auto send button; its flag and timer are shared with the SPI page.
+void TForm1::I_AutoClick() { ToggleAutoSend(Timer3, I_Auto, I_Int); }
+
+// The I2C page's BIN/BCD button; its flag is shared with the SPI page.
+void TForm1::I_BinClick() { ToggleBcdView(I_Bin); }

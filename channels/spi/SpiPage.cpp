@@ -1,0 +1,104 @@
+// The SPI page's handlers: Apply/Stop, Send (and Enter), Auto send, BIN/BCD,
+// and the receive poller's SPI branches. The wire sequences are core's
+// (core/BusSequences.h); auto-send and the display base are shared with the
+// I2C page (ui/SharedPageControls.h).
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "core/Bcd.h"
+#include "core/BusSequences.h"
+#include "core/Cp1251.h"
+#include "core/SpiEntryScan.h"
+#include "device/FindDevice.h"
+#include "log/ReceiveMemo.h"
+#include "ui/ChannelState.h"
+#include "ui/Exchange.h"
+#include "ui/HidBoardLink.h"
+#include "ui/SharedPageControls.h"
+#include "ui/Unit1.h"
+
+// The SPI page's Apply/Stop button: configures and starts the SPI port in the
+// selected role, or stops it.
+void TForm1::S_ApplyClick() {
+    if (!FindDevice()) {
+        ActiveChannel = Channel::Idle;
+        return;
+    }
+    if (!SpiRunning) {
+        const bool slave = S_Mode1->currentIndex() == 0;
+        seq::SpiConfigure(HidBoardLink(), Exchange,
+                          {static_cast<std::uint8_t>(S_Speed->currentIndex()),
+                           static_cast<std::uint8_t>(S_Mode1->currentIndex()),
+                           static_cast<std::uint8_t>(S_Mode2->currentIndex()),
+                           static_cast<std::uint8_t>(S_Method->currentIndex())});
+        // A slave cannot start a transfer, so it has nothing to repeat.
+        S_Auto->setEnabled(!slave);
+        S_Send->setEnabled(true);
+        S_Apply->setText(QStringLiteral("Stop"));
+        // As slave the board receives whenever the outside master clocks, so
+        // the poller runs from now on; as master only a read request starts it.
+        if (slave) Timer2->start();
+        SetPanelText(Panel::Bus, QStringLiteral("SPI Started"));
+        ActiveChannel = slave ? Channel::SpiSlave : Channel::SpiMaster;
+        SpiRunning = 1;
+    } else {
+        seq::SpiStop(HidBoardLink(), Exchange);
+        S_Auto->setEnabled(false);
+        S_Send->setEnabled(false);
+        Timer2->stop();
+        S_Apply->setText(QStringLiteral("Apply"));
+        SetPanelText(Panel::Bus, QStringLiteral("STOPPED"));
+        ActiveChannel = Channel::Idle;
+        SpiRunning = 0;
+    }
+}
+
+// The SPI page's Send: logs the entry line and sends the writes and read
+// requests it holds, in order, to the line's one memory address.
+void TForm1::S_SendClick() {
+    // A send ends any polling, the endless slave polling included.
+    Timer2->stop();
+    if (!FindDevice()) {
+        ActiveChannel = Channel::Idle;
+        return;
+    }
+    ActiveChannel = Channel::SpiMaster;
+
+    const QString typed = S_Data->text();
+    AppendTransmitLine(S_Trans, typed);
+
+    const SpiEntryScan scan = ScanSpiEntry(EncodeCp1251(typed.toStdU16String()));
+    // A read request's reply comes through the poller.
+    if (seq::SpiSendLine(HidBoardLink(), Exchange, scan).readRequested) Timer2->start();
+    if (scan.stepCounter) StepCounter = *scan.stepCounter;
+    // What was sent stays sent; the error ends the handler before the marks.
+    if (scan.error) throw *scan.error;
+
+    S_Save->setEnabled(true);
+    SetPanelText(Panel::Transmitted, QStringLiteral("T ---->"));
+}
+
+// The SPI branches of the receive poller, after the read: show the waiting
+// value in S_Rec and acknowledge it.
+// The master is acknowledged after its read request and the poller stops at
+// the first reply with nothing waiting; the slave's poller keeps running.
+void TForm1::SpiReceiveTick(seq::SpiAckFor who) {
+    const std::optional<std::uint8_t> value = seq::SpiTakeValue(HidBoardLink(), Exchange, who);
+    if (!value) {
+        if (who == seq::SpiAckFor::Master) Timer2->stop();
+        return;
+    }
+    SetPanelText(Panel::Received, QStringLiteral("R <----"));
+    S_Rec->appendPlainText(QString::fromStdString(ReceivedValueText(*value, BcdView != 0)));
+}
+
+// The SPI page's Auto send button; its flag and timer are shared with the I2C page.
+void TForm1::S_AutoClick() { ToggleAutoSend(Timer3, S_Auto, S_Int); }
+
+// The SPI page's BIN/BCD button; its flag is shared with the I2C page.
+void TForm1::S_BinClick() { ToggleBcdView(S_Bin); }

@@ -1,0 +1,118 @@
+// The USART page's handlers: Apply and Start/Stop, Send (and Enter), the
+// HEX/ASCII view button, and the receive poller's USART branch. The wire
+// sequences themselves are core's (core/BusSequences.h).
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "core/BusSequences.h"
+#include "core/Cp1251.h"
+#include "core/UsartEntry.h"
+#include "core/UsartReceiveLine.h"
+#include "device/FindDevice.h"
+#include "ui/ChannelState.h"
+#include "ui/Exchange.h"
+#include "ui/HidBoardLink.h"
+#include "ui/Unit1.h"
+
+// The USART page's settings column: Apply sends the line configuration, Start
+// toggles the board's USART and, with it, the receive poller.
+void TForm1::U_ApplyClick() {
+    ActiveChannel = Channel::Usart;
+    // A speed that is not an integer, or whose divisor does not fit the
+    // board's byte, ends the handler here with ActiveChannel left at 1 and
+    // nothing sent.
+    const seq::UsartSettings settings = seq::UsartSettingsFromText(
+        U_speed->text().toStdString(), D_bits->currentText().toStdString(),
+        static_cast<std::uint8_t>(S_bits->currentIndex()), static_cast<std::uint8_t>(Par->currentIndex()),
+        static_cast<std::uint8_t>(U_mode->currentIndex()));
+    // The record holds the configuration even when the lookup fails.
+    seq::StageUsartConfigure(Exchange, settings);
+    if (!FindDevice()) {
+        ActiveChannel = Channel::Idle;
+        return;
+    }
+    HidBoardLink().SendRecord(Exchange);
+    U_Start->setEnabled(true);
+    SetPanelText(Panel::Bus, QStringLiteral("USART Starting"));
+}
+
+void TForm1::U_StartClick() {
+    if (!FindDevice()) {
+        ActiveChannel = Channel::Idle;
+        return;
+    }
+    // Decided by the flag alone: after an unplug the caption may still read
+    // "Stop" while the USART is no longer running.
+    if (UsartRunning != 0) {
+        U_Start->setText(QStringLiteral("Start"));
+        U_Apply->setEnabled(true);
+        U_Send->setEnabled(false);
+        Timer2->stop();
+        seq::UsartStop(HidBoardLink(), Exchange);
+        SetPanelText(Panel::Bus, QStringLiteral("STOPPED"));
+        ActiveChannel = Channel::Idle;
+        UsartRunning = 0;
+    } else {
+        U_Start->setText(QStringLiteral("Stop"));
+        U_Apply->setEnabled(false);
+        U_Send->setEnabled(true);
+        U_Save->setEnabled(true);
+        if (!Timer2->isActive()) Timer2->start();
+        seq::UsartStart(HidBoardLink(), Exchange);
+        SetPanelText(Panel::Bus, QStringLiteral("USART Started"));
+        ActiveChannel = Channel::Usart;
+        UsartRunning = 1;
+    }
+}
+
+// The USART Send button (and the Enter key in the entry): one UsartTransmit
+// message per byte of the entry, the entry listed in the transmit list.
+void TForm1::U_SendClick() {
+    // The entry goes out in the program's code page, one byte per character.
+    // It is read first: a refused entry, or one with nothing to send, changes
+    // nothing at all.
+    const QString entry = U_Data->text();
+    const UsartEntryScan scan = ScanUsartEntry(EncodeCp1251(entry.toStdU16String()));
+    if (scan.error) throw *scan.error;
+    if (!scan.listed) return;
+
+    // The poller pauses so no read lands between the bytes of one entry.
+    Timer2->stop();
+    if (!FindDevice()) {
+        ActiveChannel = Channel::Idle;
+        return;
+    }
+    seq::UsartTransmitBytes(HidBoardLink(), Exchange, scan.bytes);
+    if (scan.stepCounter) StepCounter = *scan.stepCounter;
+    U_Trans->addItem(entry);
+
+    if (!Timer2->isActive()) Timer2->start();
+    U_Save->setEnabled(true);
+    SetPanelText(Panel::Transmitted, QStringLiteral("T ---->"));
+}
+
+// The USART branch of the receive poller, run after each read: one received
+// byte becomes one line of the receive pane and is acknowledged.
+void TForm1::UsartReceiveTick() {
+    const std::optional<std::uint8_t> value = seq::UsartTakeValue(HidBoardLink(), Exchange);
+    if (!value) return;
+    SetPanelText(Panel::Received, QStringLiteral("R <----"));
+    U_Rec->appendPlainText(QString::fromStdU16String(UsartReceiveLine(*value, UsartHexView != 0)));
+}
+
+// The HEX/ASCII button under the USART panes. The caption names the view the
+// next click selects; only lines received afterwards take the new view.
+void TForm1::U_HexClick() {
+    if (UsartHexView != 0) {
+        U_Hex->setText(QStringLiteral("HEX"));
+        UsartHexView = 0;
+    } else {
+        U_Hex->setText(QStringLiteral("ASCII"));
+        UsartHexView = 1;
+    }
+}

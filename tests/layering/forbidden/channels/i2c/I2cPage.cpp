@@ -1,0 +1,2 @@
+// A page that includes another page.
+#include "channels/usart/UsartPage.h"

@@ -1,0 +1,2 @@
+// Core with Qt.
+#include <QString>
