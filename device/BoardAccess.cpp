@@ -14,19 +14,23 @@ std::optional<BoardAccessProblem> FindBoardAccessProblem(HIDLibrary<dataexchange
         const auto it = lib.DeviceNames.find(path);
         if (it != lib.DeviceNames.end() && it->second == identity) return std::nullopt;
     }
-    device::HidPlatform& platform = lib.Platform();
     for (const std::string& path : lib.DevicePaths) {
-        const auto it = lib.DeviceNames.find(path);
-        if (it == lib.DeviceNames.end() || it->second != UnopenedDescription) continue;
-        // The open that gave this description may lie a few calls back, and
-        // the platform keeps the reason of its last open only.
-        if (device::HidHandle h = platform.Open(path)) {
-            platform.Close(h);  // opens now: it will be looked at again by the next lookup
-            continue;
-        }
-        return BoardAccessProblem{path, platform.LastOpenError()};
+        if (std::optional<std::string> reason = WhyUnopened(lib, path)) return BoardAccessProblem{path, *reason};
     }
     return std::nullopt;
+}
+
+std::optional<std::string> WhyUnopened(HIDLibrary<dataexchange_t>& lib, const std::string& path) {
+    const auto it = lib.DeviceNames.find(path);
+    if (it == lib.DeviceNames.end() || it->second != UnopenedDescription) return std::nullopt;
+    // The open that gave this description may lie a few calls back, and
+    // the platform keeps the reason of its last open only.
+    device::HidPlatform& platform = lib.Platform();
+    if (device::HidHandle h = platform.Open(path)) {
+        platform.Close(h);  // opens now: it will be looked at again by the next lookup
+        return std::nullopt;
+    }
+    return platform.LastOpenError();
 }
 
 std::string BoardAccessHint(HIDLibrary<dataexchange_t>& lib) {

@@ -20,5 +20,10 @@ struct BoardAccessProblem {
 // reason. Sends nothing to any device.
 std::optional<BoardAccessProblem> FindBoardAccessProblem(HIDLibrary<dataexchange_t>& lib);
 
+// For one device listed by the last enumeration on lib: when it would not
+// open then and still does not, why (the platform's words, possibly empty);
+// nothing when it was opened or opens now. Sends nothing.
+std::optional<std::string> WhyUnopened(HIDLibrary<dataexchange_t>& lib, const std::string& path);
+
 // The same as one line for a person, or empty when there is nothing to say.
 std::string BoardAccessHint(HIDLibrary<dataexchange_t>& lib);

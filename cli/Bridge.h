@@ -1,0 +1,20 @@
+#pragma once
+// The USART relay behind `usart bridge`: a pseudo-terminal whose bytes go out
+// on the board's USART and whose reader gets what the USART receives. The
+// pseudo-terminal's own line settings are not looked at: the board runs with
+// the settings it was configured with.
+
+#include <iosfwd>
+#include <string>
+
+#include "cli/HidLink.h"
+
+namespace cli {
+
+// Opens the pseudo-terminal, writes its name (a line) to out, makes link (if
+// not empty) a symbolic link to it, and relays until StopRequested(). The
+// USART must be configured and started. Returns the exit code; a lost board
+// throws BoardLost.
+int RunBridge(HidLink& board, const std::string& link, std::ostream& out, std::ostream& err);
+
+}  // namespace cli

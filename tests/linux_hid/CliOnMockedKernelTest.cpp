@@ -1,0 +1,95 @@
+// velquor-cli on the Linux HID path: the program without --simulate, under
+// the mocked kernel, lists the board and a node it may not open, and runs I2C
+// transactions through hidapi on the board's hidraw node.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "MockHidBus.h"
+
+namespace mockhid {
+namespace {
+
+struct Outcome {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs the program with the environment of this process (the preload and
+// the testbed's directory included), bounded by timeout(1). As root it runs
+// without the capabilities that override file modes, so a node without
+// access fails to open as it does for an ordinary user.
+Outcome RunCli(const std::vector<std::string>& args) {
+    char dir[] = "/tmp/velquor-cli-XXXXXX";
+    if (::mkdtemp(dir) == nullptr) return {};
+    const std::string out = std::string(dir) + "/out", err = std::string(dir) + "/err";
+    std::string command = "exec timeout -k 5 60 ";
+    if (::geteuid() == 0) command += "setpriv --bounding-set -dac_override,-dac_read_search ";
+    command += "'" VELQUOR_CLI "'";
+    for (const std::string& a : args) command += " '" + a + "'";
+    command += " >" + out + " 2>" + err;
+    const int status = std::system(command.c_str());
+    Outcome o;
+    o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    o.out = Slurp(out);
+    o.err = Slurp(err);
+    std::remove(out.c_str());
+    std::remove(err.c_str());
+    ::rmdir(dir);
+    return o;
+}
+
+TEST(CliOnMockedKernel, ListsTheBoardAndWhyAnotherNodeWontOpenThenRunsI2c) {
+    MockHidBus bus;
+    bus.Plug(ForeignDevice(0x04D9, 0x1702, "Acme", "Keyboard", KeyboardReportDescriptor()));
+    DeviceSpec locked;
+    locked.refusesOpen = true;
+    const int lockedId = bus.Plug(locked);
+    DeviceSpec plug;
+    plug.board = std::make_shared<sim::SimBoard>();
+    const int board = bus.Plug(plug);
+
+    const Outcome list = RunCli({"list"});
+    EXPECT_EQ(list.code, 0) << list.err;
+    EXPECT_NE(list.out.find(bus.Node(board) + "\tboard\tvelquor@example.org Ostrand\n"), std::string::npos)
+        << list.out;
+    EXPECT_NE(list.out.find(bus.Node(lockedId) +
+                            "\tcannot be opened: permission denied: install the udev rule, see README\n"),
+              std::string::npos)
+        << list.out;
+
+    const Outcome i2c = RunCli({"i2c", "A50 M20 D41 42", "A50 M20 A51 R2"});
+    EXPECT_EQ(i2c.code, 0) << i2c.err;
+    EXPECT_EQ(i2c.out, "65\n66\n");
+    bus.WithBoard(board, [](sim::SimBoard& b) {
+        EXPECT_EQ(b.EepromMemory()[0x20], 0x41);
+        EXPECT_EQ(b.EepromMemory()[0x21], 0x42);
+    });
+
+    // Only the locked node left: no board, and the reason on standard error.
+    bus.Unplug(board);
+    const Outcome none = RunCli({"i2c", "A50 M20 A51 R1"});
+    EXPECT_EQ(none.code, 1);
+    EXPECT_TRUE(none.out.empty());
+    EXPECT_NE(none.err.find("(" + bus.Node(lockedId) + ") cannot be opened: permission denied"), std::string::npos)
+        << none.err;
+}
+
+}  // namespace
+}  // namespace mockhid
