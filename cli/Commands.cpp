@@ -62,7 +62,7 @@ std::optional<std::string> Scan(Command command, Plan& plan) {
                 return std::nullopt;
             case Command::I2c:
                 plan.i2c = i2c::ScanI2cLine(std::string_view(plan.entry.text));
-                if (plan.i2c.error) return *plan.i2c.error;
+                if (plan.i2c.error) return plan.i2c.error->what();
                 return std::nullopt;
             default:
                 return std::nullopt;

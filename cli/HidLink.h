@@ -10,7 +10,6 @@
 #include "core/BoardLink.h"
 #include "core/Record.h"
 #include "device/HIDLibrary.h"
-#include "ui/Exchange.h"
 
 namespace cli {
 

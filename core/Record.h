@@ -13,3 +13,7 @@ struct dataexchange_t {
 };
 
 static_assert(sizeof(dataexchange_t) == 10, "the record is exactly ten bytes");
+
+// The record as a program holds it before its first message: all zero except
+// byte 2 = 3. The board sees these bytes in the first message it is sent.
+inline constexpr dataexchange_t ExchangeAtLoad{{0, 0, 3, 0, 0, 0, 0, 0, 0, 0}};

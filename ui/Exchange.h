@@ -7,8 +7,5 @@
 
 extern dataexchange_t Exchange;
 
-// The load-time value: all zero except byte 2 = 3.
-inline constexpr dataexchange_t ExchangeAtLoad{{0, 0, 3, 0, 0, 0, 0, 0, 0, 0}};
-
 // Back to the load-time value; used by tests.
 void ResetExchange();
