@@ -16,6 +16,7 @@
 #include "core/Bcd.h"
 #include "core/BusSequences.h"
 #include "core/I2cLine.h"
+#include "core/PlatformError.h"
 #include "core/SpiEntryScan.h"
 #include "core/UsartEntry.h"
 #include "device/BoardAccess.h"
@@ -46,30 +47,37 @@ struct Plan {
     i2c::LineSteps i2c;
 };
 
-// The parser's verdict on one entry: its error text, or nothing.
-std::optional<std::string> Scan(Command command, Plan& plan) {
-    try {
-        switch (command) {
-            case Command::UsartSend: {
-                const UsartEntryScan scan = ScanUsartEntry(plan.entry.text);
-                if (scan.error) return scan.error->what();
-                plan.usartBytes = scan.bytes;
-                return std::nullopt;
-            }
-            case Command::Spi:
-                plan.spi = ScanSpiEntry(plan.entry.text);
-                if (plan.spi.error) return plan.spi.error->what();
-                return std::nullopt;
-            case Command::I2c:
-                plan.i2c = i2c::ScanI2cLine(std::string_view(plan.entry.text));
-                if (plan.i2c.error) return plan.i2c.error->what();
-                return std::nullopt;
-            default:
-                return std::nullopt;
-        }
-    } catch (const std::exception& e) {
-        return std::string(e.what());
+// The parser's verdict on one entry: why it is refused, or nothing. The
+// entry's characters are read as the window reads its field's text.
+std::optional<PlatformError> Scan(Command command, Plan& plan) {
+    if (plan.entry.invalidColumn != 0) {
+        const std::size_t column = plan.entry.invalidColumn;
+        return PlatformError::AtColumn("Invalid UTF-8 at column " + std::to_string(column), column);
     }
+    switch (command) {
+        case Command::UsartSend: {
+            const UsartEntryScan scan = ScanUsartEntry(plan.entry.line);
+            if (scan.error) return scan.error;
+            plan.usartBytes = scan.bytes;
+            return std::nullopt;
+        }
+        case Command::Spi:
+            plan.spi = ScanSpiEntry(plan.entry.line);
+            return plan.spi.error;
+        case Command::I2c:
+            plan.i2c = i2c::ScanI2cLine(plan.entry.line);
+            return plan.i2c.error;
+        default:
+            return std::nullopt;
+    }
+}
+
+// Where a refusal points: "line 2" when its text names the column, else
+// "line 2, column 14" (or the line alone when it names no column).
+std::string RefusalPlace(int number, const PlatformError& error) {
+    std::string place = "line " + std::to_string(number);
+    if (error.Column() != 0 && !error.NamesColumn()) place += ", column " + std::to_string(error.Column());
+    return place;
 }
 
 class Run {
@@ -98,11 +106,13 @@ public:
             }
             for (Entry& e : entries) {
                 Plan plan{e, {}, {}, {}};
-                if (const std::optional<std::string> error = Scan(o_.command, plan)) {
-                    io_.err << "velquor-cli: line " << e.number << ": " << *error << '\n';
-                    if (o_.json)
-                        io_.out << "{\"line\":" << e.number << ",\"entry\":" << JsonString(e.text)
-                                << ",\"error\":" << JsonString(*error) << "}\n";
+                if (const std::optional<PlatformError> error = Scan(o_.command, plan)) {
+                    io_.err << "velquor-cli: " << RefusalPlace(e.number, *error) << ": " << error->what() << '\n';
+                    if (o_.json) {
+                        io_.out << "{\"line\":" << e.number << ",\"entry\":" << JsonString(e.text);
+                        if (error->Column() != 0) io_.out << ",\"column\":" << error->Column();
+                        io_.out << ",\"error\":" << JsonString(error->what()) << "}\n";
+                    }
                     return ExitRefused;
                 }
                 plans.push_back(std::move(plan));
@@ -246,18 +256,31 @@ private:
     void Spi(const std::vector<Plan>& plans) {
         SpiConfigure();
         for (const Plan& plan : plans) {
-            const seq::SpiLineResult sent = seq::SpiSendLine(link_, link_.record, plan.spi);
-            // As the window's poller after a read request: read until a reply
-            // has no value waiting, acknowledging each value.
             std::vector<std::uint8_t> read;
-            while (sent.readRequested) {
-                link_.ReceiveRecord(link_.record);
-                const std::optional<std::uint8_t> value = seq::SpiTakeValue(link_, link_.record, seq::SpiAckFor::Master);
-                if (!value) break;
-                read.push_back(*value);
+            std::size_t next = 0;
+            while (seq::SpiSendRun(link_, link_.record, plan.spi, next)) {
+                if (SpiFetch(read)) continue;
+                // What did arrive is printed before the command ends.
+                Report(plan, read);
+                throw BoardLost();
             }
             Report(plan, read);
         }
+    }
+
+    // The value of one read request, fetched as the window's poller fetches
+    // it: read until a reply has no value waiting, acknowledging each value.
+    // False when the first reply brings no value: the value was lost, and
+    // the board no longer answers as it should.
+    bool SpiFetch(std::vector<std::uint8_t>& read) {
+        const std::size_t before = read.size();
+        for (;;) {
+            link_.ReceiveRecord(link_.record);
+            const std::optional<std::uint8_t> value = seq::SpiTakeValue(link_, link_.record, seq::SpiAckFor::Master);
+            if (!value) break;
+            read.push_back(*value);
+        }
+        return read.size() != before;
     }
 
     void SpiListen() {

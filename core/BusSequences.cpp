@@ -68,19 +68,21 @@ bool SpiStop(BoardLink& link, dataexchange_t& r) {
     return link.SendRecord(r);
 }
 
-SpiLineResult SpiSendLine(BoardLink& link, dataexchange_t& r, const SpiEntryScan& scan) {
-    SpiLineResult result;
-    if (scan.address) msg::SpiAddress(r, *scan.address);
-    for (const SpiStep& step : scan.steps) {
+bool SpiSendRun(BoardLink& link, dataexchange_t& r, const SpiEntryScan& scan, std::size_t& next) {
+    if (!scan.address) return false;
+    if (next == 0) msg::SpiAddress(r, *scan.address);
+    while (next < scan.steps.size()) {
+        const SpiStep& step = scan.steps[next++];
         if (step.kind == SpiStep::Kind::Write) {
             msg::SpiWrite(r, *scan.address, step.data);
+            link.SendRecord(r);
         } else {
             msg::SpiReadRequest(r);
-            result.readRequested = true;
+            link.SendRecord(r);
+            return true;
         }
-        link.SendRecord(r);
     }
-    return result;
+    return false;
 }
 
 std::optional<std::uint8_t> SpiTakeValue(BoardLink& link, dataexchange_t& r, SpiAckFor who) {

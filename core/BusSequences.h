@@ -61,13 +61,14 @@ struct SpiSettings {
 bool SpiConfigure(BoardLink& link, dataexchange_t& r, const SpiSettings& s);
 bool SpiStop(BoardLink& link, dataexchange_t& r);
 
-struct SpiLineResult {
-    // A read request went out: the reply comes through polling.
-    bool readRequested = false;
-};
-// The writes and read requests of a scanned line, in order, to its address.
-// The scan's error is not raised here: what was sent stays sent.
-SpiLineResult SpiSendLine(BoardLink& link, dataexchange_t& r, const SpiEntryScan& scan);
+// A line's writes and read requests go out in runs: each run ends with a read
+// request, whose value the caller fetches (and acknowledges) before the next
+// run, so every request gets its own value. next is the index of the line's
+// first step not yet sent; the run sends from there up to and including the
+// next read request (or to the end) and advances it. True when the run ended
+// with a read request. The line was read whole before (a refused line has no
+// steps); the address goes into the record with the first run.
+bool SpiSendRun(BoardLink& link, dataexchange_t& r, const SpiEntryScan& scan, std::size_t& next);
 
 // Who is acknowledged after a read: the master after its read request, or
 // the slave whose outside master clocked bytes in.

@@ -1,256 +1,267 @@
 #include "core/I2cLine.h"
 
-#include "core/HexField.h"
-#include "core/PlatformError.h"
+#include <string>
+
+#include "core/EntryText.h"
 #include "core/StrToInt.h"
 
 namespace i2c {
 namespace {
 
-// UTF-16 to UTF-8 for the text of an error message; a lone surrogate becomes U+FFFD.
-std::string ToUtf8(std::u16string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t cp = text[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = 0xFFFD;
-        }
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-    return out;
-}
+using entry::IsBlank;
+using entry::IsHexDigit;
+using entry::IsLetter;
 
-bool Is(char16_t c, char letter) {
-    return c == static_cast<char16_t>(letter) || c == static_cast<char16_t>(letter - 'A' + 'a');
-}
+// Where a form stopped reading the line: the column (from 1) and why.
+struct Stop {
+    std::size_t column;
+    PlatformError error;
+};
 
-bool IsHexDigit(char16_t c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-
-void Add(LineSteps& result, Action action, std::uint8_t value = 0) { result.steps.push_back({action, value}); }
+void Add(std::vector<Step>& steps, Action action, std::uint8_t value = 0) { steps.push_back({action, value}); }
 
 // The read phase after the read address: the fetch of count bytes and the stop.
-void AddReads(LineSteps& result, std::int64_t count) {
-    Add(result, Action::ReadBegin);
-    for (std::int64_t i = 0; count - 1 > i; ++i) Add(result, Action::ReadNext);
-    Add(result, Action::ReadLast);
-    Add(result, Action::ReadFinal);
-    Add(result, Action::StopCondition);
+void AddReads(std::vector<Step>& steps, unsigned count) {
+    Add(steps, Action::ReadBegin);
+    for (unsigned i = 1; i < count; ++i) Add(steps, Action::ReadNext);
+    Add(steps, Action::ReadLast);
+    Add(steps, Action::ReadFinal);
+    Add(steps, Action::StopCondition);
 }
 
-// The line as the hints write it: fields separated by blanks, each a letter,
-// one or two hex digits and an optional 'h' ("A50h M10h D01h 02h",
-// "A50h M00h A51h R3"); further data bytes have no letter. A field without
-// an 'h' must be followed by a blank or the end of the line. Leading and
-// trailing blanks are harmless. Gives nothing when the line is not of this form.
-class FreeFormScanner {
+// A read count as typed: plain decimal digits from 1 to max are the count;
+// another integer text is out of range, anything else no integer at all.
+std::optional<Stop> CheckCount(std::u32string_view text, std::size_t column, unsigned max, unsigned& count) {
+    bool digits = !text.empty() && text.size() <= 3;
+    unsigned value = 0;
+    for (const char32_t c : text) {
+        if (c < U'0' || c > U'9') digits = false;
+        else value = value * 10 + static_cast<unsigned>(c - U'0');
+    }
+    if (digits) {
+        if (value < 1 || value > max) return Stop{column, entry::ReadCountOutOfRange(column)};
+        count = value;
+        return std::nullopt;
+    }
+    if (text.size() > 3 && text.find_first_not_of(U"0123456789") == std::u32string_view::npos)
+        return Stop{column, entry::ReadCountOutOfRange(column)};
+    const std::string typed = Utf8FromCharacters(text);
+    try {
+        StrToInt(typed);
+    } catch (const PlatformError& e) {
+        return Stop{column, e.InColumn(column)};
+    }
+    return Stop{column, entry::ReadCountOutOfRange(column)};
+}
+
+// The line as the hints write it ("A50h M10h D01h 02h", "A50h M00h A51h R3").
+class HintForm {
 public:
-    explicit FreeFormScanner(std::u16string_view line) : w_(line), end_(line.size()) {
-        while (end_ > 0 && w_[end_ - 1] == u' ') --end_;
+    explicit HintForm(std::u32string_view line) : c_(line), end_(line.size()) {
+        while (end_ > 0 && IsBlank(c_[end_ - 1])) --end_;
     }
 
-    std::optional<LineSteps> Run() {
+    std::optional<Stop> Read() {
         SkipBlanks();
-        if (pos_ == end_) return std::nullopt;
+        if (pos_ == end_) return EndsEarly();
         bool head = false;
         if (Letter('A')) {
-            const auto device = Group();
-            if (!device) return std::nullopt;
-            Add(result_, Action::StartCondition);
-            Add(result_, Action::WriteByte, *device);
+            if (auto stop = Group(Action::StartCondition)) return stop;
             head = true;
             if (Letter('M')) {
-                const auto memory = Group();
-                if (!memory) return std::nullopt;
-                Add(result_, Action::WriteByte, *memory);
+                if (auto stop = Group()) return stop;
             }
         }
         if (Letter('D')) {
             // Every further group is one more data byte.
             do {
-                const auto data = Group();
-                if (!data) return std::nullopt;
-                Add(result_, Action::WriteByte, *data);
-            } while (pos_ < end_);
-            Add(result_, Action::StopCondition);
+                if (auto stop = Group()) return stop;
+            } while (pos_ < end_ && IsHexDigit(c_[pos_]));
+            Add(steps_, Action::StopCondition);
         } else if (head && Letter('A')) {
-            const auto readAddress = Group();
-            if (!readAddress) return std::nullopt;
-            Add(result_, Action::StopCondition);
-            Add(result_, Action::StartCondition);
-            Add(result_, Action::WriteByte, *readAddress);
-            if (pos_ < end_ && Is(w_[pos_], 'R') && !ReadCount()) return std::nullopt;
+            Add(steps_, Action::StopCondition);
+            if (auto stop = Group(Action::StartCondition)) return stop;
+            if (Letter('R')) {
+                if (auto stop = Count()) return stop;
+            }
         }
-        if (pos_ != end_) return std::nullopt;
-        return std::move(result_);
+        if (pos_ != end_) return Stop{pos_ + 1, entry::Unexpected(pos_ + 1)};
+        return std::nullopt;
     }
 
+    std::vector<Step> steps_;
+
 private:
+    std::optional<Stop> EndsEarly() const { return Stop{end_ + 1, entry::EndsEarly(end_ + 1)}; }
+
     void SkipBlanks() {
-        while (pos_ < end_ && w_[pos_] == u' ') ++pos_;
+        while (pos_ < end_ && IsBlank(c_[pos_])) ++pos_;
     }
 
     bool Letter(char letter) {
-        if (pos_ >= end_ || !Is(w_[pos_], letter)) return false;
+        if (pos_ >= end_ || !IsLetter(c_[pos_], letter)) return false;
         ++pos_;
         return true;
     }
 
     // One or two hex digits, an optional 'h', then blanks; without the 'h'
-    // the digits must end at a blank or the end of the line.
-    std::optional<std::uint8_t> Group() {
+    // the digits must end at a blank or the end of the line. The byte is
+    // written, after a start condition when one is asked for.
+    std::optional<Stop> Group(std::optional<Action> before = std::nullopt) {
+        if (pos_ == end_) return EndsEarly();
+        if (!IsHexDigit(c_[pos_])) return Stop{pos_ + 1, entry::HexDigitExpected(pos_ + 1)};
         unsigned value = 0;
-        std::size_t digits = 0;
-        while (pos_ < end_ && IsHexDigit(w_[pos_])) {
-            const char16_t c = w_[pos_++];
-            value = value * 16 + static_cast<unsigned>(c <= u'9' ? c - u'0' : (c | 0x20) - u'a' + 10);
-            ++digits;
+        for (int digits = 0; pos_ < end_ && IsHexDigit(c_[pos_]); ++digits, ++pos_) {
+            if (digits == 2) return Stop{pos_ + 1, entry::TooManyHexDigits(pos_ + 1)};
+            value = value * 16 + entry::HexValue(c_[pos_]);
         }
-        if (digits == 0 || digits > 2) return std::nullopt;
-        const bool suffix = Letter('H');
-        if (!suffix && pos_ < end_ && w_[pos_] != u' ') return std::nullopt;
+        if (!Letter('H') && pos_ < end_ && !IsBlank(c_[pos_])) return Stop{pos_ + 1, entry::Unexpected(pos_ + 1)};
         SkipBlanks();
-        return static_cast<std::uint8_t>(value);
+        if (before) Add(steps_, *before);
+        Add(steps_, Action::WriteByte, static_cast<std::uint8_t>(value));
+        return std::nullopt;
     }
 
-    // 'R' and the count: the rest of the line, at most two characters (as the
-    // count's two columns of the fixed form), converted as a decimal integer.
-    // A count that is not one ends the line with the conversion error, whose
-    // text names the characters typed after the R.
-    bool ReadCount() {
-        ++pos_;
-        std::u16string_view count = w_.substr(pos_, end_ - pos_);
-        // Nothing but blanks after the R: the error names them as typed.
-        if (count.empty()) count = w_.substr(pos_);
-        if (count.size() > 2) return false;
-        pos_ = end_;
-        try {
-            AddReads(result_, StrToInt(ToUtf8(count)));
-        } catch (const PlatformError& e) {
-            result_.error = e;
-        }
-        return true;
+    // The count after the R: blanks, then a decimal number up to a blank.
+    std::optional<Stop> Count() {
+        SkipBlanks();
+        const std::size_t first = pos_;
+        while (pos_ < end_ && !IsBlank(c_[pos_])) ++pos_;
+        unsigned count = 0;
+        if (auto stop = CheckCount(c_.substr(first, pos_ - first), first + 1, 255, count)) return stop;
+        AddReads(steps_, count);
+        SkipBlanks();
+        return std::nullopt;
     }
 
-    std::u16string_view w_;
+    std::u32string_view c_;
     std::size_t end_;
     std::size_t pos_ = 0;
-    LineSteps result_;
 };
 
 // The fixed-column layout: letters in columns 1, 5, 9 and 13, two-column
-// fields after them, one separator column of any character between.
-class FixedColumnScanner {
+// fields after them, one separator column between.
+class FixedForm {
 public:
-    explicit FixedColumnScanner(std::u16string_view line) : w_(line) {}
+    explicit FixedForm(std::u32string_view line) : c_(line) {}
 
-    LineSteps Run() {
-        try {
-            Scan();
-        } catch (const PlatformError& e) {
-            result_.error = e;
+    std::optional<Stop> Read() {
+        if (c_.empty()) return EndsEarly();
+        if (IsLetter(c_[0], 'A')) {
+            if (auto stop = Hex(2, Action::StartCondition)) return stop;
+            if (auto ends = EndsAfterField(4)) return *ends;
+            if (IsLetter(Column(5), 'M')) {
+                if (auto stop = Hex(6)) return stop;
+                if (auto ends = EndsAfterField(8)) return *ends;
+            } else if (auto stop = Filler(5)) {
+                return stop;
+            }
+        } else if (auto stop = Filler(1)) {
+            return stop;
         }
-        return std::move(result_);
+
+        if (c_.size() < 9) return EndsEarly();
+        if (IsLetter(c_[8], 'A')) {
+            // Read phase: release the bus, start again with the read address.
+            Add(steps_, Action::StopCondition);
+            if (auto stop = Hex(10, Action::StartCondition)) return stop;
+            if (auto ends = EndsAfterField(12)) return *ends;
+            if (!IsLetter(Column(13), 'R')) return Stop{13, entry::Unexpected(13)};
+            return Count();
+        }
+        if (IsLetter(c_[8], 'D')) {
+            if (auto stop = Hex(10)) return stop;
+            for (std::size_t separator = 12;; separator += 3) {
+                if (auto ends = EndsAfterField(separator)) {
+                    if (*ends) return *ends;
+                    break;
+                }
+                if (auto stop = Hex(separator + 1)) return stop;
+            }
+            Add(steps_, Action::StopCondition);
+            return std::nullopt;
+        }
+        return Stop{9, entry::Unexpected(9)};
     }
+
+    std::vector<Step> steps_;
 
 private:
-    // The character at column n (from 1); past the end is the range error.
-    char16_t Column(std::size_t n) const {
-        if (n < 1 || n > w_.size()) throw PlatformError::RangeCheck();
-        return w_[n - 1];
+    // The character at column n (from 1), or 0 past the end of the line.
+    char32_t Column(std::size_t n) const { return n <= c_.size() ? c_[n - 1] : U'\0'; }
+
+    std::optional<Stop> EndsEarly() const { return Stop{c_.size() + 1, entry::EndsEarly(c_.size() + 1)}; }
+
+    bool BlankFrom(std::size_t n) const {
+        for (std::size_t i = n; i <= c_.size(); ++i)
+            if (!IsBlank(c_[i - 1])) return false;
+        return true;
     }
 
-    // Up to two characters from column n; those past the end are simply absent.
-    std::u16string_view Field(std::size_t n) const {
-        if (n - 1 >= w_.size()) return {};
-        return w_.substr(n - 1, 2);
-    }
-
-    // Hexadecimal field at column n, read as on the SPI page. Characters
-    // outside ASCII are never hexadecimal digits, blanks or signs, so they go
-    // to the shared scan as '?'.
-    std::optional<std::uint8_t> ScanField(std::size_t n) const {
-        std::string field;
-        for (const char16_t c : Field(n)) field += c < 0x80 ? static_cast<char>(c) : '?';
-        return ScanHexField(field);
-    }
-
-    // An address field: without a digit it carries the value before it.
-    std::uint8_t Hex(std::size_t n) {
-        if (const auto v = ScanField(n)) value_ = *v;
-        return value_;
-    }
-
-    void Scan() {
-        // Write phase head: start condition, device address, memory address.
-        if (Is(Column(1), 'A')) {
-            const std::uint8_t device = Hex(2);
-            Add(result_, Action::StartCondition);
-            Add(result_, Action::WriteByte, device);
-            if (Is(Column(5), 'M')) Add(result_, Action::WriteByte, Hex(6));
+    // After a field, at its separator column: whether the line ends there
+    // (nothing but blanks, or an 'h' and blanks, follow), and if so whether
+    // that is a stop. Nothing when the line goes on past the separator.
+    std::optional<std::optional<Stop>> EndsAfterField(std::size_t separator) const {
+        if (BlankFrom(separator)) return std::optional<Stop>{};
+        const char32_t c = c_[separator - 1];
+        if (IsHexDigit(c)) return std::optional<Stop>{Stop{separator, entry::TooManyHexDigits(separator)}};
+        if (BlankFrom(separator + 1)) {
+            if (IsLetter(c, 'H')) return std::optional<Stop>{};
+            return std::optional<Stop>{Stop{separator, entry::Unexpected(separator)}};
         }
-
-        // Read phase: release the bus, start again with the read address, fetch.
-        if (Is(Column(9), 'A')) {
-            const std::uint8_t readAddress = Hex(10);
-            Add(result_, Action::StopCondition);
-            Add(result_, Action::StartCondition);
-            Add(result_, Action::WriteByte, readAddress);
-            if (Is(Column(13), 'R')) {
-                // The count is at most two characters, so it lies in -9..99.
-                AddReads(result_, StrToInt(ToUtf8(Field(14))));
-            }
-        }
-
-        // Data phase: every third column from 10 starts a data field; one
-        // without a hexadecimal digit (such as trailing blanks) is no byte.
-        if (Is(Column(9), 'D')) {
-            for (std::size_t j = 10; j <= w_.size(); j += 3) {
-                if (const auto data = ScanField(j)) {
-                    value_ = *data;
-                    Add(result_, Action::WriteByte, *data);
-                }
-            }
-            Add(result_, Action::StopCondition);
-        }
+        return std::nullopt;
     }
 
-    std::u16string_view w_;
-    std::uint8_t value_ = 0;  // the last hexadecimal value converted in this line
-    LineSteps result_;
+    // Two hex digits from column n, written as one byte (after a start
+    // condition when one is asked for).
+    std::optional<Stop> Hex(std::size_t n, std::optional<Action> before = std::nullopt) {
+        unsigned value = 0;
+        for (std::size_t col = n; col < n + 2; ++col) {
+            if (col > c_.size()) return EndsEarly();
+            if (!IsHexDigit(c_[col - 1])) return Stop{col, entry::HexDigitExpected(col)};
+            value = value * 16 + entry::HexValue(c_[col - 1]);
+        }
+        if (before) Add(steps_, *before);
+        Add(steps_, Action::WriteByte, static_cast<std::uint8_t>(value));
+        return std::nullopt;
+    }
+
+    // Columns from n to 8 hold no field: no hex digit, no M or R.
+    std::optional<Stop> Filler(std::size_t n) const {
+        for (std::size_t col = n; col <= 8 && col <= c_.size(); ++col) {
+            const char32_t c = c_[col - 1];
+            if (IsHexDigit(c) || IsLetter(c, 'M') || IsLetter(c, 'R')) return Stop{col, entry::Unexpected(col)};
+        }
+        return std::nullopt;
+    }
+
+    // The count in columns 14-15 (one digit when column 15 is blank), then blanks.
+    std::optional<Stop> Count() {
+        std::size_t last = std::min<std::size_t>(15, c_.size());
+        if (last == 15 && IsBlank(c_[14])) last = 14;
+        const std::u32string_view text = last >= 14 ? c_.substr(13, last - 13) : std::u32string_view{};
+        unsigned count = 0;
+        if (auto stop = CheckCount(text, 14, 99, count)) return stop;
+        if (!BlankFrom(last + 1)) return Stop{last + 1, entry::Unexpected(last + 1)};
+        AddReads(steps_, count);
+        return std::nullopt;
+    }
+
+    std::u32string_view c_;
 };
 
 }  // namespace
 
 LineSteps ScanI2cLine(std::u16string_view line) {
-    if (auto free = FreeFormScanner(line).Run()) return std::move(*free);
-    return FixedColumnScanner(line).Run();
-}
-
-LineSteps ScanI2cLine(std::string_view line) {
-    std::u16string wide;
-    wide.reserve(line.size());
-    for (const char c : line) wide += static_cast<char16_t>(static_cast<unsigned char>(c));
-    return ScanI2cLine(std::u16string_view(wide));
+    const std::u32string chars = EntryCharacters(line);
+    HintForm hint(chars);
+    const std::optional<Stop> hintStop = hint.Read();
+    if (!hintStop) return {std::move(hint.steps_), std::nullopt};
+    FixedForm fixed(chars);
+    const std::optional<Stop> fixedStop = fixed.Read();
+    if (!fixedStop) return {std::move(fixed.steps_), std::nullopt};
+    // Refused: the form that read further names the column that fits neither.
+    return {{}, fixedStop->column > hintStop->column ? fixedStop->error : hintStop->error};
 }
 
 }  // namespace i2c

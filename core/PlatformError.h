@@ -2,6 +2,7 @@
 // The one exception type of the window's handlers, carrying the texts the
 // user sees in the standard error box. Plain C++ so pure functions can raise it.
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -9,6 +10,26 @@
 class PlatformError : public std::runtime_error {
 public:
     explicit PlatformError(const std::string& message) : std::runtime_error(message) {}
+
+    // A refusal of an entry line: the message names the column (from 1).
+    static PlatformError AtColumn(const std::string& message, std::size_t column) {
+        PlatformError e(message);
+        e.column_ = column;
+        e.namesColumn_ = true;
+        return e;
+    }
+    // The same error, pointing at a column of the entry line its message does
+    // not name ("Range check error" keeps its text).
+    PlatformError InColumn(std::size_t column) const {
+        PlatformError e(*this);
+        e.column_ = column;
+        e.namesColumn_ = false;
+        return e;
+    }
+    // The entry line's column the error points at; 0 for other errors.
+    std::size_t Column() const { return column_; }
+    // Whether the message itself names that column.
+    bool NamesColumn() const { return namesColumn_; }
 
     // Two errors are alike when they say the same.
     bool operator==(const PlatformError& other) const { return std::string_view(what()) == other.what(); }
@@ -45,4 +66,8 @@ public:
         }
         return shown;
     }
+
+private:
+    std::size_t column_ = 0;
+    bool namesColumn_ = false;
 };

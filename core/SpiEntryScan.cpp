@@ -1,51 +1,78 @@
 #include "core/SpiEntryScan.h"
 
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "core/EntryText.h"
+
 namespace {
 
-// Characters at 1-based positions [first, first + 1] of the line; positions
-// past the end are simply absent.
-std::string FieldAt(const std::string& line, std::size_t first) {
-    if (first < 1 || first > line.size()) return {};
-    return line.substr(first - 1, 2);
-}
+using entry::IsBlank;
+using entry::IsHexDigit;
+using entry::IsLetter;
+
+// Reads one line; throws the refusal.
+class SpiGrammar {
+public:
+    explicit SpiGrammar(std::u32string_view line) : c_(line) {}
+
+    void Read(SpiEntryScan& scan) {
+        SkipBlanks();
+        if (pos_ == c_.size()) throw entry::EndsEarly(pos_ + 1);
+        if (!IsLetter(c_[pos_], 'A')) throw entry::Unexpected(pos_ + 1);
+        ++pos_;
+        scan.address = Field();
+        std::size_t writes = 0;
+        for (SkipBlanks(); pos_ < c_.size(); SkipBlanks()) {
+            const char32_t letter = c_[pos_++];
+            if (IsLetter(letter, 'D')) {
+                scan.steps.push_back({SpiStep::Kind::Write, Field()});
+                ++writes;
+            } else if (IsLetter(letter, 'R')) {
+                scan.steps.push_back({SpiStep::Kind::ReadRequest, 0});
+            } else {
+                throw entry::Unexpected(pos_);
+            }
+        }
+        const std::size_t after = std::max<std::size_t>(3, c_.size() - writes);
+        scan.stepCounter =
+            static_cast<std::int32_t>(std::min<std::size_t>(after, std::numeric_limits<std::int32_t>::max()));
+    }
+
+private:
+    void SkipBlanks() {
+        while (pos_ < c_.size() && IsBlank(c_[pos_])) ++pos_;
+    }
+
+    // One or two hex digits and an optional 'h'.
+    std::uint8_t Field() {
+        if (pos_ == c_.size()) throw entry::EndsEarly(pos_ + 1);
+        if (!IsHexDigit(c_[pos_])) throw entry::HexDigitExpected(pos_ + 1);
+        unsigned value = 0;
+        for (int digits = 0; pos_ < c_.size() && IsHexDigit(c_[pos_]); ++digits, ++pos_) {
+            if (digits == 2) throw entry::TooManyHexDigits(pos_ + 1);
+            value = value * 16 + entry::HexValue(c_[pos_]);
+        }
+        if (pos_ < c_.size() && IsLetter(c_[pos_], 'H')) ++pos_;
+        return static_cast<std::uint8_t>(value);
+    }
+
+    std::u32string_view c_;
+    std::size_t pos_ = 0;
+};
 
 }  // namespace
 
-SpiEntryScan ScanSpiEntry(const std::string& line) {
+SpiEntryScan ScanSpiEntry(std::u16string_view line) {
+    const std::u32string chars = EntryCharacters(line);
     SpiEntryScan scan;
-    if (line.empty()) {
-        scan.error = PlatformError::RangeCheck();
-        return scan;
+    try {
+        SpiGrammar(chars).Read(scan);
+    } catch (const PlatformError& e) {
+        SpiEntryScan refused;
+        refused.error = e;
+        return refused;
     }
-    if (line[0] != 'A' && line[0] != 'a') return scan;
-
-    // One conversion variable for the whole line: a field without a digit
-    // leaves it as the field before left it.
-    std::uint8_t value = 0;
-    if (auto v = ScanHexField(FieldAt(line, 2))) value = *v;
-    scan.address = value;
-
-    // Positions below are 1-based over the working line without its letter A.
-    std::string w = line.substr(1);
-    std::int32_t p = 3;
-    while (static_cast<std::size_t>(p) <= w.size()) {
-        const std::size_t at = static_cast<std::size_t>(p);
-        if (w[at - 1] == 'D' || w[at - 1] == 'd') {
-            if (auto v = ScanHexField(FieldAt(w, at + 1))) value = *v;
-            w.erase(at - 1, 1);
-            scan.steps.push_back({SpiStep::Kind::Write, value});
-        }
-        // After a deletion the position may lie past the end of the line.
-        if (at > w.size()) {
-            scan.stepCounter = p;
-            scan.error = PlatformError::RangeCheck();
-            return scan;
-        }
-        if (w[at - 1] == 'R' || w[at - 1] == 'r') {
-            scan.steps.push_back({SpiStep::Kind::ReadRequest, 0});
-        }
-        ++p;
-    }
-    scan.stepCounter = p;
     return scan;
 }

@@ -1,14 +1,23 @@
 #pragma once
-// The SPI entry line as the page's Send reads it: "A<addr> D<data> ... R".
-// A plain function over one line of 8-bit characters; the handler applies the
-// result to the exchange record and the board.
+// The SPI entry line as the page's Send reads it. A plain function; the
+// handler (or velquor-cli) sends what it returns over the board link.
+//
+// Grammar: an 'A' or 'a', one or two hex digits and an optional 'h' (the
+// memory address); then any number of fields, each a 'D' or 'd' with one or
+// two hex digits and an optional 'h' (one byte written to the address) or an
+// 'R' or 'r' (one read request for it). Blanks (spaces, tabs) between fields
+// are optional, leading and trailing blanks harmless: "A10hD05hR",
+// "A10 D05 R" and "a3fh d01h d02h r r" are lines. Anything else refuses the
+// whole line and nothing of it is sent: "Unexpected character at column N",
+// "Hex digit expected at column N", "Too many hex digits at column N"
+// ("A10D05" is refused: the D reads as a third address digit), and "Range
+// check error" for an empty line or one that ends where digits must follow.
 
 #include <cstdint>
 #include <optional>
-#include <string>
+#include <string_view>
 #include <vector>
 
-#include "core/HexField.h"
 #include "core/PlatformError.h"
 
 struct SpiStep {
@@ -22,21 +31,18 @@ struct SpiStep {
 };
 
 struct SpiEntryScan {
-    // The line's memory address (byte 6); absent when the line does not begin
-    // with 'A' or 'a' (or is empty), in which case nothing is sent.
+    // The line's memory address (byte 6); absent for a refused line.
     std::optional<std::uint8_t> address;
-    // The messages to send, in order.
+    // The messages to send, in order; empty for a refused line.
     std::vector<SpiStep> steps;
-    // The scan position after the scan (1-based, as the shared step counter
-    // holds it); absent when the scan never started.
+    // The value the send leaves in the shared step counter: one past the
+    // line's length without its 'A' and write letters, at least 3. Absent
+    // for a refused line.
     std::optional<std::int32_t> stepCounter;
-    // Raised after the steps: the empty line, or a look past the end of the
-    // line after a write letter that ended it.
+    // Why the line is refused; none when it is read whole.
     std::optional<PlatformError> error;
 };
 
-// Scans a working line. Data values go out as typed in either display base
-// (the base only decides how received values are shown). A data field without a hexadecimal digit repeats the value read
-// before it in the same line (the address for the first one); an address
-// field without one gives address 0.
-SpiEntryScan ScanSpiEntry(const std::string& line);
+// Reads a line. Data values go out as typed in either display base (the base
+// only decides how received values are shown).
+SpiEntryScan ScanSpiEntry(std::u16string_view line);

@@ -4,6 +4,8 @@
 #include <limits>
 #include <string>
 
+#include "core/Cp1251.h"
+
 namespace {
 
 bool StartsText(std::string_view entry) { return !entry.empty() && (entry[0] == 's' || entry[0] == 'S'); }
@@ -55,7 +57,11 @@ void ScanHexGroups(std::string_view entry, UsartEntryScan& scan) {
 
 }  // namespace
 
-UsartEntryScan ScanUsartEntry(std::string_view entry) {
+UsartEntryScan ScanUsartEntry(std::u16string_view text) {
+    // One code-page byte per character (a surrogate pair is one '?'), so
+    // byte positions are the character columns.
+    const std::string bytes = EncodeCp1251(text);
+    const std::string_view entry = bytes;
     UsartEntryScan scan;
     if (StartsText(entry)) {
         // The loop position the text send leaves behind, as it always has.

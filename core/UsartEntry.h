@@ -1,8 +1,10 @@
 #pragma once
-// The USART entry line, read as the Send button reads it. Works on the
-// entry's bytes in the program's code page (EncodeCp1251 of the text), one
-// byte per character. An entry is one of:
-//   - exactly one character: that character's code is sent ("7" sends 0x37);
+// The USART entry line, read as the Send button reads it, from the UTF-16
+// text the window's field holds (velquor-cli decodes its UTF-8 first). Text
+// goes out in the program's code page (EncodeCp1251), one byte per character;
+// columns in messages count characters from 1. An entry is one of:
+//   - exactly one character: that character's code is sent ("7" sends 0x37,
+//     a single blank sends 0x20);
 //   - a text, two or more characters starting with 's' or 'S': the characters
 //     after the S are sent, leaving out one blank right after it
 //     ("S Hello" sends "Hello", "sABC" sends "ABC");
@@ -13,7 +15,7 @@
 //     trailing and repeated blanks are harmless. A group with an odd number of
 //     digits above one, or a character that is neither a hex digit nor a
 //     blank, refuses the entry with an error naming its column (from 1).
-// An empty entry, or one of blanks only, has nothing to send.
+// An empty entry, or one of two or more blanks only, has nothing to send.
 
 #include <cstdint>
 #include <optional>
@@ -35,4 +37,4 @@ struct UsartEntryScan {
     std::optional<PlatformError> error;
 };
 
-UsartEntryScan ScanUsartEntry(std::string_view entry);
+UsartEntryScan ScanUsartEntry(std::u16string_view entry);

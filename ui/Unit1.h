@@ -12,6 +12,7 @@
 #include <functional>
 #include "PollTimer.h"
 #include "log/ReceiveMemo.h"
+#include "core/SpiEntryScan.h"
 
 class QComboBox;
 class QFileDialog;
@@ -164,6 +165,13 @@ public:
     // The SPI branches of the receive poller, after the read: the master
     // stops polling at the first empty reply, the slave keeps it running.
     void SpiReceiveTick(seq::SpiAckFor who);
+    // The line the master is sending: its steps go out in runs, each ending
+    // with a read request whose value the poller fetches before the next run
+    // goes out (channels/spi/).
+    SpiEntryScan SpiLine;
+    std::size_t SpiLineNext = 0;
+    bool SpiValueAwaited = false;  // a read request has brought no value yet
+    void SpiSendNextRun();
 
     // --- I2C page (channels/i2c/)
     void I_StartClick();

@@ -12,7 +12,6 @@
 
 #include "core/Bcd.h"
 #include "core/BusSequences.h"
-#include "core/Cp1251.h"
 #include "core/SpiEntryScan.h"
 #include "device/FindDevice.h"
 #include "log/ReceiveMemo.h"
@@ -59,8 +58,14 @@ void TForm1::S_ApplyClick() {
 }
 
 // The SPI page's Send: logs the entry line and sends the writes and read
-// requests it holds, in order, to the line's one memory address.
+// requests it holds, in order, to the line's one memory address. The line is
+// read whole first: a refused line changes nothing, sends nothing and is not
+// listed.
 void TForm1::S_SendClick() {
+    const QString typed = S_Data->text();
+    SpiEntryScan scan = ScanSpiEntry(typed.toStdU16String());
+    if (scan.error) throw *scan.error;
+
     // A send ends any polling, the endless slave polling included.
     Timer2->stop();
     if (!FindDevice()) {
@@ -68,31 +73,41 @@ void TForm1::S_SendClick() {
         return;
     }
     ActiveChannel = Channel::SpiMaster;
-
-    const QString typed = S_Data->text();
     AppendTransmitLine(S_Trans, typed);
 
-    const SpiEntryScan scan = ScanSpiEntry(EncodeCp1251(typed.toStdU16String()));
-    // A read request's reply comes through the poller.
-    if (seq::SpiSendLine(HidBoardLink(), Exchange, scan).readRequested) Timer2->start();
-    if (scan.stepCounter) StepCounter = *scan.stepCounter;
-    // What was sent stays sent; the error ends the handler before the marks.
-    if (scan.error) throw *scan.error;
-
+    SpiLine = std::move(scan);
+    SpiLineNext = 0;
+    SpiSendNextRun();
+    if (SpiLine.stepCounter) StepCounter = *SpiLine.stepCounter;
     S_Save->setEnabled(true);
     SetPanelText(Panel::Transmitted, QStringLiteral("T ---->"));
 }
 
+// Sends the line's next run; one that ends with a read request starts the
+// poller, which fetches its value.
+void TForm1::SpiSendNextRun() {
+    SpiValueAwaited = seq::SpiSendRun(HidBoardLink(), Exchange, SpiLine, SpiLineNext);
+    if (SpiValueAwaited) Timer2->start();
+}
+
 // The SPI branches of the receive poller, after the read: show the waiting
 // value in S_Rec and acknowledge it.
-// The master is acknowledged after its read request and the poller stops at
-// the first reply with nothing waiting; the slave's poller keeps running.
+// The master is acknowledged after its read request and polls until the first
+// reply with nothing waiting; then the rest of the line goes out. A read
+// request that brought no value shows "--", so the pane holds a line for
+// every value asked for. The slave's poller keeps running.
 void TForm1::SpiReceiveTick(seq::SpiAckFor who) {
     const std::optional<std::uint8_t> value = seq::SpiTakeValue(HidBoardLink(), Exchange, who);
     if (!value) {
-        if (who == seq::SpiAckFor::Master) Timer2->stop();
+        if (who == seq::SpiAckFor::Master) {
+            Timer2->stop();
+            if (SpiValueAwaited) S_Rec->appendPlainText(QStringLiteral("--"));
+            SpiValueAwaited = false;
+            if (SpiLineNext < SpiLine.steps.size()) SpiSendNextRun();
+        }
         return;
     }
+    if (who == seq::SpiAckFor::Master) SpiValueAwaited = false;
     SetPanelText(Panel::Received, QStringLiteral("R <----"));
     S_Rec->appendPlainText(QString::fromStdString(ReceivedValueText(*value, BcdView != 0)));
 }

@@ -10,7 +10,6 @@
 #include <QTimer>
 
 #include "core/BusSequences.h"
-#include "core/Cp1251.h"
 #include "core/UsartEntry.h"
 #include "core/UsartReceiveLine.h"
 #include "device/FindDevice.h"
@@ -74,10 +73,10 @@ void TForm1::U_StartClick() {
 // message per byte of the entry, the entry listed in the transmit list.
 void TForm1::U_SendClick() {
     // The entry goes out in the program's code page, one byte per character.
-    // It is read first: a refused entry, or one with nothing to send, changes
+    // It is read whole first: a refused entry, or one with nothing to send, changes
     // nothing at all.
     const QString entry = U_Data->text();
-    const UsartEntryScan scan = ScanUsartEntry(EncodeCp1251(entry.toStdU16String()));
+    const UsartEntryScan scan = ScanUsartEntry(entry.toStdU16String());
     if (scan.error) throw *scan.error;
     if (!scan.listed) return;
 
