@@ -1,5 +1,6 @@
 #include "core/I2cLine.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/EntryText.h"
@@ -12,7 +13,9 @@ using entry::IsBlank;
 using entry::IsHexDigit;
 using entry::IsLetter;
 
-// Where a form stopped reading the line: the column (from 1) and why.
+// Where a form stopped reading the line: the last column (from 1) it took
+// in, and why. The error's own column may lie before it: a read count is
+// judged once all its digits are read, but named by its first.
 struct Stop {
     std::size_t column;
     PlatformError error;
@@ -128,7 +131,10 @@ private:
         const std::size_t first = pos_;
         while (pos_ < end_ && !IsBlank(c_[pos_])) ++pos_;
         unsigned count = 0;
-        if (auto stop = CheckCount(c_.substr(first, pos_ - first), first + 1, 255, count)) return stop;
+        if (auto stop = CheckCount(c_.substr(first, pos_ - first), first + 1, 255, count)) {
+            stop->column = std::max(stop->column, pos_);
+            return stop;
+        }
         AddReads(steps_, count);
         SkipBlanks();
         return std::nullopt;

@@ -102,10 +102,20 @@ TEST_F(CliCommands, RefusedLineExitsWithThreeNamingItAndSendsNothing) {
     };
     const std::vector<Case> cases = {
         {{"usart", "send", "41", "12 345"}, "", "line 2: Hex group at column 4 has an odd number of digits"},
-        {{"i2c", "A50 M00 D01", "A50 M00 A51 R4h"}, "", "line 2: '4h' is not a valid integer value"},
-        {{"i2c", "A50 M00 A51 R3", "A50M10"}, "", "line 2: Range check error"},
-        {{"i2c", "-f", "-"}, "# write\nA50 M00 D01\n\nA50 M00 A51 Rx\n", "line 4: 'x' is not a valid integer value"},
-        {{"spi", "A10h D01h", "A10h D"}, "", "line 2: "},
+        {{"i2c", "A50 M00 D01", "A50 M00 A51 R4h"}, "", "line 2, column 14: '4h' is not a valid integer value"},
+        {{"i2c", "A50 M00 A51 R3", "A50M10"}, "", "line 2: Unexpected character at column 5"},
+        {{"i2c", "A50 M00 A51 R300"}, "", "line 1: Read count at column 14 must be 1 to 255"},
+        {{"i2c", "-f", "-"}, "# write\nA50 M00 D01\n\nA50 M00 A51 Rx\n",
+         "line 4, column 14: 'x' is not a valid integer value"},
+        {{"spi", "A10h D01h", "A10h D"}, "", "line 2, column 7: Range check error"},
+        {{"spi", "A10 R # note"}, "", "line 1: Unexpected character at column 7"},
+        // Arguments are characters: texts quote them whole, columns count them.
+        {{"i2c", "A50 M00 A51 Rä"}, "", "line 1, column 14: 'ä' is not a valid integer value"},
+        {{"spi", "A10 Дb5"}, "", "line 1: Unexpected character at column 5"},
+        {{"usart", "send", "12 \xD0\xAF4"}, "", "line 1: Character at column 4 is not a hex digit or a blank"},
+        // Bytes that are no UTF-8 are refused where they stand.
+        {{"usart", "send", "S \xC3\xA9\xFF"}, "", "line 1: Invalid UTF-8 at column 4"},
+        {{"spi", "A10h R", "A10h D\xE2\x82"}, "", "line 2: Invalid UTF-8 at column 7"},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -127,6 +137,9 @@ TEST_F(CliCommands, ValuesReadAreWrittenOneALineInTheChosenBase) {
         {{"spi", "--hex", "A25h R", "A9Ah R"}, "25\n9A\n"},
         {{"spi", "--bcd", "A25h R", "A9Ah R"}, "25\n9Ah\n"},
         {{"spi", "A10h D25h", "A10h R"}, "37\n"},
+        // Every read request brings its own value, in order.
+        {{"spi", "--hex", "A10h R R R"}, "10\n10\n10\n"},
+        {{"spi", "--hex", "A05 R D07 R DFFh r"}, "05\n07\nFF\n"},
         {{"i2c", "A50 M00 D01 02 FF", "A50 M00 A51 R3"}, "1\n2\n255\n"},
         {{"i2c", "--hex", "A50 M01 D0A", "A50 M01 A51 R1"}, "0A\n"},
     };
@@ -139,7 +152,9 @@ TEST_F(CliCommands, ValuesReadAreWrittenOneALineInTheChosenBase) {
 }
 
 TEST_F(CliCommands, ScriptFromStandardInputSkipsBlankAndCommentLines) {
-    const Outcome r = Run({"i2c", "-f", "-"}, "# EEPROM round trip\r\n\nA50 M10 D07 08\r\n   # again\nA50 M10 A51 R2\n");
+    // A byte-order mark at the start (an editor's UTF-8) is no part of the line.
+    const Outcome r = Run({"i2c", "-f", "-"},
+                          "\xEF\xBB\xBF# EEPROM round trip\r\n\nA50 M10 D07 08\r\n   # again\nA50 M10 A51 R2\n");
     EXPECT_EQ(r.code, cli::ExitDone) << r.err;
     EXPECT_EQ(r.out, "7\n8\n");
     EXPECT_EQ(board->EepromMemory()[0x10], 7);
@@ -155,7 +170,8 @@ TEST_F(CliCommands, JsonReportsEachEntryWithItsRecordsAndValues) {
     const Outcome refused = Run({"--json", "i2c", "A50 M00 A51 R\"4"});
     EXPECT_EQ(refused.code, cli::ExitRefused);
     EXPECT_EQ(refused.out,
-              "{\"line\":1,\"entry\":\"A50 M00 A51 R\\\"4\",\"error\":\"'\\\"4' is not a valid integer value\"}\n");
+              "{\"line\":1,\"entry\":\"A50 M00 A51 R\\\"4\",\"column\":14,"
+              "\"error\":\"'\\\"4' is not a valid integer value\"}\n");
 }
 
 TEST_F(CliCommands, UsartListenWritesReceivedBytesRawOrAsHex) {

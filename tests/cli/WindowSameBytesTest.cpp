@@ -4,11 +4,14 @@
 // from the record's load-time value on boards set up alike.
 
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -114,5 +117,138 @@ TEST_F(WindowAndCli, I2cTransactionsPutTheSameRecordsOnTheWire) {
     ASSERT_GE(window.size(), 10u);
     EXPECT_EQ(Cli({"i2c", "A50h M10h D01h 02h", "A50 M10 A51 R2"}), window);
 }
+
+// One line typed into its page of a fresh window and given to velquor-cli on
+// a fresh board: the same records, the same values read, the same refusal.
+struct PageLine {
+    char page;         // 'U' USART, 'S' SPI, 'I' I2C
+    std::string line;  // UTF-8, as a shell hands it over
+};
+
+const PageLine kLines[] = {
+    // USART: text in the code page, one character, hex groups.
+    {'U', "S Привет"}, {'U', "S é"}, {'U', "S 😀!"}, {'U', " "}, {'U', "  "}, {'U', ""},
+    {'U', "00 1F a5"}, {'U', "AABBCC"}, {'U', "1 2 3"}, {'U', "sABC"}, {'U', "S "}, {'U', "7"},
+    {'U', "я"}, {'U', "0D 0a ff"},
+    {'U', "12 345"}, {'U', "zz"}, {'U', "12 Я4"}, {'U', "12\t34"},
+    // SPI: the grammar's lines, and the typos it refuses.
+    {'S', "A10h D05h"}, {'S', "a10h d25h"}, {'S', "A3Fh D01h D02h D03h"}, {'S', "A10hD05hR"},
+    {'S', "A10 D05 R"}, {'S', "a3fh d01h d02h r r"}, {'S', "A10h R"}, {'S', "A10h R R R"},
+    {'S', "A05 R D07 R"}, {'S', "A10h D0Dh"}, {'S', "ADDh D01h"}, {'S', "  A10h D05h\t"}, {'S', "A10h"},
+    {'S', "a10h d0x25"}, {'S', "A10 D 25"}, {'S', "A10 D123"}, {'S', "A100 D25"}, {'S', "A10h D"},
+    {'S', "A10 R # note"}, {'S', "B10"}, {'S', "D25"}, {'S', "R"}, {'S', ""}, {'S', "hello"},
+    {'S', "A10h D01h 02h"}, {'S', "A10 Дb5"}, {'S', "А10 D05"},
+    // I2C: both forms, transactions left open on purpose, continuations.
+    {'I', "A50h M10h D01h 02h"}, {'I', "A50hM10hD01h02h03h"}, {'I', "A50 M10 D01 02 03"},
+    {'I', "A50h\tM10h\tD01h"}, {'I', "A50h M00h A51h R100"}, {'I', "A50 M00 A51 R100"},
+    {'I', "A50 M10 A51 R4"}, {'I', "A50xM10yA51zR4"}, {'I', "A50·M10·D01"}, {'I', "A50😀M10😀D01"},
+    {'I', "A50"}, {'I', "A50 M10"}, {'I', "A50h M10h"}, {'I', "A50 M10 A51"}, {'I', "xxxxxxxxD01h02h"},
+    {'I', "D01h 02h"},
+    // I2C near misses and counts out of range.
+    {'I', "A50h M10h D123"}, {'I', "A50h M10h D01h R2"}, {'I', "A50h M10h D01h,02h"},
+    {'I', "A050h M10h D01h"}, {'I', "A50h M100h D01h"}, {'I', "A50 M10 D01 02 1234"},
+    {'I', "A50 M00 A51 R300"}, {'I', "A50h M00h A51h R10h"}, {'I', "A50 M10 A51 R0"},
+    {'I', "A50 M10 A51 R4h"}, {'I', "A50 M10 A51 Rä"}, {'I', ""}, {'I', "A"}, {'I', "hello wor"},
+    {'I', "B50 M10 D01"},
+};
+
+void PrintTo(const PageLine& p, std::ostream* os) { *os << p.page << " \"" << p.line << "\""; }
+
+struct Outcome {
+    std::vector<std::string> records;  // setup and the line's
+    std::vector<std::string> values;   // read, one per line
+    std::string refusal;               // the error text, empty when accepted
+    std::size_t lineRecords = 0;       // of records, those the line sent
+    bool listed = false;
+};
+
+class OneLine : public WindowAndCli, public ::testing::WithParamInterface<PageLine> {
+protected:
+    Outcome ThroughWindow(const PageLine& p) {
+        TearDown();
+        SetUp();
+        ConnectBoard();
+        ResetExchange();
+        ClearSent();
+        QLineEdit* entry = form->U_Data;
+        QPushButton* send = form->U_Send;
+        QListWidget* list = form->U_Trans;
+        QPlainTextEdit* received = nullptr;
+        if (p.page == 'U') {
+            form->U_speed->setText(QStringLiteral("115200"));
+            Click(form->U_Apply);
+            Click(form->U_Start);
+        } else if (p.page == 'S') {
+            Click(form->S_Apply);
+            entry = form->S_Data, send = form->S_Send, list = form->S_Trans, received = form->S_Rec;
+        } else {
+            Click(form->I_Start);
+            entry = form->I_Data, send = form->I_Send, list = form->I_Trans, received = form->I_Rec;
+        }
+        const std::size_t setup = Sent().size();
+        const int listedBefore = list->count();
+        errors.clear();
+        entry->setText(QString::fromStdString(p.line));
+        Click(send);
+        if (p.page == 'S') PollUntilIdle();
+
+        Outcome o;
+        o.records = Hex(Sent());
+        o.lineRecords = o.records.size() - setup;
+        o.listed = list->count() > listedBefore;
+        if (!errors.isEmpty()) o.refusal = errors.join(QStringLiteral("|")).toStdString();
+        if (received && !received->toPlainText().isEmpty())
+            for (const QString& v : received->toPlainText().split(QLatin1Char('\n'))) o.values.push_back(v.toStdString());
+        return o;
+    }
+
+    Outcome ThroughCli(const PageLine& p, int& code) {
+        std::vector<std::string> args;
+        if (p.page == 'U') args = {"usart", "--speed", "115200", "send", p.line};
+        else if (p.page == 'S') args = {"spi", p.line};
+        else args = {"i2c", p.line};
+        auto cliPlatform = std::make_shared<sim::SimPlatform>();
+        cliPlatform->AddForeign("/dev/hidraw0", 0x046D, 0xC52B);
+        cliPlatform->AddBoard(std::make_shared<sim::SimBoard>(), "/dev/hidraw1");
+        const std::string trace = ::testing::TempDir() + "velquor-cli-one-line.trace";
+        std::remove(trace.c_str());
+        args.insert(args.begin(), {"--trace", trace});
+        std::istringstream in;
+        std::ostringstream out, err;
+        code = cli::RunCli(args, {in, out, err}, cliPlatform);
+
+        Outcome o;
+        o.records = WrittenInTrace(trace);
+        std::istringstream values(out.str());
+        for (std::string v; std::getline(values, v);) o.values.push_back(v);
+        // "velquor-cli: line 1[, column N]: <text>"
+        const std::string e = err.str();
+        const std::size_t text = e.find(": ", e.find("line 1"));
+        if (code == cli::ExitRefused && text != std::string::npos) o.refusal = e.substr(text + 2, e.size() - text - 3);
+        return o;
+    }
+};
+
+TEST_P(OneLine, WindowAndCliSendTheSameOrRefuseAlike) {
+    const PageLine& p = GetParam();
+    const Outcome window = ThroughWindow(p);
+    int code = 0;
+    const Outcome cli = ThroughCli(p, code);
+
+    EXPECT_EQ(cli.refusal, window.refusal);
+    EXPECT_EQ(cli.values, window.values);
+    if (window.refusal.empty()) {
+        EXPECT_EQ(code, cli::ExitDone);
+        EXPECT_EQ(cli.records, window.records);
+    } else {
+        // Refused before anything goes out: not listed, nothing sent.
+        EXPECT_EQ(code, cli::ExitRefused);
+        EXPECT_FALSE(window.listed);
+        EXPECT_EQ(window.lineRecords, 0u);
+        EXPECT_TRUE(cli.records.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, OneLine, ::testing::ValuesIn(kLines));
 
 }  // namespace

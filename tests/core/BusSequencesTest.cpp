@@ -117,18 +117,28 @@ TEST(TakeValue, AcknowledgesOnlyAWaitingValue) {
     }
 }
 
-TEST(SpiSequences, LineWritesAndReadRequestsToItsAddress) {
+TEST(SpiSequences, LineGoesOutInRunsEachEndingWithAReadRequest) {
     RecordingLink link;
     dataexchange_t r = AtLoad;
     EXPECT_TRUE(seq::SpiConfigure(link, r, {6, 1, 3, 0}));
     SpiEntryScan scan;
     scan.address = 0x3F;
-    scan.steps = {{SpiStep::Kind::Write, 0x01}, {SpiStep::Kind::ReadRequest}, {SpiStep::Kind::Write, 0x02}};
-    EXPECT_TRUE(seq::SpiSendLine(link, r, scan).readRequested);
+    scan.steps = {{SpiStep::Kind::Write, 0x01}, {SpiStep::Kind::ReadRequest}, {SpiStep::Kind::ReadRequest},
+                  {SpiStep::Kind::Write, 0x02}};
+    std::size_t next = 0;
+    EXPECT_TRUE(seq::SpiSendRun(link, r, scan, next));
+    EXPECT_EQ(next, 2u);
+    EXPECT_EQ(link.sent.size(), 3u);  // configure, the write, the first read request
+    EXPECT_TRUE(seq::SpiSendRun(link, r, scan, next));
+    EXPECT_EQ(next, 3u);
+    EXPECT_FALSE(seq::SpiSendRun(link, r, scan, next));
+    EXPECT_EQ(next, 4u);
+    EXPECT_FALSE(seq::SpiSendRun(link, r, scan, next));  // nothing left
     EXPECT_TRUE(seq::SpiStop(link, r));
     const std::vector<Bytes> expected = {
         {0, 2, 6, 1, 3, 0, 0, 0, 0, 0},
         {2, 2, 1, 1, 3, 0, 0x3F, 0x01, 0, 0},
+        {6, 2, 1, 1, 3, 0, 0x3F, 0x01, 0, 1},
         {6, 2, 1, 1, 3, 0, 0x3F, 0x01, 0, 1},
         {2, 2, 1, 1, 3, 0, 0x3F, 0x02, 0, 1},
         {2, 0, 0, 1, 3, 0, 0x3F, 0x02, 0, 1},
@@ -139,16 +149,24 @@ TEST(SpiSequences, LineWritesAndReadRequestsToItsAddress) {
     RecordingLink quiet;
     SpiEntryScan bare;
     bare.address = 0x44;
-    EXPECT_FALSE(seq::SpiSendLine(quiet, r, bare).readRequested);
+    std::size_t from = 0;
+    EXPECT_FALSE(seq::SpiSendRun(quiet, r, bare, from));
     EXPECT_TRUE(quiet.sent.empty());
     EXPECT_EQ(r[6], 0x44);
+
+    // A refused line (no address) sends nothing.
+    RecordingLink none;
+    SpiEntryScan refused;
+    refused.steps = {{SpiStep::Kind::ReadRequest}};
+    EXPECT_FALSE(seq::SpiSendRun(none, r, refused, from = 0));
+    EXPECT_TRUE(none.sent.empty());
 }
 
 TEST(I2cSequences, WriteThenReadReportsEachByteAndFailedFetches) {
     RecordingLink link;
     dataexchange_t r = AtLoad;
     EXPECT_TRUE(seq::I2cConfigure(link, r));
-    const i2c::LineSteps line = i2c::ScanI2cLine(std::string_view("A50h M00h A51h R3"));
+    const i2c::LineSteps line = i2c::ScanI2cLine(u"A50h M00h A51h R3");
     ASSERT_FALSE(line.error);
     link.replies = {0x11, std::nullopt, 0x33};
     std::vector<std::pair<std::optional<std::uint8_t>, bool>> got;

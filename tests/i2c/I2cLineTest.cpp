@@ -1,16 +1,19 @@
-// The I2C page's fixed-column line scanner, as tables of typed lines and the
-// steps they produce.
+// The I2C line grammar, as tables of typed lines and the steps they produce,
+// or the refusal and the column it names.
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
+#include "core/EntryText.h"
 #include "core/I2cLine.h"
 
 namespace {
 
 using i2c::Action;
+
+i2c::LineSteps Scan(const std::string& utf8) { return i2c::ScanI2cLine(DecodeUtf8(utf8).text); }
 
 // Steps written compactly: S start, P stop, Wxx write byte, B read begin,
 // r read, L read last, F final read (sets the receive mark).
@@ -37,120 +40,124 @@ std::string Render(const i2c::LineSteps& s) {
     return out;
 }
 
+// The read of n bytes: begin, n - 1 reads, the last-byte fetch and its read, stop.
+std::string Reads(int n) {
+    std::string out = "B";
+    for (int i = 1; i < n; ++i) out += " r";
+    return out + " L F P";
+}
+
 struct LineCase {
-    const char* line;
-    const char* expected;
+    std::string line;
+    std::string expected;
 };
 
-const char* const kRange = "Range check error";
+template <std::size_t N>
+void ExpectSteps(const LineCase (&cases)[N]) {
+    for (const auto& c : cases) EXPECT_EQ(Render(Scan(c.line)), c.expected) << "line \"" << c.line << "\"";
+}
 
-TEST(I2cLine, HintFormsWorkCompletely) {
+TEST(I2cLine, HintForm) {
     const LineCase cases[] = {
-        // The hints' own forms: letter, digits, 'h', blanks between fields.
         {"A50h M10h D01h", "S W50 W10 W01 P"},
         {"A50h M10h D01h 02h", "S W50 W10 W01 W02 P"},
-        {"A50h M00h A51h R3", "S W50 W00 P S W51 B r r L F P"},
+        {"A50h M00h A51h R3", "S W50 W00 P S W51 " + Reads(3)},
         {"a50h m10h d01h", "S W50 W10 W01 P"},
         {"A50H M10H D0AH", "S W50 W10 W0A P"},
-        // The 'h' is optional, one digit is a whole field, blanks repeat.
+        // After an 'h' the next field may follow at once.
+        {"A50hM10hD01h02h03h", "S W50 W10 W01 W02 W03 P"},
+        // The 'h' is optional, one digit is a whole field, blanks and tabs repeat.
         {"A5 M1 D7", "S W05 W01 W07 P"},
         {"A50 M10 D1 2 3", "S W50 W10 W01 W02 W03 P"},
-        {"  A50h   M10h  D01h   02h  ", "S W50 W10 W01 W02 P"},
-        {"A50h M00h A51h R 3", "S W50 W00 P S W51 B r r L F P"},
-        // Trailing blanks after the last byte or the count are no field.
-        {"A50 M10 D01 02  ", "S W50 W10 W01 W02 P"},
-        {"A50 M10 A51 R4 ", "S W50 W10 P S W51 B r r r L F P"},
+        {"A50h\tM10h\tD01h", "S W50 W10 W01 P"},
+        {" \tA50h   M10h  D01h   02h \t", "S W50 W10 W01 W02 P"},
+        {"A50 D01", "S W50 W01 P"},
+        // The count is decimal, 1 to 255, blanks allowed after the R.
+        {"A50h M00h A51h R 3", "S W50 W00 P S W51 " + Reads(3)},
+        {"A50 M00 A51 R100", "S W50 W00 P S W51 " + Reads(100)},
+        {"A50h M00h A51h R255", "S W50 W00 P S W51 " + Reads(255)},
+        {"A50 M10 A51 R1", "S W50 W10 P S W51 " + Reads(1)},
         // A head alone opens a transaction; data alone continue one.
+        {"A50", "S W50"},
         {"A50h", "S W50"},
+        {"A50 M10", "S W50 W10"},
         {"A50h M10h", "S W50 W10"},
         {"A50 M10 A51", "S W50 W10 P S W51"},
         {"D01h 02h", "W01 W02 P"},
-        // Data bytes go out as typed in either base.
-        {"A50 M10 D25 80 99", "S W50 W10 W25 W80 W99 P"},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(Render(i2c::ScanI2cLine(std::string(c.line))), c.expected) << "line \"" << c.line << "\"";
-    }
+    ExpectSteps(cases);
 }
 
-TEST(I2cLine, FixedColumnLines) {
+TEST(I2cLine, FixedColumnForm) {
     const LineCase cases[] = {
-        // Writes in both separator styles: seven messages.
-        {"A50hM10hD01h02h03h", "S W50 W10 W01 W02 W03 P"},
-        {"A50 M10 D01 02 03", "S W50 W10 W01 W02 W03 P"},
-        {"a50 m10 d01 02 03", "S W50 W10 W01 W02 W03 P"},
+        // Any separator but a hex digit, in either form's columns.
         {"A50xM10yD01z02", "S W50 W10 W01 W02 P"},
-        // Reads: N-1 reads before the last-byte fetch, one after it.
-        {"A50 M10 A51 R4", "S W50 W10 P S W51 B r r r L F P"},
-        {"A50hM10hA51hR4", "S W50 W10 P S W51 B r r r L F P"},
-        {"a50 m10 a51 r2", "S W50 W10 P S W51 B r L F P"},
-        {"A50 M10 A51 R1", "S W50 W10 P S W51 B L F P"},
-        {"A50 M10 A51 R0", "S W50 W10 P S W51 B L F P"},
-        {"A50 M10 A51 R-5", "S W50 W10 P S W51 B L F P"},
-        {"A50 M10 A51 R12", "S W50 W10 P S W51 B r r r r r r r r r r r L F P"},
-        // The count is looked at only in columns 14-15.
-        {"A50 M10 A51 R02xyz", "S W50 W10 P S W51 B r L F P"},
-        // Column 5 without M: no memory address, the line goes on at column 9.
-        {"A50 x10 D01", "S W50 W01 P"},
-        {"A50 M10 A51 x4", "S W50 W10 P S W51"},
-        // Column 1 without A: data continue an open transaction.
+        {"A50xM10yD01z02h", "S W50 W10 W01 W02 P"},
+        {"A50xM10yA51zR4", "S W50 W10 P S W51 " + Reads(4)},
+        {"A50xM10yA51zR12  ", "S W50 W10 P S W51 " + Reads(12)},
+        {"a50-m10-a51-r2", "S W50 W10 P S W51 " + Reads(2)},
+        // Columns are characters: a middle dot or an emoji is one column.
+        {"A50·M10·D01", "S W50 W10 W01 P"},
+        {"A50😀M10😀D01😀02", "S W50 W10 W01 W02 P"},
+        // Without an M, columns 5-8 are filler; without an A, columns 1-8.
+        {"A50x----D01", "S W50 W01 P"},
         {"xxxxxxxxD01h02h", "W01 W02 P"},
-        {"xxxxxxxxD", "P"},
-        {"hello wor", ""},
-        // A data field without a hexadecimal digit is no byte.
-        {"A50 M10 D01 02 x", "S W50 W10 W01 W02 P"},
-        {"A50 M10 D01 xx 03", "S W50 W10 W01 W03 P"},
-        {"xxxxxxxxDzz 05", "W05 P"},
-        // An address field without a digit carries the field before it, the first gives 0.
-        {"Axx Mxx Dxx", "S W00 W00 P"},
-        {"A50 Mxx D01", "S W50 W50 W01 P"},
-        {"A50 M10 Axx R1", "S W50 W10 P S W10 B L F P"},
-        // "%x" fields: a sign, a leading blank.
-        {"A-1 M 3 D+F -F", "S WFF W03 W0F WF1 P"},
+        {"--------A51hR2", "P S W51 " + Reads(2)},
+        {"A50xM10yA51", "S W50 W10 P S W51"},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(Render(i2c::ScanI2cLine(std::string(c.line))), c.expected) << "line \"" << c.line << "\"";
-    }
+    ExpectSteps(cases);
 }
 
-TEST(I2cLine, RangeErrorRefusesTheLine) {
-    for (const char* line : {"", "A", "x", "xxxxxxxx", "A50 x10", "A50 x10 ", "A50M10", "xxxxxxxxA51"}) {
-        const i2c::LineSteps s = i2c::ScanI2cLine(std::string(line));
-        ASSERT_TRUE(s.error.has_value()) << "line \"" << line << "\"";
-        EXPECT_STREQ(s.error->what(), kRange) << "line \"" << line << "\"";
-    }
-}
-
-TEST(I2cLine, CountThatIsNotAnIntegerRefusesTheLine) {
+TEST(I2cLine, LinesNeitherFormReadsWholeAreRefused) {
     const struct {
-        const char* line;
-        const char* field;
+        std::string line;
+        std::string error;
+        std::size_t column;
     } cases[] = {
-        {"A50 M10 A51 R4h", "4h"},
-        {"A50 M10 A51 R", ""},
-        {"A50 M10 A51 R ", " "},
-        {"A50 M10 A51 Rxy", "xy"},
-        {"A50 M10 A51 R-", "-"},
-        {"A50h M00h A51h R3x", "3x"},
-        {"A50h M00h A51h R", ""},
+        // Near misses that used to send half a transaction.
+        {"A50h M00h A51h R100x", "'100x' is not a valid integer value", 17},
+        {"A50h M10h D123", "Too many hex digits at column 14", 14},
+        {"A50h M10h D01h R2", "Unexpected character at column 16", 16},
+        {"A50h M10h D01h,02h", "Unexpected character at column 15", 15},
+        {"A050h M10h D01h", "Too many hex digits at column 4", 4},
+        {"A50h M100h D01h", "Too many hex digits at column 9", 9},
+        {"A50 M10 D01 02 1234", "Too many hex digits at column 18", 18},
+        {"A50xM10yD01z02z", "Unexpected character at column 15", 15},
+        {"A50xM10yD01z2y", "Hex digit expected at column 14", 14},
+        // Read counts: decimal, 1 to 255 (two columns in the fixed form).
+        {"A50 M00 A51 R300", "Read count at column 14 must be 1 to 255", 14},
+        {"A50 M00 A51 R0", "Read count at column 14 must be 1 to 255", 14},
+        {"A50 M00 A51 R-5", "Read count at column 14 must be 1 to 255", 14},
+        {"A50 M00 A51 R0x10", "Read count at column 14 must be 1 to 255", 14},
+        {"A50h M00h A51h R10h", "'10h' is not a valid integer value", 17},
+        {"A50 M10 A51 R4h", "'4h' is not a valid integer value", 14},
+        {"A50 M10 A51 Rxy", "'xy' is not a valid integer value", 14},
+        {"A50 M10 A51 R", "'' is not a valid integer value", 14},
+        {"A50 M10 A51 Rя", "'я' is not a valid integer value", 14},
+        {"A50xM10yA51zR100", "Unexpected character at column 16", 16},
+        {"A50xM10yA51zR4h", "'4h' is not a valid integer value", 14},
+        // Letters out of their columns, filler holding a field.
+        {"A50 M10 A51 x4", "Unexpected character at column 13", 13},
+        {"A50 x10", "Unexpected character at column 6", 6},
+        {"B50 M10 D01", "Unexpected character at column 1", 1},
+        {"x50xxxxxD01", "Unexpected character at column 2", 2},
+        {"hello wor", "Unexpected character at column 2", 2},
+        {"A50 M10 D01 02 x", "Unexpected character at column 16", 16},
+        // Lines that end where a field must follow, and the empty line.
+        {"", "Range check error", 1},
+        {"A", "Range check error", 2},
+        {"A50 M10 D", "Range check error", 10},
+        {"xxxxxxxx", "Range check error", 9},
+        {"A50x----", "Range check error", 9},
     };
     for (const auto& c : cases) {
-        const auto s = i2c::ScanI2cLine(std::string(c.line));
-        ASSERT_TRUE(s.error.has_value()) << "line \"" << c.line << "\"";
-        EXPECT_EQ(std::string(s.error->what()), "'" + std::string(c.field) + "' is not a valid integer value")
-            << "line \"" << c.line << "\"";
+        SCOPED_TRACE("line \"" + c.line + "\"");
+        const i2c::LineSteps s = Scan(c.line);
+        ASSERT_TRUE(s.error.has_value()) << Render(s);
+        EXPECT_EQ(std::string(s.error->what()), c.error);
+        EXPECT_EQ(s.error->Column(), c.column);
+        EXPECT_TRUE(s.steps.empty());
     }
-}
-
-TEST(I2cLine, ColumnsCountUtf16UnitsAndErrorTextIsUtf8) {
-    // Cyrillic letters are one column each and never a letter or digit.
-    const std::u16string line = u"A50жM10жA51жRя";
-    const auto s = i2c::ScanI2cLine(std::u16string_view(line));
-    ASSERT_TRUE(s.error.has_value());
-    EXPECT_STREQ(s.error->what(), "'я' is not a valid integer value");
-
-    const std::u16string write = u"Ж50 M10 D01";
-    EXPECT_EQ(Render(i2c::ScanI2cLine(std::u16string_view(write))), "W01 P");
 }
 
 }  // namespace

@@ -148,10 +148,10 @@ TEST_F(I2cPage, EepromWrittenThenReadBack) {
     EXPECT_TRUE(errors.isEmpty());
 }
 
-TEST_F(I2cPage, CountOfOneOrLessReadsOneByte) {
+TEST_F(I2cPage, CountOfOneReadsOneByte) {
     Start();
     board->EepromMemory()[0x10] = 7;
-    for (const QString& line : {QString("A50 M10 A51 R1"), QString("A50 M10 A51 R0")}) {
+    for (const QString& line : {QString("A50 M10 A51 R1"), QString("A50xM10xA51xR01")}) {
         form->I_Rec->clear();
         SendLine(line);
         EXPECT_EQ(Traffic(), "S W50 W10 P S W51 B L r P") << line.toStdString();
@@ -210,7 +210,7 @@ TEST_F(I2cPage, HintFormsRunTheWholeTransaction) {
 
 TEST_F(I2cPage, DataWithoutAddressContinueAnOpenTransaction) {
     Start();
-    SendLine("A50 M30 x");  // column 9 holds neither A nor D: no stop
+    SendLine("A50 M30");  // a head alone: no stop
     EXPECT_EQ(Traffic(), "S W50 W30");
     SendLine("xxxxxxxxD05h06h");
     EXPECT_EQ(Traffic(), "W05 W06 P");
@@ -224,9 +224,12 @@ TEST_F(I2cPage, LineWithAnErrorSendsNothingAtAll) {
         const char* error;
     } cases[] = {
         {"", "Range check error"},
-        {"A50 x10", "Range check error"},
-        {"xxxxxxxxA51", "Range check error"},
+        {"A50 x10", "Unexpected character at column 6"},
+        {"xxxxxxxxA5", "Range check error"},
         {"A50 M10 A51 R4h", "'4h' is not a valid integer value"},
+        {"A50h M10h D01h R2", "Unexpected character at column 16"},
+        {"A50 M10 D01 02 1234", "Too many hex digits at column 18"},
+        {"A50 M00 A51 R300", "Read count at column 14 must be 1 to 255"},
         {"A50h M10h A51h Rx", "'x' is not a valid integer value"},
     };
     Start();
@@ -287,7 +290,7 @@ TEST_F(I2cPage, PacedLineThatFailsSwitchesAutoSendOffWithOneErrorBox) {
     board->ClearExchanges();
     form->Guarded([this] { form->Timer3Timer(); });
     EXPECT_EQ(Traffic(), "");
-    EXPECT_EQ(errors, QStringList{"Range check error"});
+    EXPECT_EQ(errors, QStringList{"Unexpected character at column 6"});
     EXPECT_EQ(AutoSendOn, 0);
     EXPECT_FALSE(form->Timer3->isActive());
     EXPECT_EQ(form->I_Auto->text(), "Auto Send");

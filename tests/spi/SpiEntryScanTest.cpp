@@ -1,9 +1,13 @@
+// The SPI line grammar: accepted lines and what they send, refused lines and
+// the column their message names.
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/EntryText.h"
 #include "core/SpiEntryScan.h"
 
 namespace {
@@ -11,15 +15,7 @@ namespace {
 SpiStep W(unsigned data) { return {SpiStep::Kind::Write, static_cast<std::uint8_t>(data)}; }
 const SpiStep R{SpiStep::Kind::ReadRequest, 0};
 
-// stepCounter: one past the end of the working line (the typed line without
-// its A and without the D of each write), or 3 when that is smaller.
-struct ScanCase {
-    std::string line;
-    std::optional<int> address;
-    std::vector<SpiStep> steps;
-    std::optional<int> stepCounter;
-    bool rangeError;
-};
+SpiEntryScan Scan(const std::string& utf8) { return ScanSpiEntry(DecodeUtf8(utf8).text); }
 
 std::string Describe(const std::vector<SpiStep>& steps) {
     std::string s;
@@ -30,88 +26,90 @@ std::string Describe(const std::vector<SpiStep>& steps) {
     return s;
 }
 
-TEST(ScanSpiEntry, Lines) {
-    const ScanCase cases[] = {
+TEST(ScanSpiEntry, AcceptedLines) {
+    struct Case {
+        std::string line;
+        int address;
+        std::vector<SpiStep> steps;
+        int stepCounter;  // the line's length without the A and the D letters, at least 3
+    };
+    const Case cases[] = {
         // Data bytes go out exactly as typed.
-        {"A10h D05h", 0x10, {W(0x05)}, 8, false},
-        {"a10h d25h", 0x10, {W(0x25)}, 8, false},
-        {"A10h D64h D80h DFFh", 0x10, {W(0x64), W(0x80), W(0xFF)}, 16, false},
-        {"A3Fh D01h D02h D03h", 0x3F, {W(0x01), W(0x02), W(0x03)}, 16, false},
-        // Write then read, with and without blanks and the h suffix.
-        {"A10hD05hR", 0x10, {W(0x05), R}, 8, false},
-        {"A10 D05 R", 0x10, {W(0x05), R}, 8, false},
-        {"A10h R", 0x10, {R}, 6, false},
-        {"a10h r", 0x10, {R}, 6, false},
-        {"A10h R R", 0x10, {R, R}, 8, false},
-        // Single-digit fields end at the h.
-        {"A5h D7h", 0x05, {W(0x07)}, 6, false},
-        // The address characters are never read as letters.
-        {"ADDh D01h", 0xDD, {W(0x01)}, 8, false},
-        // A data value ending in D is read again as an empty write.
-        {"A10h D0Dh", 0x10, {W(0x0D), W(0x0D)}, 7, false},
-        // A trailing write letter repeats the address value, then the look
-        // for R past the end raises.
-        {"A10h D", 0x10, {W(0x10)}, 5, true},
-        // Bytes without their own D are not sent.
-        {"A10h D01h 02h", 0x10, {W(0x01)}, 12, false},
-        // Not an address line: nothing sent, the scan never starts.
-        {"hello", std::nullopt, {}, std::nullopt, false},
-        {" A10h D05h", std::nullopt, {}, std::nullopt, false},
-        // The empty line raises before anything is sent.
-        {"", std::nullopt, {}, std::nullopt, true},
-        // Fields without a hexadecimal digit carry the value read before them.
-        {"A10h Dxy", 0x10, {W(0x10)}, 7, false},
-        {"A10h D01h Dzz", 0x10, {W(0x01), W(0x01)}, 11, false},
-        {"Axy D05h", 0x00, {W(0x05)}, 7, false},
-        {"Axyz Dqq R", 0x00, {W(0x00), R}, 9, false},
-        // Only the address: nothing to send.
-        {"A10h", 0x10, {}, 4, false},
-        {"A", 0x00, {}, 3, false},
-        // Signs and blanks inside a field, low 8 bits used.
-        {"A-1 D-1", 0xFF, {W(0xFF)}, 6, false},
-        {"A 5 D 7", 0x05, {W(0x07)}, 6, false},
-        {"A10 D+F", 0x10, {W(0x0F)}, 6, false},
+        {"A10h D05h", 0x10, {W(0x05)}, 8},
+        {"a10h d25h", 0x10, {W(0x25)}, 8},
+        {"A3Fh D01h D02h D03h", 0x3F, {W(0x01), W(0x02), W(0x03)}, 16},
+        // Blanks between fields and the h are optional; letters of either case.
+        {"A10hD05hR", 0x10, {W(0x05), R}, 8},
+        {"A10 D05 R", 0x10, {W(0x05), R}, 8},
+        {"a3fh d01h d02h r r", 0x3F, {W(0x01), W(0x02), R, R}, 16},
+        {"A10h R", 0x10, {R}, 6},
+        {"A10h R R R", 0x10, {R, R, R}, 10},
+        {"A10 R D05 R", 0x10, {R, W(0x05), R}, 10},
+        {"A5h D7h", 0x05, {W(0x07)}, 6},
+        {"A5 D7", 0x05, {W(0x07)}, 4},
+        {"ADDh D01h", 0xDD, {W(0x01)}, 8},
+        // A data value ending in D is one byte.
+        {"A10h D0Dh", 0x10, {W(0x0D)}, 8},
+        {"A10hD0DhR", 0x10, {W(0x0D), R}, 8},
+        // Leading and trailing blanks and tabs are harmless.
+        {"  A10h D05h\t ", 0x10, {W(0x05)}, 12},
+        {"A10\tD05", 0x10, {W(0x05)}, 6},
+        // The address alone sends nothing.
+        {"A10h", 0x10, {}, 4},
+        {"A1D", 0x1D, {}, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("line \"" + c.line + "\"");
-        const SpiEntryScan scan = ScanSpiEntry(c.line);
-        ASSERT_EQ(scan.address.has_value(), c.address.has_value());
-        if (c.address) EXPECT_EQ(*scan.address, *c.address);
+        const SpiEntryScan scan = Scan(c.line);
+        ASSERT_FALSE(scan.error.has_value()) << scan.error->what();
+        ASSERT_TRUE(scan.address.has_value());
+        EXPECT_EQ(*scan.address, c.address);
         EXPECT_EQ(scan.steps, c.steps) << Describe(scan.steps);
         EXPECT_EQ(scan.stepCounter, c.stepCounter);
-        ASSERT_EQ(scan.error.has_value(), c.rangeError);
-        if (c.rangeError) EXPECT_STREQ(scan.error->what(), "Range check error");
     }
 }
 
-TEST(ScanSpiEntry, AddressLettersAreNotScanned) {
-    // "ARR" would be a read twice if the scan looked at the address characters.
-    const SpiEntryScan scan = ScanSpiEntry("ARRh");
-    ASSERT_TRUE(scan.address.has_value());
-    EXPECT_EQ(*scan.address, 0x00);  // 'R' is no hex digit
-    EXPECT_TRUE(scan.steps.empty());
-    const SpiEntryScan dd = ScanSpiEntry("ADD");
-    EXPECT_EQ(*dd.address, 0xDD);
-    EXPECT_TRUE(dd.steps.empty());
-}
-
-TEST(ScanHexField, ReadsLikeAHexScanOverTwoCharacters) {
-    struct FieldCase {
-        std::string field;
-        std::optional<int> value;
+TEST(ScanSpiEntry, RefusedLinesNameTheColumnAndSendNothing) {
+    struct Case {
+        std::string line;
+        std::string error;
+        std::size_t column;
     };
-    const FieldCase cases[] = {
-        {"05", 0x05}, {"ff", 0xFF}, {"Ab", 0xAB}, {"7h", 0x07}, {"7", 0x07},
-        {" 7", 0x07}, {"\t7", 0x07}, {"-1", 0xFF}, {"+9", 0x09}, {"0x", 0x00},
-        {"", std::nullopt}, {"xy", std::nullopt}, {"h", std::nullopt}, {"  ", std::nullopt},
-        {"-", std::nullopt}, {"+h", std::nullopt}, {"- ", std::nullopt},
-        {std::string("\0" "5", 2), std::nullopt},
+    const Case cases[] = {
+        // Typos that used to write other data.
+        {"a10h d0x25", "Unexpected character at column 8", 8},
+        {"A10 D 25", "Hex digit expected at column 6", 6},
+        {"A10 D123", "Too many hex digits at column 8", 8},
+        {"A100 D25", "Too many hex digits at column 4", 4},
+        {"A10D05", "Too many hex digits at column 4", 4},
+        {"A10h D01h 02h", "Unexpected character at column 11", 11},
+        {"A10 R # note", "Unexpected character at column 7", 7},
+        {"A10h Dxy", "Hex digit expected at column 7", 7},
+        // Lines that do not start with an address.
+        {"B10", "Unexpected character at column 1", 1},
+        {"D25", "Unexpected character at column 1", 1},
+        {"R", "Unexpected character at column 1", 1},
+        {"hello", "Unexpected character at column 1", 1},
+        {"Axy D05h", "Hex digit expected at column 2", 2},
+        {"A-1 D-1", "Hex digit expected at column 2", 2},
+        // Characters are columns: a Cyrillic letter is one.
+        {"A10 Дb5", "Unexpected character at column 5", 5},
+        {"Ж10 D05", "Unexpected character at column 1", 1},
+        // A line that ends where digits must follow, or an empty one.
+        {"A10h D", "Range check error", 7},
+        {"A", "Range check error", 2},
+        {"", "Range check error", 1},
+        {"   ", "Range check error", 4},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE("field \"" + c.field + "\"");
-        const auto v = ScanHexField(c.field);
-        ASSERT_EQ(v.has_value(), c.value.has_value());
-        if (c.value) EXPECT_EQ(*v, *c.value);
+        SCOPED_TRACE("line \"" + c.line + "\"");
+        const SpiEntryScan scan = Scan(c.line);
+        ASSERT_TRUE(scan.error.has_value());
+        EXPECT_EQ(std::string(scan.error->what()), c.error);
+        EXPECT_EQ(scan.error->Column(), c.column);
+        EXPECT_FALSE(scan.address.has_value());
+        EXPECT_TRUE(scan.steps.empty());
+        EXPECT_FALSE(scan.stepCounter.has_value());
     }
 }
 

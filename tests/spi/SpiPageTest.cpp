@@ -236,10 +236,11 @@ TEST_F(SpiPage, LinesSendTheirWritesAndReadsInOrder) {
         {"A10h R", false, "R@10", true},
         {"A5h D7h", true, "W07@05", false},
         {"ADDh D01h", true, "W01@DD", false},
-        {"A10h D0Dh", true, "W0D@10 W0D@10", false},
-        {"A10h D0Dh", false, "W0D@10 W0D@10", false},
-        {"A10h D01h 02h", true, "W01@10", false},
-        {"hello", false, "", false},
+        {"A10h D0Dh", true, "W0D@10", false},
+        {"A10h D0Dh", false, "W0D@10", false},
+        {"A10h", false, "", false},
+        // Up to the first read request: the rest follows once its value is in.
+        {"A10h R D05 R", false, "R@10", true},
     };
     StartMaster();
     for (const Case& c : cases) {
@@ -268,32 +269,51 @@ TEST_F(SpiPage, ReadRequestCarriesTheLineAddress) {
     EXPECT_EQ(read[9], 1);
 }
 
-TEST_F(SpiPage, LinesEndingInTheRangeErrorKeepWhatWasSent) {
+TEST_F(SpiPage, RefusedLinesChangeNothing) {
     struct Case {
         QString line;
-        std::string traffic;
+        QString error;
     };
     const Case cases[] = {
-        {"", ""},              // the empty line is logged, then raises
-        {"A10h D", "W10@10"},  // the address value repeated, then the look past the end
+        {"", "Range check error"},
+        {"A10h D", "Range check error"},
+        {"hello", "Unexpected character at column 1"},
+        {"A10h D01h 02h", "Unexpected character at column 11"},
+        {"A10 D 25", "Hex digit expected at column 6"},
+        {"A10 D123", "Too many hex digits at column 8"},
+        {"A10 R # note", "Unexpected character at column 7"},
     };
     StartMaster();
+    // Polling for an earlier slave would go on: a refusal stops nothing.
+    form->Timer2->start();
     for (const Case& c : cases) {
         SCOPED_TRACE("\"" + c.line.toStdString() + "\"");
         errors.clear();
+        ClearSent();
+        ActiveChannel = Channel::SpiSlave;
         form->S_Save->setEnabled(false);
         form->SetPanelText(5, "----");
-        const int logged = form->S_Trans->count();
         SendLine(c.line);
-        EXPECT_EQ(Traffic(), c.traffic);
-        EXPECT_EQ(errors, QStringList{"Range check error"});
-        ASSERT_EQ(form->S_Trans->count(), logged + 1);
-        EXPECT_EQ(form->S_Trans->item(logged)->text(), c.line);
+        EXPECT_EQ(errors, QStringList{c.error});
+        EXPECT_TRUE(Sent().empty());
+        EXPECT_EQ(form->S_Trans->count(), 0);
         EXPECT_FALSE(form->S_Save->isEnabled());
         EXPECT_EQ(form->PanelText(5), "----");
-        EXPECT_EQ(ActiveChannel, 2);
-        EXPECT_FALSE(form->Timer2->isActive());
+        EXPECT_EQ(ActiveChannel, Channel::SpiSlave);
+        EXPECT_TRUE(form->Timer2->isActive());
     }
+}
+
+TEST_F(SpiPage, EveryReadRequestShowsItsOwnValue) {
+    StartMaster();
+    board->SpiMemory()[0x10] = 0x11;
+    SendLine("A10h R D22h R R");
+    EXPECT_EQ(Traffic(), "R@10");
+    // The value, its acknowledgement, the empty reply: then the next run.
+    for (int i = 0; i < 100 && form->Timer2->isActive(); ++i) form->Timer2Timer();
+    EXPECT_FALSE(form->Timer2->isActive());
+    EXPECT_EQ(Received(), (QStringList{"17", "34", "34"}));
+    EXPECT_EQ(board->SpiMemory()[0x10], 0x22);
 }
 
 TEST_F(SpiPage, WithoutTheBoardSendLogsNothing) {
@@ -319,16 +339,16 @@ TEST_F(SpiPage, EnterInTheEntryLineSends) {
 TEST_F(SpiPage, TransmitListScrollsByOneLinePerSend) {
     form->show();
     StartMaster();
-    for (int i = 0; i < 40; ++i) SendLine(QString("line %1").arg(i));
+    for (int i = 0; i < 40; ++i) SendLine(QString("A10 D%1").arg(i, 2, 16, QChar('0')));
     const int top = form->S_Trans->indexAt(QPoint(0, 0)).row();
     EXPECT_GT(top, 0);
     EXPECT_LE(top, 40);
 
     // One line down from wherever the list stands, not down to its end.
     form->S_Trans->scrollToTop();
-    SendLine("after scrolling up");
+    SendLine("A10 D41");
     EXPECT_EQ(form->S_Trans->indexAt(QPoint(0, 0)).row(), 1);
-    SendLine("and once more");
+    SendLine("A10 D42");
     EXPECT_EQ(form->S_Trans->indexAt(QPoint(0, 0)).row(), 2);
 }
 
@@ -539,7 +559,7 @@ TEST_F(SpiPage, PacedSendThatRaisesSwitchesAutoSendOffWithOneBox) {
     // Timer3's timeout runs the pacer inside the guard.
     form->Guarded([this] { form->Timer3Timer(); });
     EXPECT_EQ(errors, QStringList{"Range check error"});
-    EXPECT_EQ(Traffic(), "W10@10");  // what was sent before the error stays sent
+    EXPECT_EQ(Traffic(), "");  // the line is refused whole
     EXPECT_FALSE(form->Timer3->isActive());
     EXPECT_EQ(AutoSendOn, 0);
     EXPECT_EQ(form->S_Auto->text(), "Auto Send");

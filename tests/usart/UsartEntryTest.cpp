@@ -3,11 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "core/EntryText.h"
 #include "core/UsartEntry.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// Entries are written as UTF-8 here and read as the window's field holds them.
+UsartEntryScan Scan(const std::string& utf8) { return ScanUsartEntry(DecodeUtf8(utf8).text); }
 
 TEST(ScanUsartEntry, EntryForms) {
     struct Case {
@@ -42,12 +46,16 @@ TEST(ScanUsartEntry, EntryForms) {
         {"S ", {}, true},
         {"s  ", {' '}, true},
         {"S  a b ", {' ', 'a', ' ', 'b', ' '}, true},
-        {"S \xCF\xF0\xE8", {0xCF, 0xF0, 0xE8}, true},  // code-page bytes pass unchanged
+        // Text goes out in the code page; what it lacks is '?'.
+        {"S Привет", {0xCF, 0xF0, 0xE8, 0xE2, 0xE5, 0xF2}, true},
+        {"S é", {0x3F}, true},
+        {"S 😀!", {0x3F, '!'}, true},
         // One character, listed once whatever it is.
         {"A", {0x41}, true},
         {"0", {0x30}, true},
         {" ", {0x20}, true},
-        {"\xFF", {0xFF}, true},
+        {"я", {0xFF}, true},
+        {"😀", {0x3F}, true},
         {"S", {0x53}, true},
         {"s", {0x73}, true},
         // Nothing.
@@ -55,7 +63,7 @@ TEST(ScanUsartEntry, EntryForms) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("entry '" + c.entry + "'");
-        const UsartEntryScan scan = ScanUsartEntry(c.entry);
+        const UsartEntryScan scan = Scan(c.entry);
         EXPECT_FALSE(scan.error.has_value());
         EXPECT_EQ(scan.bytes, c.bytes);
         EXPECT_EQ(scan.listed, c.listed);
@@ -80,13 +88,17 @@ TEST(ScanUsartEntry, MalformedHexIsRefusedNamingTheColumn) {
         {"0x1F", bad + "2 is not a hex digit or a blank"},
         {"12\t34", bad + "3 is not a hex digit or a blank"},
         {"12 34h", bad + "6 is not a hex digit or a blank"},
+        // Columns count characters.
+        {"12 Я4", bad + "4 is not a hex digit or a blank"},
+        {"😀 12", bad + "1 is not a hex digit or a blank"},
+        {"12 😀 zz", bad + "4 is not a hex digit or a blank"},
         // The first fault from the left is the one named.
         {"123 zz", odd + "1 has an odd number of digits"},
         {"zz 123", bad + "1 is not a hex digit or a blank"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("entry '" + c.entry + "'");
-        const UsartEntryScan scan = ScanUsartEntry(c.entry);
+        const UsartEntryScan scan = Scan(c.entry);
         ASSERT_TRUE(scan.error.has_value());
         EXPECT_EQ(std::string(scan.error->what()), c.error);
         EXPECT_TRUE(scan.bytes.empty());
@@ -105,7 +117,7 @@ TEST(ScanUsartEntry, TextLoopLeavesStepCounter) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
-        EXPECT_EQ(ScanUsartEntry(c.entry).stepCounter, c.step);
+        EXPECT_EQ(Scan(c.entry).stepCounter, c.step);
     }
 }
 

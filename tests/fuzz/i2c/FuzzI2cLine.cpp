@@ -1,12 +1,14 @@
-// Fuzzes the I2C line scanner. Arbitrary lines: the steps follow the shape of
-// a transaction, only the range and count errors arise, letters are
-// case-blind. Lines built in the hint's form from the input: the steps are
-// exactly the ones the fields ask for.
+// Fuzzes the I2C line grammar. Arbitrary lines: the steps follow the shape of
+// a transaction, a refused line has none and its refusal is one of the
+// grammar's texts with a column inside the line, letters are case-blind and
+// tabs are blanks. Lines built in either form from the input are accepted
+// with exactly the steps their fields ask for.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,18 +27,30 @@ void Check(bool ok, const char* what) {
     }
 }
 
-bool IsRange(const LineSteps& s) { return s.error && std::string(s.error->what()) == "Range check error"; }
-
-// The count's conversion error quotes the count as typed. The message
-// travels as C text, so a NUL character in the count ends it there.
-bool IsCountError(const LineSteps& s, const std::string& line) {
-    static const std::string tail = "' is not a valid integer value";
-    if (!s.error) return false;
+// Every refusal is one of the grammar's texts and points into the line or
+// just past its end; a refused line has no steps.
+void CheckRefusal(const LineSteps& s, std::size_t length) {
+    if (!s.error) return;
+    Check(s.steps.empty(), "a refused line has no steps");
+    Check(s.error->Column() >= 1 && s.error->Column() <= length + 1, "the refusal names a column of the line");
     const std::string e = s.error->what();
-    if (e.empty() || e[0] != '\'') return false;
-    if (line.find('\0') != std::string::npos) return true;
-    return e.size() >= tail.size() + 1 && e.compare(e.size() - tail.size(), tail.size(), tail) == 0;
+    static const char* const Texts[] = {"Unexpected character at column ", "Hex digit expected at column ",
+                                        "Too many hex digits at column ", "Read count at column "};
+    bool known = e == "Range check error" || e.ends_with("' is not a valid integer value");
+    for (const char* text : Texts) known = known || e.starts_with(text);
+    Check(known, "only the grammar's refusals arise");
+    if (s.error->NamesColumn())
+        Check(e.find("column " + std::to_string(s.error->Column())) != std::string::npos,
+              "a text naming a column names the refusal's column");
 }
+
+std::u16string Wide(const std::string& line) {
+    std::u16string wide;
+    for (const char c : line) wide += static_cast<char16_t>(static_cast<unsigned char>(c));
+    return wide;
+}
+
+LineSteps ScanNarrow(const std::string& line) { return i2c::ScanI2cLine(Wide(line)); }
 
 // Walks the steps through the shape head? (read | data)?; the head is the
 // start condition, the device address and perhaps the memory address.
@@ -56,7 +70,7 @@ void CheckShape(const LineSteps& s) {
             ++i;
             std::size_t reads = 0;
             while (at(i, Action::ReadNext)) ++i, ++reads;
-            Check(reads <= 98, "a two-character count reads at most 99 bytes");
+            Check(reads <= 254, "a count reads at most 255 bytes");
             Check(at(i, Action::ReadLast) && at(i + 1, Action::ReadFinal) && at(i + 2, Action::StopCondition),
                   "the reads end with the last-byte fetch, one read and a stop");
             i += 3;
@@ -71,36 +85,29 @@ void CheckShape(const LineSteps& s) {
 }
 
 void CheckAnyLine(const std::string& line) {
-    const LineSteps s = i2c::ScanI2cLine(line);
-    Check(i2c::ScanI2cLine(line).steps == s.steps, "the scan is deterministic");
-    const bool countError = IsCountError(s, line);
-    Check(!s.error || IsRange(s) || countError, "only the range and count errors arise");
-    Check(!line.empty() || (s.steps.empty() && IsRange(s)), "the empty line is the range error");
-    if (countError) {
-        Check(!s.steps.empty() && s.steps.back().action == Action::WriteByte,
-              "the count is converted right after the read address");
-    }
+    const LineSteps s = ScanNarrow(line);
+    Check(ScanNarrow(line).steps == s.steps, "the scan is deterministic");
+    CheckRefusal(s, line.size());
+    Check(!line.empty() || (s.steps.empty() && s.error && s.error->Column() == 1), "the empty line is refused");
     CheckShape(s);
 
-    const std::size_t first = line.find_first_not_of(' ');
+    const std::size_t first = line.find_first_not_of(" \t");
     const bool headLetter = first != std::string::npos && (line[first] == 'A' || line[first] == 'a');
     if (!s.steps.empty() && s.steps[0].action == Action::StartCondition)
         Check(headLetter, "a start condition opens only a line that begins with A");
-    if (!line.empty() && (line[0] == 'A' || line[0] == 'a') && !s.error)
-        Check(!s.steps.empty() && s.steps[0].action == Action::StartCondition, "a line opened by A starts");
 
     // Letters are recognised in either case (an error may quote the count as typed).
     std::string lower = line;
     for (char& c : lower)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    const LineSteps low = i2c::ScanI2cLine(lower);
+    const LineSteps low = ScanNarrow(lower);
     Check(low.steps == s.steps && low.error.has_value() == s.error.has_value(), "the letters are case-blind");
 
-    // Narrow text is one column per character, as the UTF-16 form of the same line.
-    std::u16string wide;
-    for (const char c : line) wide += static_cast<char16_t>(static_cast<unsigned char>(c));
-    const LineSteps w = i2c::ScanI2cLine(std::u16string_view(wide));
-    Check(w.steps == s.steps && w.error == s.error, "narrow and wide lines scan alike");
+    // A tab is a blank.
+    std::string spaced = line;
+    std::replace(spaced.begin(), spaced.end(), '\t', ' ');
+    const LineSteps sp = ScanNarrow(spaced);
+    Check(sp.steps == s.steps && sp.error.has_value() == s.error.has_value(), "tabs read as blanks");
 }
 
 // Reads the input as choices for a line in the hint's form.
@@ -131,7 +138,8 @@ public:
             expected_.push_back({Action::WriteByte, readAddress});
             if (Next() % 2) {
                 line_ += Next() % 2 ? 'R' : 'r';
-                const int count = static_cast<int>(Next() % 100);
+                const int count = static_cast<int>(Next() % 255) + 1;
+                Blanks();
                 line_ += std::to_string(count);
                 expected_.push_back({Action::ReadBegin, 0});
                 for (int k = 0; count - 1 > k; ++k) expected_.push_back({Action::ReadNext, 0});
@@ -149,7 +157,9 @@ public:
 private:
     unsigned Next() { return pos_ < size_ ? data_[pos_++] : 0u; }
 
-    void Blanks() { line_.append(Next() % 3, ' '); }
+    void Blanks() {
+        for (unsigned n = Next() % 3; n > 0; --n) line_ += Next() % 4 ? ' ' : '\t';
+    }
 
     std::uint8_t Field(char letter) {
         line_ += Next() % 2 ? letter : static_cast<char>(letter - 'A' + 'a');
@@ -168,7 +178,8 @@ private:
         const unsigned suffix = Next() % 3;
         if (suffix == 1) line_ += 'h';
         if (suffix == 2) line_ += 'H';
-        line_.append(Next() % 3 + (suffix == 0 ? 1 : 0), ' ');
+        if (suffix == 0) line_ += Next() % 2 ? ' ' : '\t';
+        Blanks();
         return static_cast<std::uint8_t>(value);
     }
 
@@ -182,10 +193,101 @@ private:
 void CheckHintForm(const std::uint8_t* data, std::size_t size) {
     Builder b(data, size);
     b.Build();
-    const LineSteps s = i2c::ScanI2cLine(b.Line());
-    Check(!s.error, "a line in the hint's form raises nothing");
+    const LineSteps s = ScanNarrow(b.Line());
+    Check(!s.error, "a line in the hint's form is accepted");
     if (s.steps != b.Expected()) std::fprintf(stderr, "line \"%s\"\n", b.Line().c_str());
     Check(s.steps == b.Expected(), "a line in the hint's form sends what its fields say");
+}
+
+// Reads the input as choices for a line in fixed columns, with separators and
+// filler of any character but a hex digit (M and R neither in filler).
+class FixedBuilder {
+public:
+    FixedBuilder(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+    void Build() {
+        if (Next() % 4 != 0) {
+            line_ += Letter('A');
+            const std::uint8_t device = Hex();
+            expected_.push_back({Action::StartCondition, 0});
+            expected_.push_back({Action::WriteByte, device});
+            line_ += Separator();
+            if (Next() % 2) {
+                line_ += Letter('M');
+                expected_.push_back({Action::WriteByte, Hex()});
+                line_ += Separator();
+            } else {
+                line_ += Filler() + Filler() + Filler() + Filler();
+            }
+        } else {
+            for (int k = 0; k < 8; ++k) line_ += Filler();
+        }
+        if (Next() % 2) {
+            line_ += Letter('D');
+            expected_.push_back({Action::WriteByte, Hex()});
+            for (unsigned more = Next() % 5; more > 0; --more) {
+                line_ += Separator();
+                expected_.push_back({Action::WriteByte, Hex()});
+            }
+            expected_.push_back({Action::StopCondition, 0});
+        } else {
+            line_ += Letter('A');
+            expected_.push_back({Action::StopCondition, 0});
+            expected_.push_back({Action::StartCondition, 0});
+            expected_.push_back({Action::WriteByte, Hex()});
+            line_ += Separator();
+            line_ += Letter('R');
+            const unsigned count = Next() % 99 + 1;
+            line_ += count < 10 && Next() % 2 ? "0" + std::to_string(count) : std::to_string(count);
+            expected_.push_back({Action::ReadBegin, 0});
+            for (unsigned k = 1; k < count; ++k) expected_.push_back({Action::ReadNext, 0});
+            expected_.push_back({Action::ReadLast, 0});
+            expected_.push_back({Action::ReadFinal, 0});
+            expected_.push_back({Action::StopCondition, 0});
+        }
+        if (Next() % 2) line_ += u"  \t";
+    }
+
+    const std::u16string& Line() const { return line_; }
+    const std::vector<Step>& Expected() const { return expected_; }
+
+private:
+    unsigned Next() { return pos_ < size_ ? data_[pos_++] : 0u; }
+
+    char16_t Letter(char upper) { return static_cast<char16_t>(Next() % 2 ? upper : upper - 'A' + 'a'); }
+
+    std::uint8_t Hex() {
+        static const char* const Digits = "0123456789abcdef0123456789ABCDEF";
+        const unsigned value = Next() & 0xFF;
+        const unsigned upper = Next() % 2 ? 16 : 0;
+        line_ += static_cast<char16_t>(Digits[(value >> 4) + upper]);
+        line_ += static_cast<char16_t>(Digits[(value & 15) + upper]);
+        return static_cast<std::uint8_t>(value);
+    }
+
+    char16_t Separator() {
+        static const char16_t Choices[] = u"h Hx-_.,;:\t\u00B7\u0416zZ#";
+        return Choices[Next() % (sizeof Choices / sizeof Choices[0] - 1)];
+    }
+
+    char16_t Filler() {
+        static const char16_t Choices[] = u"x -_.\t\u00B7\u0416zZ#";
+        return Choices[Next() % (sizeof Choices / sizeof Choices[0] - 1)];
+    }
+
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+    std::u16string line_;
+    std::vector<Step> expected_;
+};
+
+void CheckFixedForm(const std::uint8_t* data, std::size_t size) {
+    FixedBuilder b(data, size);
+    b.Build();
+    const LineSteps s = i2c::ScanI2cLine(b.Line());
+    Check(!s.error, "a line in fixed columns is accepted");
+    Check(s.steps == b.Expected(), "a line in fixed columns sends what its fields say");
 }
 
 }  // namespace
@@ -193,5 +295,6 @@ void CheckHintForm(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     CheckAnyLine(std::string(reinterpret_cast<const char*>(data), size));
     CheckHintForm(data, size);
+    CheckFixedForm(data, size);
     return 0;
 }

@@ -1,11 +1,13 @@
-// Feeds arbitrary lines to the SPI entry scanner and bytes to the BCD
-// conversions and checks what must hold whatever the input.
+// Feeds arbitrary lines to the SPI line grammar and bytes to the BCD
+// conversions and checks what must hold whatever the input: the grammar
+// accepts exactly the lines its pattern matches and sends the fields typed.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <string>
 
 #include "core/Bcd.h"
@@ -43,62 +45,59 @@ void CheckBcd(std::uint8_t b) {
     }
 }
 
-void CheckField(const std::string& field) {
-    const auto v = ScanHexField(field);
-    if (v) Check(std::any_of(field.begin(), field.end(), IsHexDigit));
+// The grammar as a pattern: an address of one or two hex digits that no
+// further hex digit follows, then D fields of the same kind and R fields.
+const std::regex& Grammar() {
+    static const std::regex pattern(
+        "^[ \t]*[Aa][0-9A-Fa-f]{1,2}(?![0-9A-Fa-f])[hH]?"
+        "([ \t]*([Dd][0-9A-Fa-f]{1,2}(?![0-9A-Fa-f])[hH]?|[Rr]))*[ \t]*$");
+    return pattern;
 }
 
 void CheckScan(const std::string& line) {
-    const SpiEntryScan plain = ScanSpiEntry(line);
+    std::u16string wide;
+    for (const char c : line) wide += static_cast<char16_t>(static_cast<unsigned char>(c));
+    const SpiEntryScan scan = ScanSpiEntry(wide);
 
-    if (line.empty()) {
-        Check(plain.error.has_value() && plain.steps.empty() && !plain.address);
-        Check(std::string(plain.error->what()) == "Range check error");
+    const bool accepted = !scan.error;
+    // (The library's matcher recurses per character: long lines are left out.)
+    if (line.size() <= 256) Check(accepted == std::regex_match(line, Grammar()));
+    if (!accepted) {
+        // Refused whole, with one of the grammar's texts and a column of the line.
+        Check(!scan.address && scan.steps.empty() && !scan.stepCounter);
+        Check(scan.error->Column() >= 1 && scan.error->Column() <= line.size() + 1);
+        const std::string e = scan.error->what();
+        Check(e == "Range check error" || e.starts_with("Unexpected character at column ") ||
+              e.starts_with("Hex digit expected at column ") || e.starts_with("Too many hex digits at column "));
         return;
     }
-    if (line[0] != 'A' && line[0] != 'a') {
-        Check(!plain.address && plain.steps.empty() && !plain.error && !plain.stepCounter);
-        return;
-    }
-    Check(plain.address.has_value() && plain.stepCounter.has_value());
+    Check(scan.address.has_value() && scan.stepCounter.has_value());
 
+    // Every D and R after the address is one step, in order; each write
+    // carries the digits after its letter.
+    const std::size_t a = line.find_first_of("Aa");
+    std::size_t i = a + 1;
+    while (i < line.size() && IsHexDigit(line[i])) ++i;
+    std::size_t step = 0;
     std::size_t writes = 0;
-    std::size_t reads = 0;
-    for (const SpiStep& step : plain.steps) {
-        if (step.kind == SpiStep::Kind::Write) ++writes;
-        else ++reads;
+    for (; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == 'R' || c == 'r') {
+            Check(step < scan.steps.size() && scan.steps[step++].kind == SpiStep::Kind::ReadRequest);
+        } else if (c == 'D' || c == 'd') {
+            std::size_t end = i + 1;
+            while (end < line.size() && IsHexDigit(line[end])) ++end;
+            const auto value = static_cast<std::uint8_t>(std::stoul(line.substr(i + 1, end - i - 1), nullptr, 16));
+            Check(step < scan.steps.size() && scan.steps[step].kind == SpiStep::Kind::Write &&
+                  scan.steps[step].data == value);
+            ++step;
+            ++writes;
+            i = end - 1;
+        }
     }
-
-    // A line whose data fields are all two hex digits sends exactly those
-    // digits' values, whatever they are: "A<aa> D<dd> D<dd> ...". (A second
-    // digit 'D' would be read once more as a write letter.)
-    bool wellFormed = line.size() >= 3 && (line.size() - 3) % 4 == 0 && IsHexDigit(line[1]) && IsHexDigit(line[2]);
-    for (std::size_t k = 3; wellFormed && k < line.size(); k += 4)
-        wellFormed = line[k] == ' ' && line[k + 1] == 'D' && IsHexDigit(line[k + 2]) && IsHexDigit(line[k + 3]) &&
-                     line[k + 3] != 'D' && line[k + 3] != 'd';
-    if (wellFormed) {
-        Check(!plain.error && writes == (line.size() - 3) / 4 && reads == 0);
-        for (std::size_t i = 0; i < plain.steps.size(); ++i)
-            Check(plain.steps[i].data == *ScanHexField(line.substr(3 + 4 * i + 2, 2)));
-    }
-
-    // Letters are only looked for from the fourth typed character on.
-    const std::string tail = line.size() > 3 ? line.substr(3) : std::string();
-    Check(writes <= static_cast<std::size_t>(std::count_if(tail.begin(), tail.end(),
-                                                           [](char c) { return c == 'D' || c == 'd'; })));
-    Check(reads <= static_cast<std::size_t>(std::count_if(tail.begin(), tail.end(),
-                                                          [](char c) { return c == 'R' || c == 'r'; })));
-
-    // The scan ends one past the working line (the line without its A and
-    // without the D of each write), never before position 3.
-    const auto workingLength = static_cast<std::int64_t>(line.size()) - 1 - static_cast<std::int64_t>(writes);
-    Check(*plain.stepCounter == std::max<std::int64_t>(3, workingLength + 1));
-
-    // The range error only follows a write letter that ended the line.
-    if (plain.error) {
-        Check(!plain.steps.empty() && plain.steps.back().kind == SpiStep::Kind::Write);
-        Check(std::string(plain.error->what()) == "Range check error");
-    }
+    Check(step == scan.steps.size());
+    const auto left = static_cast<std::int64_t>(line.size()) - static_cast<std::int64_t>(writes);
+    Check(*scan.stepCounter == std::max<std::int64_t>(3, left));
 }
 
 }  // namespace
@@ -106,7 +105,6 @@ void CheckScan(const std::string& line) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 0) CheckBcd(data[0]);
     const std::string line(reinterpret_cast<const char*>(data), size);
-    CheckField(line.substr(0, 2));
     CheckScan(line);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/SpeedDivisor.h"
+#include "core/Cp1251.h"
 #include "core/UsartEntry.h"
 #include "core/PlatformError.h"
 #include "core/StrToInt.h"
@@ -59,7 +60,10 @@ Reference ReferenceHexGroups(const std::string& entry) {
 }
 
 void CheckEntry(const std::string& entry) {
-    const UsartEntryScan scan = ScanUsartEntry(entry);
+    // The characters whose code-page bytes are the entry's bytes.
+    std::u16string wide;
+    for (const char c : entry) wide += DecodeCp1251(static_cast<unsigned char>(c));
+    const UsartEntryScan scan = ScanUsartEntry(wide);
     const bool text = !entry.empty() && (entry[0] == 's' || entry[0] == 'S');
     Check(scan.stepCounter.has_value() == text, "step counter only for entries starting with S");
     if (entry.empty()) {
