@@ -458,7 +458,8 @@ std::vector<Scenario> AllScenarios() {
          Then(SpiMaster(),
               {Type("S_Data", ""), Click("S_Send"), Type("S_Data", "A10h D"), Click("S_Send"),
                Type("S_Data", "D05"), Click("S_Send"), Type("S_Data", "Axx D07 R"), Click("S_Send"), Tick2(3),
-               Type("S_Data", "A2 D5 D R R"), Click("S_Send"), Tick2(4)})},
+               Type("S_Data", "A2 D5 D R R"), Click("S_Send"), Tick2(4), Type("S_Data", "A2 D5 R D6 R R"),
+               Click("S_Send"), Tick2(8), Type("S_Data", "A10 R # note"), Click("S_Send")})},
 
         {"spi_slave_receive",
          {Connect(), Page("SPI"), Choose("S_Mode1", "Slave"), Choose("S_Speed", "93.75"), Choose("S_Mode2", "Mode 2"),
