@@ -112,7 +112,7 @@ TEST_F(CliCommands, RefusedLineExitsWithThreeNamingItAndSendsNothing) {
         // Arguments are characters: texts quote them whole, columns count them.
         {{"i2c", "A50 M00 A51 Rä"}, "", "line 1, column 14: 'ä' is not a valid integer value"},
         {{"spi", "A10 Дb5"}, "", "line 1: Unexpected character at column 5"},
-        {{"usart", "send", "12 \xD0\xAF4"}, "", "line 1: Character at column 4 is not a hex digit or a blank"},
+        {{"usart", "send", "12 Я4"}, "", "line 1: Character at column 4 is not a hex digit or a blank"},
         // Bytes that are no UTF-8 are refused where they stand.
         {{"usart", "send", "S \xC3\xA9\xFF"}, "", "line 1: Invalid UTF-8 at column 4"},
         {{"spi", "A10h R", "A10h D\xE2\x82"}, "", "line 2: Invalid UTF-8 at column 7"},

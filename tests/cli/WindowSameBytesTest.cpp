@@ -5,7 +5,6 @@
 
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <cstdio>
@@ -173,7 +172,7 @@ protected:
         QLineEdit* entry = form->U_Data;
         QPushButton* send = form->U_Send;
         QListWidget* list = form->U_Trans;
-        QPlainTextEdit* received = nullptr;
+        ReceiveMemo* received = nullptr;
         if (p.page == 'U') {
             form->U_speed->setText(QStringLiteral("115200"));
             Click(form->U_Apply);
