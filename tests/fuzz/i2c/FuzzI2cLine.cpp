@@ -217,7 +217,7 @@ public:
                 expected_.push_back({Action::WriteByte, Hex()});
                 line_ += Separator();
             } else {
-                line_ += Filler() + Filler() + Filler() + Filler();
+                for (int k = 0; k < 4; ++k) line_ += Filler();
             }
         } else {
             for (int k = 0; k < 8; ++k) line_ += Filler();
@@ -238,7 +238,8 @@ public:
             line_ += Separator();
             line_ += Letter('R');
             const unsigned count = Next() % 99 + 1;
-            line_ += count < 10 && Next() % 2 ? "0" + std::to_string(count) : std::to_string(count);
+            const std::string digits = count < 10 && Next() % 2 ? "0" + std::to_string(count) : std::to_string(count);
+            for (const char d : digits) line_ += static_cast<char16_t>(d);
             expected_.push_back({Action::ReadBegin, 0});
             for (unsigned k = 1; k < count; ++k) expected_.push_back({Action::ReadNext, 0});
             expected_.push_back({Action::ReadLast, 0});
@@ -286,6 +287,10 @@ void CheckFixedForm(const std::uint8_t* data, std::size_t size) {
     FixedBuilder b(data, size);
     b.Build();
     const LineSteps s = i2c::ScanI2cLine(b.Line());
+    if (s.error) {
+        for (const char16_t c : b.Line()) std::fprintf(stderr, "%04X ", static_cast<unsigned>(c));
+        std::fprintf(stderr, ": %s\n", s.error->what());
+    }
     Check(!s.error, "a line in fixed columns is accepted");
     Check(s.steps == b.Expected(), "a line in fixed columns sends what its fields say");
 }
