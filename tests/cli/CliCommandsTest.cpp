@@ -224,6 +224,31 @@ TEST_F(CliCommands, BoardLostMidRunExitsWithOne) {
     EXPECT_TRUE(i2c.out.empty());
 }
 
+// A board that answers but lets every SPI value after the first get lost.
+class LosingPlatform : public sim::SimPlatform {
+public:
+    bool GetFeature(device::HidHandle h, unsigned char* report, std::size_t length) override {
+        const bool ok = sim::SimPlatform::GetFeature(h, report, length);
+        // The report holds its ID first, then the record: byte 9 at 10.
+        if (ok && length > 10 && report[10] != 0 && valuesSeen++ > 0) report[10] = 0;
+        return ok;
+    }
+    int valuesSeen = 0;
+};
+
+TEST_F(CliCommands, SpiValueThatNeverArrivesIsALostBoard) {
+    auto losing = std::make_shared<LosingPlatform>();
+    auto spiBoard = std::make_shared<sim::SimBoard>();
+    losing->AddBoard(spiBoard, "/dev/hidraw1");
+    spiBoard->SpiMemory()[0x05] = 0x05;
+    std::istringstream in;
+    std::ostringstream out, err;
+    // The first request's value arrives and is printed; the second's never does.
+    EXPECT_EQ(cli::RunCli({"spi", "A05 R R"}, {in, out, err}, losing), cli::ExitNoBoard);
+    EXPECT_EQ(out.str(), "5\n");
+    EXPECT_NE(err.str().find("the board was lost"), std::string::npos) << err.str();
+}
+
 TEST_F(CliCommands, NoBoardExitsWithOneAndSaysWhyWhenADeviceWontOpen) {
     platform->Unplug(boardIndex);
     const Outcome gone = Run({"i2c", "A50 M00 D01"});
