@@ -316,6 +316,19 @@ TEST_F(SpiPage, EveryReadRequestShowsItsOwnValue) {
     EXPECT_EQ(board->SpiMemory()[0x10], 0x22);
 }
 
+TEST_F(SpiPage, ReadRequestWhoseValueNeverComesShowsDashes) {
+    StartMaster();
+    board->SpiMemory()[0x10] = 0x11;
+    SendLine("A10h R R");
+    // Something else takes the value off the board before the poller looks.
+    dataexchange_t ack{};
+    ack[0] = 6;
+    ack[1] = 2;
+    board->Write(ack);
+    for (int i = 0; i < 100 && form->Timer2->isActive(); ++i) form->Timer2Timer();
+    EXPECT_EQ(Received(), (QStringList{"--", "17"}));
+}
+
 TEST_F(SpiPage, WithoutTheBoardSendLogsNothing) {
     StartMaster();
     form->Timer2->start();
