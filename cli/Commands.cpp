@@ -28,6 +28,20 @@ namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
 
+// --json among the arguments, for an error met before the parser got to it.
+bool JsonAsked(const std::vector<std::string>& args) {
+    for (const std::string& a : args) {
+        if (a == "--") break;
+        if (a == "--json") return true;
+    }
+    return false;
+}
+
+// The one JSON object an error prints with --json.
+std::string JsonError(const std::string& text, int code) {
+    return "{\"error\":" + JsonString(text) + ",\"exit\":" + std::to_string(code) + "}\n";
+}
+
 std::string ValueText(std::uint8_t b, ValueBase base) {
     static constexpr char Hex[] = "0123456789ABCDEF";
     switch (base) {
@@ -294,15 +308,16 @@ int RunCli(const std::vector<std::string>& args, Streams io, std::shared_ptr<dev
     const auto start = TraceWriter::Clock::now();
     const CliOptions o = ParseCliOptions(args);
     if (!o.error.empty()) {
-        io.err << "velquor-cli: " << o.error << "\nTry 'velquor-cli --help'.\n";
+        io.err << "velquor-cli: " << o.error << "\nRun '" << o.errorHelp << " --help'.\n";
+        if (JsonAsked(args)) io.out << JsonError(o.error, ExitUsage);
         return ExitUsage;
     }
-    if (o.help) {
-        io.out << HelpText(o.helpTopic);
-        return ExitDone;
+    if (o.usageOnly) {
+        io.err << o.text;
+        return ExitUsage;
     }
-    if (o.version) {
-        io.out << CliVersionText();
+    if (!o.text.empty()) {
+        io.out << o.text;
         return ExitDone;
     }
 

@@ -44,51 +44,96 @@ protected:
     std::size_t boardIndex = 0;
 };
 
-TEST_F(CliCommands, BadUsageExitsWithTwoAndSendsNothing) {
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"frobnicate"},
-        {"usart"},
-        {"usart", "send"},
-        {"usart", "chat"},
-        {"usart", "--speed", "5", "send", "41"},
-        {"usart", "--parity", "mark", "send", "41"},
-        {"usart", "listen", "--count", "0"},
-        {"usart", "listen", "--bcd"},
-        {"usart", "bridge", "extra"},
-        {"spi", "--mode", "4", "A10h R"},
-        {"spi", "--role", "slave", "A10h R"},
-        {"spi", "listen"},
-        {"i2c"},
-        {"i2c", "-f", "x", "A50 M00"},
-        {"i2c", "--trace"},
-        {"list", "--hex"},
+// Each mistake names the help of the command it was made in.
+TEST_F(CliCommands, BadUsageExitsWithTwoNamingTheCommandsHelpAndSendsNothing) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"frobnicate"}, "velquor-cli"},
+        {{"usart"}, "velquor-cli usart"},
+        {{"usart", "send"}, "velquor-cli usart send"},
+        {{"usart", "chat"}, "velquor-cli usart"},
+        {{"usart", "--speed", "5", "send", "41"}, "velquor-cli usart send"},
+        {{"usart", "send", "--speed=5", "41"}, "velquor-cli usart send"},
+        {{"usart", "--parity", "mark", "send", "41"}, "velquor-cli usart send"},
+        {{"usart", "listen", "--count", "0"}, "velquor-cli usart listen"},
+        {{"usart", "listen", "--bcd"}, "velquor-cli usart listen"},
+        {{"usart", "listen", "--timestamps=utc"}, "velquor-cli usart listen"},
+        {{"usart", "listen", "--dump", "--hex"}, "velquor-cli usart listen"},
+        {{"usart", "transact", "41", "--wait", "x"}, "velquor-cli usart transact"},
+        {{"usart", "bridge", "extra"}, "velquor-cli usart bridge"},
+        {{"usart", "bridge", "--listen", "host:99999"}, "velquor-cli usart bridge"},
+        {{"usart", "bridge", "--listen", "2217", "--link", "/tmp/x"}, "velquor-cli usart bridge"},
+        {{"spi", "--mode", "4", "A10h R"}, "velquor-cli spi"},
+        {{"spi", "--role", "slave", "A10h R"}, "velquor-cli spi"},
+        {{"spi", "listen"}, "velquor-cli spi listen"},
+        {{"spi", "--hex", "--bcd", "A10h R"}, "velquor-cli spi"},
+        {{"i2c"}, "velquor-cli i2c"},
+        {{"i2c", "-f", "x", "A50 M00"}, "velquor-cli i2c"},
+        {{"i2c", "--trace"}, "velquor-cli i2c"},
+        {{"list", "--count", "3"}, "velquor-cli list"},
     };
-    for (const auto& args : cases) {
+    for (const auto& [args, help] : cases) {
         std::string shown;
         for (const auto& a : args) shown += a + ' ';
         const Outcome r = Run(args);
         EXPECT_EQ(r.code, cli::ExitUsage) << shown;
         EXPECT_TRUE(r.out.empty()) << shown;
-        EXPECT_NE(r.err.find("velquor-cli: "), std::string::npos) << shown;
+        EXPECT_EQ(r.err.rfind("velquor-cli: ", 0), 0u) << shown << r.err;
+        EXPECT_NE(r.err.find("\nRun '" + help + " --help'.\n"), std::string::npos) << shown << r.err;
     }
+    // Nothing at all: the usage, on standard error.
+    const Outcome bare = Run({});
+    EXPECT_EQ(bare.code, cli::ExitUsage);
+    EXPECT_TRUE(bare.out.empty());
+    EXPECT_NE(bare.err.find("Usage: velquor-cli"), std::string::npos);
     EXPECT_TRUE(board->Written().empty());
 }
 
-TEST_F(CliCommands, HelpOnEachCommand) {
-    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{"--help"}, "Commands:"},
-        {{"list", "--help"}, "velquor-cli list"},
-        {{"usart", "send", "--help"}, "send [-f FILE] LINE"},
-        {{"usart", "listen", "--help"}, "--count N"},
-        {{"usart", "bridge", "--help"}, "line settings a program"},
-        {{"spi", "--help"}, "--role slave"},
-        {{"i2c", "--help"}, "A50h M00h A51h R3"},
+// Global options go before or after the command, values after a blank or '='.
+TEST_F(CliCommands, OptionsTakeEitherSpellingAndAnyPlace) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--hex", "spi", "A25h R"},
+        {"spi", "A25h R", "--hex"},
+        {"spi", "--speed=750", "--hex", "A25h R"},
+        {"spi", "--speed", "750", "A25h R", "--hex"},
     };
-    for (const auto& [args, text] : cases) {
+    for (const auto& args : cases) {
+        SetUp();
+        const Outcome r = Run(args);
+        EXPECT_EQ(r.code, cli::ExitDone) << r.err;
+        EXPECT_EQ(r.out, "25\n") << args[0] << ' ' << args[1];
+    }
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"usart", "--speed=115200", "send", "41"}, {"usart", "send", "--speed", "115200", "41"}}) {
+        SetUp();
+        EXPECT_EQ(Run(args).code, cli::ExitDone);
+        EXPECT_EQ(board->UsartDivisor(), 5);
+    }
+}
+
+TEST_F(CliCommands, HelpListsEachCommandsSubcommandsAndOptions) {
+    const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> cases = {
+        {{"--help"}, {"list", "usart", "spi", "i2c", "--simulate", "--trace", "--json", "--hex", "--version"}},
+        {{"list", "--help"}, {"velquor-cli list"}},
+        {{"usart", "--help"}, {"send", "listen", "transact", "bridge", "--speed", "--parity"}},
+        {{"usart", "send", "--help"}, {"velquor-cli usart send", "LINE", "-f FILE", "--speed"}},
+        {{"usart", "listen", "--help"}, {"--count N", "--timeout SEC", "--timestamps", "--dump"}},
+        {{"usart", "transact", "--help"}, {"--wait MS"}},
+        {{"usart", "bridge", "--help"}, {"--link PATH", "--listen", "RFC 2217"}},
+        {{"spi", "--help"}, {"listen", "--role", "--bcd", "--method"}},
+        {{"spi", "listen", "--help"}, {"--count N", "--role"}},
+        {{"i2c", "--help"}, {"A50h M00h A51h R3", "--bcd"}},
+    };
+    for (const auto& [args, texts] : cases) {
         const Outcome r = Run(args);
         EXPECT_EQ(r.code, cli::ExitDone) << args[0];
-        EXPECT_NE(r.out.find(text), std::string::npos) << args[0] << ": " << r.out;
+        for (const std::string& text : texts)
+            EXPECT_NE(r.out.find(text), std::string::npos) << args[0] << " lacks " << text << ":\n" << r.out;
+    }
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--version"}, {"usart", "--version"}, {"spi", "listen", "--version"}}) {
+        const Outcome r = Run(args);
+        EXPECT_EQ(r.code, cli::ExitDone);
+        EXPECT_EQ(r.out, "velquor-cli 1.0\n");
     }
 }
 
