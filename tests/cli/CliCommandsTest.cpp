@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -196,11 +197,42 @@ TEST_F(CliCommands, JsonReportsEachEntryWithItsRecordsAndValues) {
     EXPECT_EQ(r.out,
               "{\"line\":1,\"entry\":\"A10h D25h\",\"sent\":[\"02 02 01 01 00 00 10 25 00 00\"],\"read\":[]}\n"
               "{\"line\":2,\"entry\":\"A10h R\",\"sent\":[\"06 02 01 01 00 00 10 25 00 01\","
-              "\"06 02 01 01 00 00 10 25 25 00\"],\"read\":[\"37\"]}\n");
+              "\"06 02 01 01 00 00 10 25 25 00\"],\"read\":[37]}\n");
     const Outcome refused = Run({"--json", "i2c", "A50 M00 A51 R\"4"});
     EXPECT_EQ(refused.code, cli::ExitRefused);
     EXPECT_EQ(refused.out,
-              "{\"line\":1,\"entry\":\"A50 M00 A51 R\\\"4\",\"error\":\"'\\\"4' is not a valid integer value\"}\n");
+              "{\"line\":1,\"entry\":\"A50 M00 A51 R\\\"4\",\"error\":\"'\\\"4' is not a valid integer value\",\"exit\":3}\n");
+}
+
+// Values are numbers; only the display forms that are not (hex, a byte that
+// is not BCD) are strings. Errors of every kind are one object too.
+TEST_F(CliCommands, JsonValuesAreNumbersAndErrorsAreObjects) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> reads = {
+        {{"spi", "A25h R", "A9Ah R"}, "[37]|[154]"},
+        {{"spi", "--hex", "A25h R", "A9Ah R"}, "[\"25\"]|[\"9A\"]"},
+        {{"spi", "--bcd", "A25h R", "A9Ah R"}, "[25]|[\"9Ah\"]"},
+    };
+    for (const auto& [args, expected] : reads) {
+        SetUp();
+        std::vector<std::string> all = {"--json"};
+        all.insert(all.end(), args.begin(), args.end());
+        const Outcome r = Run(all);
+        EXPECT_EQ(r.code, cli::ExitDone) << r.err;
+        std::string got;
+        for (std::size_t at = r.out.find("\"read\":"); at != std::string::npos; at = r.out.find("\"read\":", at + 1))
+            got += (got.empty() ? "" : "|") + r.out.substr(at + 7, r.out.find(']', at) - at - 6);
+        EXPECT_EQ(got, expected) << args[1];
+    }
+
+    const Outcome usage = Run({"--json", "spi", "--mode", "9", "A10h R"});
+    EXPECT_EQ(usage.code, cli::ExitUsage);
+    EXPECT_EQ(usage.out.rfind("{\"error\":\"--mode: 9 not in", 0), 0u) << usage.out;
+    EXPECT_NE(usage.out.find("\"exit\":2}\n"), std::string::npos);
+
+    platform->Unplug(boardIndex);
+    const Outcome none = Run({"i2c", "A50 M00 A51 R1", "--json"});
+    EXPECT_EQ(none.code, cli::ExitNoBoard);
+    EXPECT_EQ(none.out, "{\"error\":\"no board found\",\"exit\":1}\n");
 }
 
 TEST_F(CliCommands, UsartListenWritesReceivedBytesRawOrAsHex) {
@@ -214,10 +246,79 @@ TEST_F(CliCommands, UsartListenWritesReceivedBytesRawOrAsHex) {
     const Outcome raw = Run({"usart", "listen", "--count", "3", "--timeout", "10"});
     EXPECT_EQ(raw.out, std::string("OK\0", 3));
 
-    // Nothing arrives: the timeout ends it, still a success.
+    // Nothing arrives: the timeout ends it, still a success...
     const Outcome quiet = Run({"usart", "listen", "--timeout", "0.02"});
     EXPECT_EQ(quiet.code, cli::ExitDone);
     EXPECT_TRUE(quiet.out.empty());
+    // ...unless a count was asked for and not reached.
+    board->InjectUsartReceive({0x41});
+    const Outcome shortRun = Run({"usart", "listen", "--hex", "--count", "2", "--timeout", "0.05"});
+    EXPECT_EQ(shortRun.code, cli::ExitShort);
+    EXPECT_EQ(shortRun.out, "41\n");
+    EXPECT_NE(shortRun.err.find("1 of 2"), std::string::npos);
+    EXPECT_FALSE(board->UsartStarted());
+}
+
+TEST_F(CliCommands, UsartListenDumpsSixteenBytesARow) {
+    std::vector<std::uint8_t> bytes;
+    for (int i = 0; i < 20; ++i) bytes.push_back(static_cast<std::uint8_t>(i % 2 ? 'a' + i : i));
+    board->InjectUsartReceive(bytes);
+    const Outcome r = Run({"usart", "listen", "--dump", "--count", "20", "--timeout", "10"});
+    EXPECT_EQ(r.code, cli::ExitDone) << r.err;
+    EXPECT_EQ(r.out,
+              "00000000: 0062 0264 0466 0668 086a 0a6c 0c6e 0e70  .b.d.f.h.j.l.n.p\n"
+              "00000010: 1072 1274                                .r.t\n");
+}
+
+TEST_F(CliCommands, ListenTimestampsEachValue) {
+    board->InjectSpiSlaveReceive({0x12, 0x34});
+    const Outcome iso = Run({"spi", "--role", "slave", "listen", "--count", "2", "--timeout", "10", "--timestamps"});
+    EXPECT_EQ(iso.code, cli::ExitDone) << iso.err;
+    const std::regex isoLine(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z (18|52)\n)");
+    EXPECT_TRUE(std::regex_match(iso.out.substr(0, iso.out.find('\n') + 1), isoLine)) << iso.out;
+    EXPECT_TRUE(std::regex_match(iso.out.substr(iso.out.find('\n') + 1), isoLine)) << iso.out;
+
+    board->InjectUsartReceive({'A'});
+    const Outcome relative = Run({"--json", "usart", "listen", "--count", "1", "--timeout", "10", "--timestamps=relative"});
+    EXPECT_TRUE(std::regex_match(relative.out, std::regex(R"(\{"t":\d+\.\d{3},"read":65\}\n)"))) << relative.out;
+}
+
+TEST_F(CliCommands, UsartTransactPrintsTheAnswerUntilTheLineIsQuiet) {
+    // The peer answers each byte with its upper-case letter; the answer to
+    // the last byte comes after the send ends.
+    board->SetUsartPeer([](std::uint8_t b) { return std::vector<std::uint8_t>{static_cast<std::uint8_t>(b - 0x20)}; });
+    const Outcome r = Run({"usart", "transact", "S ok", "--wait", "30"});
+    EXPECT_EQ(r.code, cli::ExitDone) << r.err;
+    EXPECT_EQ(r.out, "OK");
+    EXPECT_EQ(board->UsartTransmitted(), (std::vector<std::uint8_t>{'o', 'k'}));
+    EXPECT_FALSE(board->UsartStarted());
+    const Outcome hex = Run({"--hex", "usart", "transact", "S ok"});
+    EXPECT_EQ(hex.out, "4F\n4B\n");
+}
+
+TEST_F(CliCommands, LastI2cLineLeftOpenIsEndedWithAStop) {
+    const Outcome open = Run({"i2c", "A50 M10 D07", "A50 M10"});
+    EXPECT_EQ(open.code, cli::ExitDone) << open.err;
+    EXPECT_NE(open.err.find("ended it with a stop condition"), std::string::npos);
+    ASSERT_FALSE(board->Written().empty());
+    const dataexchange_t last = board->Written().back();
+    EXPECT_EQ(last.byte[0], 3);
+    EXPECT_EQ(last.byte[2], 2);  // the stop condition
+
+    SetUp();
+    const Outcome closed = Run({"i2c", "A50 M10", "D07"});  // the data line's stop closes it
+    EXPECT_EQ(closed.code, cli::ExitDone) << closed.err;
+    EXPECT_TRUE(closed.err.empty()) << closed.err;
+}
+
+TEST_F(CliCommands, ScriptThatCannotBeReadIsAUsageErrorNamingIt) {
+    const std::string folder = ::testing::TempDir();
+    for (const std::string& path : {folder, folder + "/no-such-script.txt"}) {
+        const Outcome r = Run({"i2c", "-f", path});
+        EXPECT_EQ(r.code, cli::ExitUsage) << path;
+        EXPECT_NE(r.err.find("cannot read '" + path + "'"), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(board->Written().empty());
 }
 
 TEST_F(CliCommands, SpiSlaveListenWritesWhatTheOutsideMasterSent) {
