@@ -23,6 +23,7 @@
 #include "core/Bcd.h"
 #include "core/BusSequences.h"
 #include "core/I2cLine.h"
+#include "core/StrToInt.h"
 #include "core/SpiEntryScan.h"
 #include "core/UsartEntry.h"
 #include "device/BoardAccess.h"
@@ -424,9 +425,11 @@ private:
 
     int UsartBridge() {
         UsartConfigureAndStart();
-        const int code = RunBridge(link_, o_.link, io_.out, io_.err);
-        seq::UsartStop(link_, link_.record);
-        return code;
+        AtEnd stop([&] { seq::UsartStop(link_, link_.record); });
+        UsartRelay relay(link_, o_.usart, static_cast<std::uint32_t>(StrToInt(o_.usartSpeed)), io_.err);
+        if (o_.listen.empty()) return RunPtyBridge(relay, o_.link, io_.out, io_.err);
+        std::string error;
+        return RunNetBridge(relay, *ParseListenAddress(o_.listen, &error), io_.out, io_.err);
     }
 
     void SpiConfigure() {

@@ -22,8 +22,8 @@ std::optional<ListenAddress> ParseListenAddress(const std::string& text, std::st
         if (c < '0' || c > '9') digits = false;
         else n = n * 10 + static_cast<unsigned long>(c - '0');
     }
-    if (!digits || n < 1 || n > 65535) {
-        *error = "'" + text + "' is not [HOST:]PORT with a port from 1 to 65535";
+    if (!digits || n > 65535) {
+        *error = "'" + text + "' is not [HOST:]PORT with a port from 0 (any free one) to 65535";
         return std::nullopt;
     }
     a.port = static_cast<std::uint16_t>(n);

@@ -1,7 +1,7 @@
 #pragma once
 // The address `usart bridge --listen` serves on: "PORT", ":PORT" or
 // "HOST:PORT" ("[::1]:PORT" for an IPv6 address). Without a host the port
-// is bound on the loopback address only.
+// is bound on the loopback address only. Port 0 takes any free port.
 
 #include <cstdint>
 #include <optional>
