@@ -122,13 +122,20 @@ int RunPtyBridge(UsartRelay& relay, const std::string& link, std::ostream& out, 
             if (connected) {
                 relay.ReportDrops();
             } else {
-                // Whatever the last client left unread in the terminal goes too.
-                ::tcflush(pty.master, TCIOFLUSH);
+                // What the last client left unread goes too: the terminal's
+                // input is flushed from its own side (opened for a moment).
+                const int side = ::open(pty.slaveName.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+                if (side >= 0) {
+                    ::tcflush(side, TCIFLUSH);
+                    ::close(side);
+                }
                 relay.ClientGone();
             }
         }
         bool busy = false;
-        if (connected && (p.revents & POLLIN)) {
+        // Read also after a hang-up: what the client wrote before it closed
+        // still goes out.
+        if (p.revents & POLLIN) {
             const ssize_t n = ::read(pty.master, buf, sizeof buf);
             if (n > 0) {
                 busy = true;
