@@ -144,6 +144,13 @@ int RunPtyBridge(UsartRelay& relay, const std::string& link, std::ostream& out, 
                 } else {
                     if (buf[0] & TIOCPKT_FLUSHREAD) relay.Purge(true, false);
                     if (buf[0] & TIOCPKT_IOCTL) {
+                        // A client that cleared external processing would
+                        // not be heard from again: it is set back.
+                        termios t{};
+                        if (::tcgetattr(pty.master, &t) == 0 && !(t.c_lflag & EXTPROC)) {
+                            t.c_lflag |= EXTPROC;
+                            ::tcsetattr(pty.master, TCSANOW, &t);
+                        }
                         // Speed and stop bits come from the terminal; data
                         // bits and parity stay (the kernel hides them).
                         if (const std::optional<PtyLine> line = ReadPtyLine(pty.master)) {

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <exception>
+#include <memory>
 
 #include "cli/NetAddress.h"
 
@@ -38,6 +39,23 @@ CLI::Validator NotEmpty(const std::string& what) {
         [what](std::string& s) { return s.empty() ? "needs a " + (what == "FILE" ? std::string("file name") : "path") : ""; },
         what).description("");
 }
+
+// Help that shows a flag with an optional value as "--timestamps [=relative]"
+// rather than with its default in braces.
+class HelpFormatter : public CLI::Formatter {
+public:
+    std::string make_option_name(const CLI::Option* opt, bool positional) const override {
+        const std::string name = CLI::Formatter::make_option_name(opt, positional);
+        std::string shown;
+        bool braces = false;
+        for (char c : name) {
+            if (c == '{') braces = true;
+            else if (c == '}') braces = false;
+            else if (!braces) shown += c;
+        }
+        return shown;
+    }
+};
 
 const std::string GlobalsFooter =
     "\nGlobal options, before or after the command: --simulate, --trace FILE, --json, --hex,\n"
@@ -94,14 +112,15 @@ std::string EntriesCheck(const CliOptions& o, const std::string& name) {
 void AddListenOptions(CLI::App* app, CliOptions& o, std::string& timestamps) {
     app->add_option_function<long>("--count", [&o](const long& n) { o.count = n; }, "end after N values")
         ->type_name("N")
-        ->check(CLI::Range(1L, LONG_MAX));
+        ->check(CLI::Range(1L, LONG_MAX).description(""));
     app->add_option_function<double>("--timeout", [&o](const double& s) { o.timeout = s; },
                                      "end after SEC seconds (exit code 4 when --count was not reached)")
         ->type_name("SEC")
-        ->check(CLI::Range(0.0, 1e9));
+        ->check(CLI::Range(0.0, 1e9).description(""));
     app->add_flag("--timestamps{iso}", timestamps,
                   "prefix each value with the host time it was taken: ISO 8601 with milliseconds,\n"
                   "or seconds since the start with --timestamps=relative")
+        ->option_text("[=relative]")
         ->check(CLI::IsMember({"iso", "relative"}).description(""));
 }
 
@@ -169,8 +188,8 @@ void AddUsartCommands(CommandLine& line) {
                    "line, with --dump as a hex dump. Ends after N bytes, after SEC seconds or on\n"
                    "Ctrl+C, then stops the USART.\n" + GlobalsFooter);
     line.Register(listen, Command::UsartListen, [finishSettings, &timestamps](CliOptions& opt) -> std::string {
-        if (opt.dump && (opt.hex || opt.timestamps != Timestamps::None || !timestamps.empty()))
-            return "--dump takes neither --hex nor --timestamps";
+        if (opt.dump && (opt.hex || opt.json || !timestamps.empty()))
+            return "--dump takes none of --hex, --json and --timestamps";
         ApplyTimestamps(opt, timestamps);
         return finishSettings(opt);
     });
@@ -180,7 +199,7 @@ void AddUsartCommands(CommandLine& line) {
     AddEntries(transact, o, "an entry, as for 'usart send'");
     transact->add_option("--wait", o.waitMs, "the answer ends when the line has been quiet MS milliseconds (default 100)")
         ->type_name("MS")
-        ->check(CLI::Range(0L, 3600000L));
+        ->check(CLI::Range(0L, 3600000L).description(""));
     transact->footer("Sends the entries as 'usart send' does, then writes what comes back (raw, or\n"
                      "with --hex one hex pair a line) until the line has been quiet for MS ms.\n" +
                      GlobalsFooter);
@@ -294,6 +313,7 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
     CliOptions o;
     CLI::App root("Drives the USB adapter board's USART, SPI and I2C from a shell.", "velquor-cli");
     root.fallthrough();  // commands pass the global options up, so they go anywhere
+    root.formatter(std::make_shared<HelpFormatter>());
     root.footer("\n'velquor-cli COMMAND --help' describes a command.\n" + ExitCodesText());
     CommandLine line{root, o, {}, {}, {}};
 
