@@ -3,6 +3,7 @@
 with the bus stopped, and every JSON form the program writes is read by jq."""
 
 import json
+import re
 import os
 import subprocess
 import sys
@@ -59,6 +60,8 @@ def json_forms(tmp):
     jq("--simulate --json usart transact 'S Hi'", lambda o: o[-1]["answer"] == [72, 105])
     jq("--simulate --json spi --role slave listen --count 2 --timestamps=relative",
        lambda o: len(o) == 2 and all(isinstance(x["t"], float) and isinstance(x["read"], int) for x in o))
+    jq("--simulate --json spi --role slave --bcd listen --count 1 --timestamps",
+       lambda o: re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z", o[0]["t"]) and o[0]["read"] == 12)
     jq("--simulate --json usart listen --count 5 --timeout 0.1 --timestamps",
        lambda o: o[-1] == {"error": "0 of 5 values came before the timeout", "exit": 4}, code=4)
     jq("--simulate --json i2c 'A50 M00 A51 Rx'", lambda o: o == [
