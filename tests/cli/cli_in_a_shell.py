@@ -67,6 +67,7 @@ def json_forms(tmp):
     jq("--simulate --json i2c 'A50 M00 A51 Rx'", lambda o: o == [
         {"line": 1, "entry": "A50 M00 A51 Rx", "error": "'x' is not a valid integer value", "exit": 3}], code=3)
     jq("--simulate --json spi --mode 7 'A10h R'", lambda o: o[0]["exit"] == 2 and "--mode" in o[0]["error"], code=2)
+    jq("--json", lambda o: o == [{"error": "no command given", "exit": 2}], code=2)
     jq("--json i2c -f " + tmp, lambda o: o[0]["exit"] == 2 and "directory" in o[0]["error"], code=2)
     # No hardware board here (the tests run without one): the lookup's error.
     jq("--json i2c 'A50 M00 A51 R1'", lambda o: o[0] == {"error": "no board found", "exit": 1}
