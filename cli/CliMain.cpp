@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const int code = cli::RunCli(args, {std::cin, std::cout, std::cerr});
+    const int code = cli::RunCli(args, {std::cin, std::cout, std::cerr, 1});
     std::cout.flush();
     return code;
 }
