@@ -70,7 +70,8 @@ bool SpiStop(BoardLink& link, dataexchange_t& r) {
 
 bool SpiSendRun(BoardLink& link, dataexchange_t& r, const SpiEntryScan& scan, std::size_t& next) {
     if (!scan.address) return false;
-    if (next == 0) msg::SpiAddress(r, *scan.address);
+    // Replies fetched between runs may have brought another byte 6.
+    msg::SpiAddress(r, *scan.address);
     while (next < scan.steps.size()) {
         const SpiStep& step = scan.steps[next++];
         if (step.kind == SpiStep::Kind::Write) {

@@ -67,7 +67,7 @@ bool SpiStop(BoardLink& link, dataexchange_t& r);
 // first step not yet sent; the run sends from there up to and including the
 // next read request (or to the end) and advances it. True when the run ended
 // with a read request. The line was read whole before (a refused line has no
-// steps); the address goes into the record with the first run.
+// steps); every run puts the line's address into the record first.
 bool SpiSendRun(BoardLink& link, dataexchange_t& r, const SpiEntryScan& scan, std::size_t& next);
 
 // Who is acknowledged after a read: the master after its read request, or
