@@ -317,7 +317,9 @@ int RunCli(const std::vector<std::string>& args, Streams io, std::shared_ptr<dev
 
     std::unique_ptr<TraceWriter> trace;
     if (!o.traceFile.empty()) {
-        trace = std::make_unique<TraceWriter>(o.traceFile, start);
+        trace = std::make_unique<TraceWriter>(o.traceFile, start, [&o, &io](const std::string& reason) {
+            io.err << "velquor-cli: cannot write trace file '" << o.traceFile << "': " << reason << "; tracing stopped\n";
+        });
         if (!trace->Ok()) {
             io.err << "velquor-cli: cannot open trace file '" << o.traceFile << "': " << trace->OpenError() << '\n';
             return ExitUsage;
