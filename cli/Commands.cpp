@@ -16,7 +16,9 @@
 #include "core/Bcd.h"
 #include "core/BusSequences.h"
 #include "core/I2cLine.h"
+#include "core/SpeedDivisor.h"
 #include "core/SpiEntryScan.h"
+#include "core/StrToInt.h"
 #include "core/UsartEntry.h"
 #include "device/BoardAccess.h"
 #include "device/FindDevice.h"
@@ -183,6 +185,9 @@ private:
 
     void UsartConfigureAndStart() {
         seq::UsartConfigure(link_, link_.record, o_.usart);
+        // The speed was read when the options were; the board runs anyway.
+        const std::string warning = UsartRateWarning(StrToInt(o_.usartSpeed));
+        if (!warning.empty()) io_.err << "velquor-cli: " << warning << '\n';
         seq::UsartStart(link_, link_.record);
         link_.sent.clear();
     }
