@@ -129,6 +129,10 @@ void WriteInPlace(const QString& fileName, const std::string& bytes) {
 }  // namespace
 
 void WriteFileReplacing(const QString& fileName, const std::string& bytes) {
+    // Told first: what the system says about a folder depends on the
+    // folder around it ("Permission denied", "Is a directory", or Qt's own
+    // words about an existing file that is not writable).
+    if (QFileInfo(fileName).isDir()) ThrowFileCreate(fileName, "It is a folder", "");
 #ifndef _WIN32
     IgnoreFileSizeSignal();
     if (!FolderAdmitsNewFiles(fileName) && QFileInfo(fileName).isFile()) {

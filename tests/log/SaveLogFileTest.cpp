@@ -133,6 +133,36 @@ TEST(WriteFileReplacing, FolderClosedToNewFilesStillLetsAWritableLogBeReplaced) 
               QStringList({"Data.txt", "Kept.txt"}));
 }
 
+TEST(WriteFileReplacing, AFolderOfThatNameIsRefusedAsAFolderWhateverFolderHoldsIt) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), kEveryoneEnters | QFileDevice::WriteOwner));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("open"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("closed"));
+    const QString open = dir.filePath("open");
+    const QString closed = dir.filePath("closed");
+    ASSERT_TRUE(QFile::setPermissions(open, kEveryoneEnters | QFileDevice::WriteOwner | QFileDevice::WriteOther));
+    for (const QString& folder : {open, closed}) {
+        ASSERT_TRUE(QDir(folder).mkdir("Data.txt"));
+        ASSERT_TRUE(QFile::setPermissions(folder + "/Data.txt", kEveryoneEnters | QFileDevice::WriteOwner));
+    }
+    ASSERT_TRUE(QFile::setPermissions(closed, kEveryoneEnters));
+    struct Reopen {
+        QString folder;
+        ~Reopen() { QFile::setPermissions(folder, kEveryoneEnters | QFileDevice::WriteOwner); }
+    } reopen{closed};
+
+    for (const QString& folder : {open, closed}) {
+        SCOPED_TRACE(folder.toStdString());
+        const QString path = folder + "/Data.txt";
+        EXPECT_EQ(SaveUnprivileged(path, "END\r\n"),
+                  "Cannot create file \"" + QDir::toNativeSeparators(path).toStdString() + "\". It is a folder");
+        EXPECT_TRUE(QFileInfo(path).isDir());
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList({"Data.txt"}));
+    }
+}
+
 // A small tmpfs of its own, so a save can fill the disk; skipped where
 // mounting is not permitted.
 class FullDisk : public ::testing::Test {
