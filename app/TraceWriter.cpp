@@ -2,10 +2,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "TraceLine.h"
 
-TraceWriter::TraceWriter(const std::string& path, Clock::time_point start) : start_(start) {
+TraceWriter::TraceWriter(const std::string& path, Clock::time_point start, FailureReport onWriteFailure)
+    : start_(start), onWriteFailure_(std::move(onWriteFailure)) {
     file_ = std::fopen(path.c_str(), "a");
     if (!file_) openError_ = std::strerror(errno);
 }
@@ -18,6 +20,13 @@ void TraceWriter::Record(char direction, const dataexchange_t& record, bool ok) 
     if (!file_) return;
     const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
     const std::string line = FormatTraceLine(seconds, direction, record, ok) + '\n';
-    std::fwrite(line.data(), 1, line.size(), file_);
-    std::fflush(file_);
+    errno = 0;
+    const bool written = std::fwrite(line.data(), 1, line.size(), file_) == line.size() && std::fflush(file_) == 0;
+    if (written) return;
+    const int error = errno != 0 ? errno : EIO;
+    // What the stream still holds would fail the same way; fclose drops it.
+    std::fclose(file_);
+    file_ = nullptr;
+    stopped_ = true;
+    if (onWriteFailure_) onWriteFailure_(std::strerror(error));
 }

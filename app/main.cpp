@@ -3,6 +3,7 @@
 // loop, exit code 0. One guard around all of it shows what escapes.
 
 #include <QApplication>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -19,6 +20,11 @@
 
 int main(int argc, char** argv) {
     const auto start = TraceWriter::Clock::now();
+#ifdef SIGXFSZ
+    // Past the file-size limit a write fails with "File too large" (the log,
+    // the trace) instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     const std::string programName = argc > 0 && argv[0] ? argv[0] : "velquor";
 
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -46,7 +52,10 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<TraceWriter> trace;
     if (!options.traceFile.empty()) {
-        trace = std::make_unique<TraceWriter>(options.traceFile, start);
+        trace = std::make_unique<TraceWriter>(options.traceFile, start, [&options](const std::string& reason) {
+            std::fprintf(stderr, "velquor: cannot write trace file '%s': %s; tracing stopped\n",
+                         options.traceFile.c_str(), reason.c_str());
+        });
         if (!trace->Ok()) {
             std::fprintf(stderr, "velquor: cannot open trace file '%s': %s\n", options.traceFile.c_str(),
                          trace->OpenError().c_str());

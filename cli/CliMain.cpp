@@ -22,6 +22,9 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &sa, nullptr);
     // A reader that went away (| head) ends the program through the failed write.
     std::signal(SIGPIPE, SIG_IGN);
+    // Past the file-size limit a trace write fails with "File too large"
+    // (and tracing stops) instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const int code = cli::RunCli(args, {std::cin, std::cout, std::cerr, 1});

@@ -24,8 +24,9 @@
 #include "core/BusSequences.h"
 #include "core/I2cLine.h"
 #include "core/PlatformError.h"
-#include "core/StrToInt.h"
+#include "core/SpeedDivisor.h"
 #include "core/SpiEntryScan.h"
+#include "core/StrToInt.h"
 #include "core/UsartEntry.h"
 #include "device/BoardAccess.h"
 #include "device/FindDevice.h"
@@ -315,6 +316,9 @@ private:
 
     void UsartConfigureAndStart() {
         seq::UsartConfigure(link_, link_.record, o_.usart);
+        // The speed was read when the options were; the board runs anyway.
+        const std::string warning = UsartRateWarning(StrToInt(o_.usartSpeed));
+        if (!warning.empty()) io_.err << "velquor-cli: " << warning << '\n';
         seq::UsartStart(link_, link_.record);
         link_.sent.clear();
     }
@@ -547,7 +551,9 @@ int RunCli(const std::vector<std::string>& args, Streams io, std::shared_ptr<dev
 
     std::unique_ptr<TraceWriter> trace;
     if (!o.traceFile.empty()) {
-        trace = std::make_unique<TraceWriter>(o.traceFile, start);
+        trace = std::make_unique<TraceWriter>(o.traceFile, start, [&o, &io](const std::string& reason) {
+            io.err << "velquor-cli: cannot write trace file '" << o.traceFile << "': " << reason << "; tracing stopped\n";
+        });
         if (!trace->Ok()) {
             io.err << "velquor-cli: cannot open trace file '" << o.traceFile << "': " << trace->OpenError() << '\n';
             return ExitUsage;

@@ -8,8 +8,10 @@
 
 namespace cli {
 
-// A JSON string literal, quotes included. Bytes that are not valid UTF-8
-// are written as \u00XX of their value so the output stays valid.
+// A JSON string literal, quotes included. Well-formed UTF-8 sequences pass
+// through; every other byte (a stray continuation byte, a cut-off sequence,
+// an overlong form, a surrogate, anything past U+10FFFF, C0, C1, F5-FF) is
+// written as \u00XX of its value on its own, so the output stays valid.
 std::string JsonString(std::string_view text);
 
 // A record as its ten bytes in upper-case hex separated by blanks.

@@ -1,5 +1,6 @@
 #include "log/ReceiveMemo.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -13,9 +14,11 @@
 
 #include <algorithm>
 
+#include "log/ReceiveMemoAccessible.h"
+
 namespace {
 
-constexpr int kMargin = 3;
+constexpr int kMargin = ReceiveMemo::kTextMargin;
 
 // One line laid out on a single row, at the origin.
 void LayOut(QTextLayout& layout) {
@@ -36,6 +39,11 @@ bool IsWordCharacter(QChar ch) { return ch.isLetterOrNumber() || ch == u'_'; }
 }  // namespace
 
 ReceiveMemo::ReceiveMemo(QWidget* parent) : QAbstractScrollArea(parent) {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(&ReceiveMemoAccessible::Factory);
+        return true;
+    }();
+    (void)accessibleInstalled;
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
@@ -46,7 +54,13 @@ ReceiveMemo::ReceiveMemo(QWidget* parent) : QAbstractScrollArea(parent) {
 void ReceiveMemo::appendPlainText(const QString& line) {
     QScrollBar* bar = verticalScrollBar();
     const bool atBottom = bar->value() >= bar->maximum();
+    const qsizetype before = store_.Size();
     store_.Append(line);
+    if (QAccessible::isActive()) {
+        // Only what was added: a pane may take a thousand lines a second.
+        QAccessibleTextInsertEvent event(this, static_cast<int>(before), store_.Text().mid(before));
+        QAccessible::updateAccessibility(&event);
+    }
     NoteWidth(line);
     UpdateScrollBars();
     if (atBottom) bar->setValue(bar->maximum());
@@ -59,7 +73,12 @@ QString ReceiveMemo::toPlainText() const {
 }
 
 void ReceiveMemo::setPlainText(const QString& text) {
+    const QString before = store_.Text();  // shared, not copied
     store_.SetText(text);
+    if (QAccessible::isActive()) {
+        QAccessibleTextUpdateEvent event(this, 0, before, store_.Text());
+        QAccessible::updateAccessibility(&event);
+    }
     widest_ = 0;
     for (qsizetype i = 0; i < store_.LineCount(); ++i) NoteWidth(store_.Line(i));
     cursor_ = anchor_ = 0;
@@ -69,7 +88,12 @@ void ReceiveMemo::setPlainText(const QString& text) {
 }
 
 void ReceiveMemo::clear() {
+    const QString before = store_.Text();
     store_.Clear();
+    if (QAccessible::isActive() && !before.isEmpty()) {
+        QAccessibleTextRemoveEvent event(this, 0, before);
+        QAccessible::updateAccessibility(&event);
+    }
     widest_ = 0;
     cursor_ = anchor_ = 0;
     UpdateScrollBars();
@@ -77,6 +101,14 @@ void ReceiveMemo::clear() {
 }
 
 void ReceiveMemo::setReadOnly(bool readOnly) {
+    if (readOnly != readOnly_ && QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.readOnly = true;
+        changed.editable = true;
+        readOnly_ = readOnly;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
     readOnly_ = readOnly;
     viewport()->update();
 }
@@ -89,6 +121,7 @@ QString ReceiveMemo::selectedText() const {
 void ReceiveMemo::selectAll() {
     anchor_ = 0;
     cursor_ = store_.Size();
+    NotifyCaretMoved();
     viewport()->update();
 }
 
@@ -113,7 +146,22 @@ void ReceiveMemo::setCursorPosition(qsizetype pos, bool keepAnchor) {
     cursor_ = std::clamp<qsizetype>(pos, 0, store_.Size());
     if (!keepAnchor) anchor_ = cursor_;
     EnsureCursorVisible();
+    NotifyCaretMoved();
     viewport()->update();
+}
+
+// Events are built only while a screen reader listens (Qt drops them
+// otherwise), and then hold a position and the few characters changed.
+void ReceiveMemo::NotifyCaretMoved() {
+    if (!QAccessible::isActive()) return;
+    if (HasSelection()) {
+        QAccessibleTextSelectionEvent selection(this, static_cast<int>(std::min(cursor_, anchor_)),
+                                                static_cast<int>(std::max(cursor_, anchor_)));
+        selection.setCursorPosition(static_cast<int>(cursor_));
+        QAccessible::updateAccessibility(&selection);
+    }
+    QAccessibleTextCursorEvent caret(this, static_cast<int>(cursor_));
+    QAccessible::updateAccessibility(&caret);
 }
 
 int ReceiveMemo::LineHeight() const { return std::max(1, fontMetrics().lineSpacing()); }
@@ -139,8 +187,14 @@ qsizetype ReceiveMemo::PositionAt(const QPoint& point) const {
 void ReceiveMemo::InsertText(const QString& text) {
     if (readOnly_) return;
     const qsizetype from = std::min(cursor_, anchor_);
+    const QString removed = QAccessible::isActive() ? selectedText() : QString();
     store_.Replace(from, std::max(cursor_, anchor_), text);
     cursor_ = anchor_ = from + text.size();
+    if (QAccessible::isActive()) {
+        QAccessibleTextUpdateEvent event(this, static_cast<int>(from), removed, text);
+        QAccessible::updateAccessibility(&event);
+    }
+    NotifyCaretMoved();
     const qsizetype first = store_.LineOf(from);
     for (qsizetype i = first; i <= store_.LineOf(cursor_); ++i) NoteWidth(store_.Line(i));
     UpdateScrollBars();

@@ -4,7 +4,8 @@
 // small and quick. It scrolls, selects (mouse, Shift with the keys, Select
 // All) and copies; unless read-only it also takes typing, Enter, Backspace,
 // Delete, cut and paste. Lines the program appends scroll the pane down when
-// it showed its last line.
+// it showed its last line. Screen readers read it as a memo
+// (ReceiveMemoAccessible).
 
 #include <QAbstractScrollArea>
 #include <QString>
@@ -17,6 +18,9 @@ class ReceiveMemo : public QAbstractScrollArea {
 
 public:
     explicit ReceiveMemo(QWidget* parent = nullptr);
+
+    // Pixels between the viewport's edge and the text.
+    static constexpr int kTextMargin = 3;
 
     // Adds `line` as the pane's new last line (closed with a line end).
     void appendPlainText(const QString& line);
@@ -59,6 +63,12 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Reads the text, caret and geometry for screen readers.
+    friend class ReceiveMemoAccessible;
+
+    // Tells screen readers where the caret (and selection) is now.
+    void NotifyCaretMoved();
+
     int LineHeight() const;
     int VisibleLines() const;
     int TextX(qsizetype line, qsizetype column) const;

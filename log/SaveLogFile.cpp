@@ -129,6 +129,10 @@ void WriteInPlace(const QString& fileName, const std::string& bytes) {
 }  // namespace
 
 void WriteFileReplacing(const QString& fileName, const std::string& bytes) {
+    // Told first: what the system says about a folder depends on the
+    // folder around it ("Permission denied", "Is a directory", or Qt's own
+    // words about an existing file that is not writable).
+    if (QFileInfo(fileName).isDir()) ThrowFileCreate(fileName, "It is a folder", "");
 #ifndef _WIN32
     IgnoreFileSizeSignal();
     if (!FolderAdmitsNewFiles(fileName) && QFileInfo(fileName).isFile()) {
@@ -143,7 +147,11 @@ void WriteFileReplacing(const QString& fileName, const std::string& bytes) {
     }
     const auto size = static_cast<qint64>(bytes.size());
     errno = 0;
-    if (file.write(bytes.data(), size) != size) {
+    // Qt buffers a small write and flushes it only in commit(), which then
+    // renames the temporary file even when that flush failed part-way (a full
+    // disk, the file-size limit). So the buffer is flushed here, where a
+    // failure can still be refused before anything is renamed.
+    if (file.write(bytes.data(), size) != size || !file.flush() || file.error() != QFileDevice::NoError) {
         // The temporary file goes with `file`; the target is untouched.
         const int error = errno;
         const QString reason = file.errorString();

@@ -40,8 +40,10 @@ TransferList::TransferList(QWidget* parent) : QListWidget(parent) {
 }
 
 // Only a left press on a row moves the selection; a press with another
-// button, or below the rows, leaves it as it was and is still reported.
+// button leaves it as it was and is still reported. A press that hits no row
+// (below the last one) does nothing at all, whatever is selected.
 void TransferList::mousePressEvent(QMouseEvent* event) {
+    if (!indexAt(event->position().toPoint()).isValid()) return;
     if (MovesSelection(*this, *event)) {
         QMouseEvent plain = WithoutModifiers(*event);
         QListWidget::mousePressEvent(&plain);
@@ -63,6 +65,7 @@ void TransferList::mouseReleaseEvent(QMouseEvent* event) {
 // The second press of a double click arrives as a double-click event; it is
 // a press all the same.
 void TransferList::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (!indexAt(event->position().toPoint()).isValid()) return;
     if (MovesSelection(*this, *event)) {
         QMouseEvent plain = WithoutModifiers(*event);
         QListWidget::mouseDoubleClickEvent(&plain);

@@ -3,7 +3,7 @@
 // double) is first handled by the list itself (only a left press on a row
 // moves the selection), so the row pressed with the left button is already
 // selected, and then reported through onMouseDown. A press below the last
-// row leaves the selection as it was.
+// row hits no line: it leaves the selection as it was and is not reported.
 //
 // Rows keep the whole line (re-use and Save take it from there) but show at
 // most kShownRowCharacters of it, ending in an ellipsis: laying out a line of

@@ -1,5 +1,6 @@
 #include "log/TransferPaneActions.h"
 
+#include <QAbstractItemModel>
 #include <QLineEdit>
 #include <QListWidget>
 
@@ -59,4 +60,26 @@ void EntryKeyDown(TForm1& form, const TransferPage& page, int key) {
     if (key == kEnterKey) {
         (form.*page.send)();
     }
+}
+
+void ForgetEntryEditsOnEachListedLine(const TransferPage& page) {
+    QLineEdit* entry = page.entry;
+    QObject::connect(page.transmit->model(), &QAbstractItemModel::rowsInserted, entry, [entry] {
+        if (!entry->isUndoAvailable() && !entry->isRedoAvailable()) return;
+        const int cursor = entry->cursorPosition();
+        const int selectionStart = entry->selectionStart();
+        const int selectionLength = entry->selectionLength();
+        // Setting the text starts a new history; the text itself is the same.
+        entry->setText(entry->text());
+        if (selectionStart >= 0) {
+            // The cursor stays at whichever end of the selection it was on.
+            if (cursor == selectionStart) {
+                entry->setSelection(selectionStart + selectionLength, -selectionLength);
+            } else {
+                entry->setSelection(selectionStart, selectionLength);
+            }
+        } else {
+            entry->setCursorPosition(cursor);
+        }
+    });
 }

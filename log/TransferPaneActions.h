@@ -25,3 +25,10 @@ void CopySelectedLine(const TransferPage& page);
 // Enter (key code 13) runs the page's Send action, whether or not the Send
 // button is enabled; other keys are left to the entry field.
 void EntryKeyDown(TForm1& form, const TransferPage& page, int key);
+
+// From now on, each line listed in the page's transmit list ends the entry
+// field's undo history (the text, cursor and selection stay). The field keeps
+// one step per character typed, pasted or removed, and a field used all day
+// for pasting and sending would otherwise hold every edit ever made; the sent
+// lines themselves stay in the list, where a press puts them back.
+void ForgetEntryEditsOnEachListedLine(const TransferPage& page);

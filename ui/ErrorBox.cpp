@@ -12,3 +12,9 @@ void ShowStandardErrorBox(QWidget* parent, const QString& message) {
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
+
+void ShowStandardWarningBox(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Velquor"), text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}

@@ -7,3 +7,7 @@ class QString;
 class QWidget;
 
 void ShowStandardErrorBox(QWidget* parent, const QString& message);
+
+// The standard warning box: caption "Velquor", warning icon, OK button and
+// the text as it is (it is a whole sentence already). Modal.
+void ShowStandardWarningBox(QWidget* parent, const QString& text);

@@ -23,6 +23,7 @@
 #include "core/PlatformError.h"
 #include "Theme.h"
 #include "log/TransferList.h"
+#include "log/TransferPaneActions.h"
 
 TForm1* Form1 = nullptr;
 
@@ -140,6 +141,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     onListPress(U_Trans, &TForm1::U_TransMouseDown);
     onListPress(S_Trans, &TForm1::S_TransMouseDown);
     onListPress(I_Trans, &TForm1::I_TransMouseDown);
+    for (const TransferPage& page : {UsartTransferPage(*this), SpiTransferPage(*this), I2cTransferPage(*this)})
+        ForgetEntryEditsOnEachListedLine(page);
 
     U_Data->installEventFilter(this);
     S_Data->installEventFilter(this);

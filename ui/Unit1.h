@@ -123,6 +123,9 @@ public:
     // Shows the standard error box ("Velquor", error icon, message with the
     // full-stop rule). Tests replace it to collect the messages.
     std::function<void(const QString& message)> ShowErrorBox;
+    // Shows the standard warning box ("Velquor", warning icon, the text as
+    // it is). Tests replace it to collect the texts.
+    std::function<void(const QString& text)> ShowWarningBox;
     // Asks for the log file name with sSaveDialog1; returns the chosen path
     // or an empty string when the user cancels. Tests replace it.
     std::function<QString()> AskSaveFileName;

@@ -10,10 +10,13 @@
 #include <QTimer>
 
 #include "core/BusSequences.h"
+#include "core/SpeedDivisor.h"
+#include "core/StrToInt.h"
 #include "core/UsartEntry.h"
 #include "core/UsartReceiveLine.h"
 #include "device/FindDevice.h"
 #include "ui/ChannelState.h"
+#include "ui/ErrorBox.h"
 #include "ui/Exchange.h"
 #include "ui/HidBoardLink.h"
 #include "ui/Unit1.h"
@@ -38,6 +41,17 @@ void TForm1::U_ApplyClick() {
     HidBoardLink().SendRecord(Exchange);
     U_Start->setEnabled(true);
     SetPanelText(Panel::Bus, QStringLiteral("USART Starting"));
+    // The board is configured either way; a rate far from the speed typed
+    // is worth a word, as most devices on the line would not understand it.
+    const std::string warning = UsartRateWarning(StrToInt(U_speed->text().toStdString()));
+    if (!warning.empty()) {
+        const QString text = QString::fromStdString(warning);
+        if (ShowWarningBox) {
+            ShowWarningBox(text);
+        } else {
+            ShowStandardWarningBox(this, text);
+        }
+    }
 }
 
 void TForm1::U_StartClick() {

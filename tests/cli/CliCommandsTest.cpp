@@ -352,6 +352,20 @@ TEST_F(CliCommands, UsartSendPutsTheEntriesBytesOnTheLine) {
     EXPECT_TRUE(r.out.empty());
 }
 
+TEST_F(CliCommands, ASpeedTheBoardRunsFarFromIsConfiguredWithAWarning) {
+    const Outcome fast = Run({"usart", "--speed", "115200", "send", "41"});
+    EXPECT_EQ(fast.code, cli::ExitDone);
+    EXPECT_EQ(fast.err,
+              "velquor-cli: The board runs at 125000 bit/s, 8.5 % above 115200 bit/s; most devices need the two "
+              "within 2 %.\n");
+    EXPECT_EQ(board->UsartDivisor(), 5);
+    EXPECT_EQ(board->UsartTransmitted(), (std::vector<std::uint8_t>{0x41}));
+
+    const Outcome close = Run({"usart", "--speed", "57600", "send", "41"});
+    EXPECT_EQ(close.code, cli::ExitDone);
+    EXPECT_EQ(close.err, "");
+}
+
 TEST_F(CliCommands, BoardLostMidRunExitsWithOne) {
     // The line's peer pulls the board out after the first byte.
     board->SetUsartPeer([this](std::uint8_t) {

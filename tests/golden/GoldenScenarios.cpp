@@ -180,6 +180,8 @@ protected:
         wire.clear();
         for (; errorsShown < errors.size(); ++errorsShown)
             recording += "error box: " + golden::Quoted(WithoutTempDir(Utf8(errors[errorsShown]))) + '\n';
+        for (; warningsShown < warnings.size(); ++warningsShown)
+            recording += "warning box: " + golden::Quoted(Utf8(warnings[warningsShown])) + '\n';
         recording += WithoutTempDir(notes);
         notes.clear();
         const State now = Observe();
@@ -202,6 +204,7 @@ protected:
     QTemporaryDir tempDir;
     std::vector<std::string> wire;
     qsizetype errorsShown = 0;
+    qsizetype warningsShown = 0;
     std::string notes;
     State previous;
     std::string recording;

@@ -2,12 +2,16 @@
 // replacing the text leave in it, the log text it gives, scrolling with new
 // lines, and selection and copy with the mouse.
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 #include "log/LineStore.h"
 #include "log/ReceiveMemo.h"
@@ -89,6 +93,80 @@ TEST_F(ReceiveMemoView, DraggingSelectsAndCopyTakesTheSelectedText) {
     // Typing never reaches a read-only pane.
     QTest::keyClicks(&memo, "x");
     EXPECT_EQ(memo.text(), "41\n42\n43\n");
+}
+
+// What a screen reader gets through the accessibility interface: an editable
+// text object (read-only on the USART page) whose text, lines, caret and
+// selection are the pane's.
+TEST_F(ReceiveMemoView, ScreenReadersReadTheTextLinesCaretAndSelection) {
+    memo.setReadOnly(true);
+    for (const char* line : {"41", "42 hello world", "43"}) memo.appendPlainText(line);
+    QAccessibleInterface* pane = QAccessible::queryAccessibleInterface(&memo);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->role(), QAccessible::EditableText);
+    EXPECT_TRUE(pane->state().readOnly);
+    EXPECT_FALSE(pane->state().editable);
+    EXPECT_TRUE(pane->state().multiLine);
+    EXPECT_EQ(pane->text(QAccessible::Value), "41\n42 hello world\n43\n");
+    QAccessibleTextInterface* text = pane->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->characterCount(), 21);
+    EXPECT_EQ(text->text(3, 8), "42 he");
+
+    // Lines, with their line ends, around offsets at their starts, inside
+    // and on their line ends.
+    const struct {
+        int offset;
+        QAccessible::TextBoundaryType boundary;
+        const char* at;
+        int start, end;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {0, QAccessible::LineBoundary, "41\n", 0, 3, "", "42 hello world\n"},
+        {2, QAccessible::LineBoundary, "41\n", 0, 3, "", "42 hello world\n"},
+        {9, QAccessible::LineBoundary, "42 hello world\n", 3, 18, "41\n", "43\n"},
+        {18, QAccessible::LineBoundary, "43\n", 18, 21, "42 hello world\n", ""},
+        {21, QAccessible::LineBoundary, "", 21, 21, "43\n", ""},
+        {7, QAccessible::WordBoundary, "hello", 6, 11, "", ""},
+        {4, QAccessible::CharBoundary, "2", 4, 5, "4", " "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        int start = -9, end = -9;
+        EXPECT_EQ(text->textAtOffset(c.offset, c.boundary, &start, &end), c.at);
+        EXPECT_EQ(start, c.start);
+        EXPECT_EQ(end, c.end);
+        if (c.boundary != QAccessible::WordBoundary) {
+            EXPECT_EQ(text->textBeforeOffset(c.offset, c.boundary, &start, &end), c.before);
+            EXPECT_EQ(text->textAfterOffset(c.offset, c.boundary, &start, &end), c.after);
+        }
+    }
+
+    // The caret and the selection, both ways.
+    memo.setCursorPosition(5);
+    EXPECT_EQ(text->cursorPosition(), 5);
+    EXPECT_EQ(text->selectionCount(), 0);
+    text->setSelection(0, 6, 11);
+    EXPECT_EQ(memo.selectedText(), "hello");
+    int from = 0, to = 0;
+    text->selection(0, &from, &to);
+    EXPECT_EQ(std::make_pair(from, to), std::make_pair(6, 11));
+    EXPECT_EQ(text->selectionCount(), 1);
+    text->removeSelection(0);
+    EXPECT_EQ(text->selectionCount(), 0);
+    text->setCursorPosition(19);
+    EXPECT_EQ(memo.cursorPosition(), 19);
+
+    // Where the characters are on screen, and back.
+    memo.verticalScrollBar()->setValue(0);
+    const QRect second = text->characterRect(4);
+    EXPECT_TRUE(memo.viewport()->rect().contains(memo.viewport()->mapFromGlobal(second.center())));
+    EXPECT_EQ(text->offsetAtPoint(second.center()), 4);
+
+    memo.setReadOnly(false);
+    EXPECT_TRUE(pane->state().editable);
+    EXPECT_FALSE(pane->state().readOnly);
 }
 
 }  // namespace

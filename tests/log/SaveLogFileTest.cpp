@@ -9,11 +9,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <grp.h>
@@ -131,6 +133,36 @@ TEST(WriteFileReplacing, FolderClosedToNewFilesStillLetsAWritableLogBeReplaced) 
               QStringList({"Data.txt", "Kept.txt"}));
 }
 
+TEST(WriteFileReplacing, AFolderOfThatNameIsRefusedAsAFolderWhateverFolderHoldsIt) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), kEveryoneEnters | QFileDevice::WriteOwner));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("open"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("closed"));
+    const QString open = dir.filePath("open");
+    const QString closed = dir.filePath("closed");
+    ASSERT_TRUE(QFile::setPermissions(open, kEveryoneEnters | QFileDevice::WriteOwner | QFileDevice::WriteOther));
+    for (const QString& folder : {open, closed}) {
+        ASSERT_TRUE(QDir(folder).mkdir("Data.txt"));
+        ASSERT_TRUE(QFile::setPermissions(folder + "/Data.txt", kEveryoneEnters | QFileDevice::WriteOwner));
+    }
+    ASSERT_TRUE(QFile::setPermissions(closed, kEveryoneEnters));
+    struct Reopen {
+        QString folder;
+        ~Reopen() { QFile::setPermissions(folder, kEveryoneEnters | QFileDevice::WriteOwner); }
+    } reopen{closed};
+
+    for (const QString& folder : {open, closed}) {
+        SCOPED_TRACE(folder.toStdString());
+        const QString path = folder + "/Data.txt";
+        EXPECT_EQ(SaveUnprivileged(path, "END\r\n"),
+                  "Cannot create file \"" + QDir::toNativeSeparators(path).toStdString() + "\". It is a folder");
+        EXPECT_TRUE(QFileInfo(path).isDir());
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList({"Data.txt"}));
+    }
+}
+
 // A small tmpfs of its own, so a save can fill the disk; skipped where
 // mounting is not permitted.
 class FullDisk : public ::testing::Test {
@@ -191,6 +223,103 @@ TEST(WriteFileReplacing, AFileSizeLimitFailsTheSaveWithFileTooLarge) {
     EXPECT_EQ(ReadBytes(path), "older log");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList({"Data.txt"}));
+}
+
+// Sizes around Qt's 16 KiB write buffer and the 4 KiB pages a disk hands out:
+// a small log is held in the buffer until the file is committed, a large one
+// goes straight to the disk.
+const std::size_t kSweepSizes[] = {1,    100,  4095, 4096,  4097,  8191,  8192,  8193,  12079,
+                                   15966, 16383, 16384, 16385, 24576, 32768, 49152, 65536};
+
+std::string SweepContent(std::size_t size) {
+    std::string bytes(size, 'n');
+    for (std::size_t i = 0; i < size; i += 97) bytes[i] = static_cast<char>('a' + i % 26);
+    return bytes;
+}
+
+// What the file holds, told shortly: the logs are too long to print whole.
+std::string Holds(const QString& path, const std::string& older, const std::string& newer) {
+    const std::string bytes = ReadBytes(path);
+    if (bytes == older) return "the older log";
+    if (bytes == newer) return "the new log";
+    return std::to_string(bytes.size()) + " other bytes";
+}
+
+// Fills the disk with one filler file, then gives exactly `room` bytes of it
+// back.
+void FillLeaving(const QString& filler, qint64 room) {
+    QFile file(filler);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const std::string block(4096, 'f');
+    while (file.write(block.data(), static_cast<qint64>(block.size())) == static_cast<qint64>(block.size())) {
+    }
+    const qint64 pages = (file.size() + 4095) / 4096;
+    file.close();
+    ASSERT_GT(pages * 4096, room);
+    ASSERT_TRUE(QFile::resize(filler, pages * 4096 - room));
+    struct statvfs disk {};
+    ASSERT_EQ(statvfs(QFile::encodeName(filler).constData(), &disk), 0);
+    ASSERT_EQ(static_cast<qint64>(disk.f_bavail * disk.f_bsize), room);
+}
+
+TEST_F(FullDisk, ALogThatDoesNotFitNeverReplacesTheOlderOneWhateverItsSize) {
+    const std::string older = "older log\r\n" + std::string(3000, 'o');
+    constexpr qint64 kRoom = 8192;  // two pages of the disk stay free
+    const QString filler = dir.filePath("filler");
+    const QString open = dir.filePath("open");
+    const QString closed = dir.filePath("closed");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("open"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("closed"));
+    ASSERT_TRUE(QFile::setPermissions(open, kEveryoneEnters | QFileDevice::WriteOwner | QFileDevice::WriteOther));
+    // A folder that admits no new file (but root's): the log is rewritten in place.
+    ASSERT_TRUE(QFile::setPermissions(closed, kEveryoneEnters | QFileDevice::WriteOwner));
+    for (const QString& folder : {open, closed}) {
+        const QString path = folder + "/Data.txt";
+        // Written in place, the new log also has the older one's page.
+        const qint64 fits = folder == open ? kRoom : kRoom + 4096;
+        for (const std::size_t size : kSweepSizes) {
+            SCOPED_TRACE(folder.toStdString() + ": new log of " + std::to_string(size) + " bytes");
+            QFile::remove(filler);
+            WriteBytes(path, older, kEveryoneWrites);
+            FillLeaving(filler, kRoom);
+            const std::string newer = SweepContent(size);
+            const std::string error = SaveInChild(path, newer, true);
+            if (static_cast<qint64>(size) <= fits) {
+                EXPECT_EQ(error, "");
+                EXPECT_EQ(Holds(path, older, newer), "the new log");
+            } else {
+                EXPECT_EQ(error, "Cannot create file \"" + QDir::toNativeSeparators(path).toStdString() +
+                                     "\". No space left on device. The existing file is unchanged.");
+                EXPECT_EQ(Holds(path, older, newer), "the older log");
+            }
+            EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                      QStringList({"Data.txt"}));
+        }
+    }
+}
+
+TEST(WriteFileReplacing, ALogOverTheFileSizeLimitNeverReplacesTheOlderOneWhateverItsSize) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("Data.txt");
+    const std::string older = "older log\r\n" + std::string(3000, 'o');
+    constexpr rlim_t kLimit = 8192;  // as `ulimit -f 8`
+    for (const std::size_t size : kSweepSizes) {
+        SCOPED_TRACE("new log of " + std::to_string(size) + " bytes");
+        WriteBytes(path, older, kEveryoneWrites);
+        const std::string newer = SweepContent(size);
+        const std::string error = SaveInChild(path, newer, false, kLimit);
+        if (size <= kLimit) {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(Holds(path, older, newer), "the new log");
+        } else {
+            EXPECT_EQ(error, "Cannot create file \"" + QDir::toNativeSeparators(path).toStdString() +
+                                 "\". File too large. The existing file is unchanged.");
+            EXPECT_EQ(Holds(path, older, newer), "the older log");
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList({"Data.txt"}));
+    }
 }
 
 }  // namespace

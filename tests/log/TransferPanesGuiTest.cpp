@@ -260,7 +260,7 @@ TEST_F(TransferPanes, AFileThatCannotBeWrittenShowsTheErrorAndLeavesTheOldFile) 
         QString reason;
     } cases[] = {
         {PathIn("missing/Data.txt"), "No such file or directory"},
-        {PathIn("folder"), "Filename refers to a directory"},
+        {PathIn("folder"), "It is a folder"},
         // The error says that the older file was kept.
         {PathIn(longName), "File name too long. The existing file is unchanged."},
     };
@@ -366,7 +366,7 @@ TEST_F(TransferPanes, PressWithAnotherButtonKeepsTheSelectionAndCopiesTheSelecte
     EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
 }
 
-TEST_F(TransferPanes, APressBelowTheLinesKeepsTheSelection) {
+TEST_F(TransferPanes, APressBelowTheLinesKeepsTheSelectionAndLeavesTheEntry) {
     form->show();
     form->U_Trans->addItems({"00 11", "S Hi"});
     const QRect second = form->U_Trans->visualItemRect(form->U_Trans->item(1));
@@ -374,14 +374,14 @@ TEST_F(TransferPanes, APressBelowTheLinesKeepsTheSelection) {
     ASSERT_EQ(form->U_Data->text(), "S Hi");
     const QPoint below(second.center().x(), form->U_Trans->viewport()->height() - 3);
     ASSERT_FALSE(form->U_Trans->indexAt(below).isValid());
+    form->U_Data->setText("typed");
     for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
-        form->U_Data->setText("typed");
         QTest::mouseClick(form->U_Trans->viewport(), button, {}, below);
         EXPECT_EQ(form->U_Trans->currentRow(), 1);
-        EXPECT_EQ(form->U_Data->text(), "S Hi");
+        EXPECT_EQ(form->U_Data->text(), "typed");
     }
     QTest::mouseDClick(form->U_Trans->viewport(), Qt::LeftButton, {}, below);
-    EXPECT_EQ(form->U_Data->text(), "S Hi");
+    EXPECT_EQ(form->U_Data->text(), "typed");
     EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
 }
 
@@ -412,7 +412,7 @@ TEST_F(TransferPanes, EntriesAreNeverCutAndLongListRowsShowShortenedButKeepTheWh
     EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
 }
 
-TEST_F(TransferPanes, PressWithNoLineSelectedRaisesTheListErrorOnANonEmptyList) {
+TEST_F(TransferPanes, PressOnALineWithNoLineSelectedRaisesTheListErrorAndAPressOnNoLineDoesNothing) {
     form->show();
     for (const Page& page : kPages) {
         SCOPED_TRACE(page.name);
@@ -426,11 +426,21 @@ TEST_F(TransferPanes, PressWithNoLineSelectedRaisesTheListErrorOnANonEmptyList) 
         EXPECT_TRUE(errors.isEmpty());
         EXPECT_EQ(entry->text(), "typed");
 
-        // Lines appended select none: a right-button press below them finds no line.
+        // Lines appended select none. A press below them hits no line and
+        // does nothing, with any button; a right-button press on a line
+        // finds none selected.
         list->addItems({"first", "second"});
         const QRect last = list->visualItemRect(list->item(1));
-        QTest::mousePress(list->viewport(), Qt::RightButton, {}, QPoint(last.center().x(), last.bottom() + 20));
-        QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, QPoint(last.center().x(), last.bottom() + 20));
+        const QPoint below(last.center().x(), last.bottom() + 20);
+        ASSERT_FALSE(list->indexAt(below).isValid());
+        for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+            QTest::mouseClick(list->viewport(), button, {}, below);
+            QTest::mouseDClick(list->viewport(), button, {}, below);
+        }
+        EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
+        EXPECT_TRUE(list->selectedItems().isEmpty());
+        EXPECT_EQ(entry->text(), "typed");
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, last.center());
         EXPECT_EQ(errors, QStringList({"List index out of bounds (-1)"}));
         EXPECT_EQ(entry->text(), "typed");
 
@@ -480,6 +490,41 @@ TEST_F(TransferPanes, EnterRunsEachPagesOwnSend) {
     EXPECT_EQ(ListLines(form->S_Trans), QStringList({"A10h 5"}));
     EXPECT_EQ(ListLines(form->I_Trans), QStringList({"A50 M10 D20"}));
     EXPECT_EQ(form->U_Trans->count(), 0);
+}
+
+TEST_F(TransferPanes, EachListedLineEndsTheEntrysUndoHistoryButKeepsItsText) {
+    ConnectBoard();
+    form->show();
+    const struct {
+        const Page& page;
+        QString line;
+    } cases[] = {{kPages[0], "S " + QString(765, QChar('x'))}, {kPages[1], "A10h 5"}, {kPages[2], "A50 M10 D20"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page.name);
+        QLineEdit* entry = form.get()->*c.page.entry;
+        QListWidget* list = form.get()->*c.page.transmit;
+        for (int round = 0; round < 3; ++round) {
+            // Select everything and paste the line over it, then Enter.
+            entry->setFocus();
+            entry->selectAll();
+            QGuiApplication::clipboard()->setText(c.line);
+            QTest::keyClick(entry, Qt::Key_V, Qt::ControlModifier);
+            ASSERT_EQ(entry->text(), c.line);
+            ASSERT_TRUE(entry->isUndoAvailable());
+            entry->setCursorPosition(2);
+            QTest::keyClick(entry, Qt::Key_Return);
+            EXPECT_FALSE(entry->isUndoAvailable());
+            EXPECT_EQ(entry->text(), c.line);
+            EXPECT_EQ(entry->cursorPosition(), 2);
+        }
+        EXPECT_EQ(ListLines(list), QStringList({c.line, c.line, c.line}));
+        // Editing after a send is undone as before.
+        QTest::keyClick(entry, Qt::Key_Z);
+        EXPECT_TRUE(entry->isUndoAvailable());
+        entry->undo();
+        EXPECT_EQ(entry->text(), c.line);
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
 }
 
 }  // namespace

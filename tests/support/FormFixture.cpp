@@ -22,6 +22,7 @@ void FormFixture::RecreateForm() {
     form.reset();
     form = std::make_unique<TForm1>();
     form->ShowErrorBox = [this](const QString& message) { errors << message; };
+    form->ShowWarningBox = [this](const QString& text) { warnings << text; };
     form->AskSaveFileName = [this]() {
         ++saveDialogCalls;
         return nextSaveFileName;

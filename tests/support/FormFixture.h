@@ -44,6 +44,8 @@ protected:
 
     // Messages the standard error box would have shown.
     QStringList errors;
+    // Texts the standard warning box would have shown.
+    QStringList warnings;
     // What the save dialog answers next (empty: cancel), and how often it was asked.
     QString nextSaveFileName;
     int saveDialogCalls = 0;

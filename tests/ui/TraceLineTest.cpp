@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/TraceLine.h"
 #include "app/TraceWriter.h"
@@ -70,6 +71,21 @@ TEST(TraceWriter, FileThatCannotBeOpenedIsReported) {
     EXPECT_FALSE(w.Ok());
     EXPECT_FALSE(w.OpenError().empty());
     w.Record('W', {}, true);  // ignored, no crash
+}
+
+TEST(TraceWriter, AFailedWriteIsReportedOnceAndEndsTheTracing) {
+    // /dev/full takes the file open and refuses every write with ENOSPC.
+    std::vector<std::string> reports;
+    TraceWriter w("/dev/full", TraceWriter::Clock::now(),
+                  [&reports](const std::string& reason) { reports.push_back(reason); });
+    ASSERT_TRUE(w.Ok());
+    EXPECT_FALSE(w.Stopped());
+    w.Record('W', {{0, 0, 3, 0, 0, 0, 0, 0, 0, 1}}, true);
+    w.Record('R', {{5, 0, 3, 0, 0, 0, 0, 0, 0, 1}}, true);
+    w.Record('W', {{0, 0, 3, 0, 0, 0, 0, 0, 0, 1}}, true);
+    EXPECT_EQ(reports, std::vector<std::string>{"No space left on device"});
+    EXPECT_TRUE(w.Stopped());
+    EXPECT_FALSE(w.Ok());
 }
 
 }  // namespace

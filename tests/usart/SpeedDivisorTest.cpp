@@ -123,4 +123,47 @@ TEST(StrToInt, RejectedFormsNameTheText) {
     EXPECT_THROW(StrToInt(std::string("12\0", 3)), PlatformError);
 }
 
+TEST(UsartRate, TheBoardsRateAndTheWarningPastTwoPercent) {
+    // The board runs at 750000 / (divisor + 1) bit/s.
+    const std::string tail = " bit/s; most devices need the two within 2 %.";
+    const struct {
+        std::int32_t speed;
+        double rate;
+        const char* warning;  // nullptr: within 2 %
+    } cases[] = {
+        {2919, 2929.6875, nullptr},
+        {4800, 750000.0 / 156, nullptr},
+        {9600, 750000.0 / 78, nullptr},
+        {19200, 750000.0 / 39, nullptr},
+        {38400, 750000.0 / 19, "The board runs at 39474 bit/s, 2.8 % above 38400"},
+        {57600, 750000.0 / 13, nullptr},
+        {115200, 125000, "The board runs at 125000 bit/s, 8.5 % above 115200"},
+        {230400, 250000, "The board runs at 250000 bit/s, 8.5 % above 230400"},
+        {250000, 250000, nullptr},
+        {460800, 750000, "The board runs at 750000 bit/s, 62.8 % above 460800"},
+        {500000, 750000, "The board runs at 750000 bit/s, 50.0 % above 500000"},
+        {750000, 750000, nullptr},
+        // Either side of the limit: 14706 runs 1.999 % fast, 15006 just over
+        // 2 % (shown with the decimals it takes to read as more than 2).
+        {14706, 15000, nullptr},
+        {15005, 750000.0 / 49, "The board runs at 15306 bit/s, 2.01 % above 15005"},
+        {15006, 750000.0 / 49, "The board runs at 15306 bit/s, 2.00002 % above 15006"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speed);
+        const UsartRate rate = UsartRateFor(c.speed);
+        EXPECT_DOUBLE_EQ(rate.bitsPerSecond, c.rate);
+        EXPECT_DOUBLE_EQ(rate.deviationPercent, (c.rate - c.speed) * 100 / c.speed);
+        EXPECT_EQ(rate.withinTolerance, c.warning == nullptr);
+        EXPECT_EQ(UsartRateWarning(c.speed), c.warning ? c.warning + tail : "");
+    }
+}
+
+TEST(UsartRate, OnlySpeedsTheBoardTakesHaveARate) {
+    for (std::int32_t speed : {2918, 0, 750001}) {
+        SCOPED_TRACE(speed);
+        EXPECT_THROW(UsartRateFor(speed), PlatformError);
+    }
+}
+
 }  // namespace

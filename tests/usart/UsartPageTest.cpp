@@ -108,6 +108,31 @@ TEST_F(UsartPage, ApplySendsEachSetting) {
     EXPECT_TRUE(errors.isEmpty());
 }
 
+TEST_F(UsartPage, ApplyWarnsWhenTheBoardsRateIsFarFromTheSpeedButConfiguresIt) {
+    const struct {
+        QString speed;
+        std::uint8_t divisor;
+        QString warning;  // empty: none
+    } cases[] = {
+        {"115200", 5, "The board runs at 125000 bit/s, 8.5 % above 115200 bit/s; most devices need the two within 2 %."},
+        {"$38400", 2, "The board runs at 250000 bit/s, 8.5 % above 230400 bit/s; most devices need the two within 2 %."},
+        {"57600", 12, ""},
+        {"250000", 2, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speed.toStdString());
+        warnings.clear();
+        form->U_speed->setText(c.speed);
+        ClearSent();
+        Click(form->U_Apply);
+        ASSERT_EQ(Sent().size(), 1u);
+        EXPECT_EQ(Sent()[0][2], c.divisor);
+        EXPECT_TRUE(form->U_Start->isEnabled());
+        EXPECT_EQ(warnings, c.warning.isEmpty() ? QStringList{} : QStringList{c.warning});
+    }
+    EXPECT_TRUE(errors.isEmpty());
+}
+
 TEST_F(UsartPage, ApplyWithoutBoardSendsNothing) {
     const QString panel3 = form->PanelText(3);
     platform->Unplug(boardIndex);
