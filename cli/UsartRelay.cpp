@@ -14,9 +14,6 @@ namespace {
 
 constexpr char ParityLetters[] = {'N', 'O', 'E'};
 
-// The speed the board runs at for a divisor: 12 MHz / (16 x (divisor + 1)).
-double BoardSpeed(std::uint8_t divisor) { return 12000000.0 / (16.0 * (divisor + 1)); }
-
 }  // namespace
 
 std::string LineSettingsText(const LineSettings& s) {
@@ -24,15 +21,6 @@ std::string LineSettingsText(const LineSettings& s) {
            std::to_string(s.stopBits);
 }
 
-std::optional<std::string> SpeedWarning(std::uint32_t speed, std::uint8_t divisor) {
-    const double actual = BoardSpeed(divisor);
-    const double off = std::fabs(actual - speed) / speed * 100.0;
-    if (off <= 2.0) return std::nullopt;
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "%u bit/s runs at %.0f bit/s on the board (divisor %u), %.1f %% off", speed,
-                  actual, static_cast<unsigned>(divisor), off);
-    return std::string(buf);
-}
 
 UsartRelay::UsartRelay(HidLink& board, const seq::UsartSettings& settings, std::uint32_t speed, std::ostream& err,
                        std::size_t maxHeld)
@@ -131,8 +119,9 @@ bool UsartRelay::Apply(const LineSettings& wanted) {
     current_ = wanted;
     err_ << "velquor-cli: line set to " << LineSettingsText(current_) << " (divisor "
          << static_cast<unsigned>(next.divisor) << ")\n";
-    if (const std::optional<std::string> warning = SpeedWarning(wanted.speed, next.divisor))
-        err_ << "velquor-cli: warning: " << *warning << '\n';
+    // The divisor above accepted the speed, so it is within the board's range.
+    if (const std::string warning = UsartRateWarning(static_cast<std::int32_t>(wanted.speed)); !warning.empty())
+        err_ << "velquor-cli: warning: " << warning << '\n';
     err_.flush();
     return true;
 }

@@ -33,9 +33,6 @@ struct LineSettings {
 // The text of a line setting: "115200 8N1".
 std::string LineSettingsText(const LineSettings& s);
 
-// The warning for a speed the divisor cannot hit within 2 %, or nothing.
-std::optional<std::string> SpeedWarning(std::uint32_t speed, std::uint8_t divisor);
-
 class UsartRelay final : public rfc2217::ComPort {
 public:
     static constexpr std::size_t MaxHeld = 1u << 20;
