@@ -10,7 +10,7 @@
 namespace sim {
 
 std::size_t SimPlatform::Add(SimInterface iface) {
-    if (iface.present) pending_.added = true;
+    if (iface.present && !droppingChanges_) pending_.added = true;
     interfaces_.push_back(std::make_unique<SimInterface>(std::move(iface)));
     return interfaces_.size() - 1;
 }
@@ -19,7 +19,7 @@ void SimPlatform::Unplug(std::size_t index) {
     SimInterface& iface = Interface(index);
     if (!iface.present) return;
     iface.present = false;
-    pending_.removed.push_back(iface.path);
+    if (!droppingChanges_) pending_.removed.push_back(iface.path);
 }
 
 void SimPlatform::Replug(std::size_t index) {
@@ -27,7 +27,8 @@ void SimPlatform::Replug(std::size_t index) {
     if (iface.present) return;
     ++iface.plugCount;
     iface.present = true;
-    pending_.added = true;
+    if (iface.board) iface.board->PowerUp();
+    if (!droppingChanges_) pending_.added = true;
 }
 
 device::DeviceChanges SimPlatform::TakeDeviceChanges() {

@@ -55,8 +55,18 @@ public:
     // Finds an interface by path (present or not); nullptr when none has it.
     SimInterface* FindByPath(const std::string& path);
 
+    // A board plugged in again starts from power-up: whatever it was told
+    // before is gone (SimBoard::PowerUp).
     void Unplug(std::size_t index);
     void Replug(std::size_t index);
+
+    // --- Lost hotplug events
+    // While on, adding, unplugging and replugging are not reported at all,
+    // as when a hotplug monitor misses events.
+    void SetDroppingChanges(bool on) { droppingChanges_ = on; }
+    // The next TakeDeviceChanges reports that changes were lost (an
+    // overflowed monitor queue) instead of what is pending.
+    void LoseChanges() { pending_ = {}; pending_.lost = true; }
 
     // Whether plug changes are reported (on by default). Off, the platform
     // is one that does not watch: the lookup asks StillPresent instead.
@@ -107,6 +117,7 @@ private:
     std::size_t presenceChecks_ = 0;
     std::string lastOpenError_;
     bool watching_ = true;
+    bool droppingChanges_ = false;
     device::DeviceChanges pending_;
 };
 

@@ -14,7 +14,6 @@
 #include "core/BusSequences.h"
 #include "core/Cp1251.h"
 #include "core/SpiEntryScan.h"
-#include "device/FindDevice.h"
 #include "log/ReceiveMemo.h"
 #include "ui/ChannelState.h"
 #include "ui/Exchange.h"
@@ -25,11 +24,12 @@
 // The SPI page's Apply/Stop button: configures and starts the SPI port in the
 // selected role, or stops it.
 void TForm1::S_ApplyClick() {
-    if (!FindDevice()) {
-        ActiveChannel = Channel::Idle;
-        return;
-    }
-    if (!SpiRunning) {
+    // Starting configures from scratch, so a board plugged in again will do;
+    // a stop finds it stopped already.
+    const bool starting = !SpiRunning;
+    const BoardLookup lookup = LookUpBoard();
+    if (lookup == BoardLookup::Gone || (lookup == BoardLookup::Fresh && !starting)) return;
+    if (starting) {
         const bool slave = S_Mode1->currentIndex() == 0;
         seq::SpiConfigure(HidBoardLink(), Exchange,
                           {static_cast<std::uint8_t>(S_Speed->currentIndex()),
@@ -38,6 +38,7 @@ void TForm1::S_ApplyClick() {
                            static_cast<std::uint8_t>(S_Method->currentIndex())});
         // A slave cannot start a transfer, so it has nothing to repeat.
         S_Auto->setEnabled(!slave);
+        if (slave) EndAutoSendOf(Timer3, S_Auto);
         S_Send->setEnabled(true);
         S_Apply->setText(QStringLiteral("Stop"));
         // As slave the board receives whenever the outside master clocks, so
@@ -50,6 +51,7 @@ void TForm1::S_ApplyClick() {
         seq::SpiStop(HidBoardLink(), Exchange);
         S_Auto->setEnabled(false);
         S_Send->setEnabled(false);
+        EndAutoSendOf(Timer3, S_Auto);
         Timer2->stop();
         S_Apply->setText(QStringLiteral("Apply"));
         SetPanelText(Panel::Bus, QStringLiteral("STOPPED"));
@@ -63,10 +65,7 @@ void TForm1::S_ApplyClick() {
 void TForm1::S_SendClick() {
     // A send ends any polling, the endless slave polling included.
     Timer2->stop();
-    if (!FindDevice()) {
-        ActiveChannel = Channel::Idle;
-        return;
-    }
+    if (LookUpBoard() != BoardLookup::Same) return;
     ActiveChannel = Channel::SpiMaster;
 
     const QString typed = S_Data->text();

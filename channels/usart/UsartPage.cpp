@@ -13,7 +13,6 @@
 #include "core/Cp1251.h"
 #include "core/UsartEntry.h"
 #include "core/UsartReceiveLine.h"
-#include "device/FindDevice.h"
 #include "ui/ChannelState.h"
 #include "ui/Exchange.h"
 #include "ui/HidBoardLink.h"
@@ -32,20 +31,17 @@ void TForm1::U_ApplyClick() {
         static_cast<std::uint8_t>(U_mode->currentIndex()));
     // The record holds the configuration even when the lookup fails.
     seq::StageUsartConfigure(Exchange, settings);
-    if (!FindDevice()) {
-        ActiveChannel = Channel::Idle;
-        return;
-    }
+    // Configures from scratch: a board plugged in again will do.
+    if (LookUpBoard() == BoardLookup::Gone) return;
+    ActiveChannel = Channel::Usart;
     HidBoardLink().SendRecord(Exchange);
     U_Start->setEnabled(true);
     SetPanelText(Panel::Bus, QStringLiteral("USART Starting"));
 }
 
 void TForm1::U_StartClick() {
-    if (!FindDevice()) {
-        ActiveChannel = Channel::Idle;
-        return;
-    }
+    // A board plugged in again since Apply has lost the line settings.
+    if (LookUpBoard() != BoardLookup::Same) return;
     // Decided by the flag alone: after an unplug the caption may still read
     // "Stop" while the USART is no longer running.
     if (UsartRunning != 0) {
@@ -83,10 +79,7 @@ void TForm1::U_SendClick() {
 
     // The poller pauses so no read lands between the bytes of one entry.
     Timer2->stop();
-    if (!FindDevice()) {
-        ActiveChannel = Channel::Idle;
-        return;
-    }
+    if (LookUpBoard() != BoardLookup::Same) return;
     seq::UsartTransmitBytes(HidBoardLink(), Exchange, scan.bytes);
     if (scan.stepCounter) StepCounter = *scan.stepCounter;
     U_Trans->addItem(entry);
