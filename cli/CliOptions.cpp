@@ -28,6 +28,10 @@ public:
     CliOptions Read() {
         for (i_ = 0; i_ < args_.size() && o_.error.empty(); ++i_) Take(args_[i_]);
         if (!o_.error.empty() || o_.help || o_.version) return o_;
+        if (o_.simFaultGiven && !o_.simulate) {
+            Fail("option '--sim-fault' works only with --simulate");
+            return o_;
+        }
         Finish();
         return o_;
     }
@@ -61,6 +65,11 @@ private:
             endOfOptions_ = true;
         } else if (a == "--simulate") {
             o_.simulate = true;
+        } else if (a == "--sim-fault") {
+            const std::optional<std::string> fault = Value(a);
+            if (!fault) return;
+            if (const std::optional<std::string> why = sim::AddSimFault(o_.simFaults, *fault)) return Fail(*why);
+            o_.simFaultGiven = true;
         } else if (a == "--trace" || a.rfind("--trace=", 0) == 0) {
             const std::optional<std::string> file =
                 a == "--trace" ? Value(a) : std::optional<std::string>(a.substr(8));
@@ -273,6 +282,10 @@ std::string HelpText(Command topic) {
     const std::string common =
         "\nCommon options:\n"
         "  --simulate     use the simulated board instead of the hardware\n"
+        "  --sim-fault NAME\n"
+        "                 with --simulate: make the simulated board misbehave;\n"
+        "                 repeat it for several faults. NAME is one of\n" +
+        sim::SimFaultHelp() +
         "  --trace FILE   append every record written (W) and read (R) to FILE\n"
         "  --json         one JSON object per line on standard output\n"
         "  --help         show this text\n"
@@ -335,7 +348,7 @@ std::string HelpText(Command topic) {
         case Command::None:
             break;
     }
-    return "Usage: velquor-cli [--simulate] [--trace FILE] [--json] COMMAND ...\n"
+    return "Usage: velquor-cli [--simulate [--sim-fault NAME]...] [--trace FILE] [--json] COMMAND ...\n"
            "Drives the USB adapter board's USART, SPI and I2C from a shell.\n"
            "\nCommands:\n"
            "  list                     the board's HID interfaces and their state\n"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/BusSequences.h"
+#include "sim/SimFaults.h"
 
 namespace cli {
 
@@ -20,6 +21,9 @@ enum class ValueBase { Decimal, Hex, Bcd };
 struct CliOptions {
     Command command = Command::None;
     bool simulate = false;
+    // --sim-fault NAME[=VALUE], repeatable, with --simulate only.
+    sim::SimFaults simFaults;
+    bool simFaultGiven = false;
     std::string traceFile;
     bool json = false;
     bool help = false;       // --help: the text of `helpTopic`
