@@ -255,4 +255,75 @@ TEST_F(UsartUnplug, AnyUnplugShowsTheUsartStoppedAndApplyStartServesItAgain) {
     EXPECT_TRUE(errors.isEmpty());
 }
 
+// A thousand unplugs with the faults mixed in: unplugs of 1 to 40 ms; in
+// some a gadget with the board's IDs and other strings takes the board's
+// node, with the hotplug events dropped or the monitor's queue overflowing;
+// in some the board comes back without answering for a while; the board
+// comes back on its old node or a new one. No record may reach the gadget,
+// every replug is found, and Apply/Start serves the USART again each time.
+TEST_F(UsartUnplug, ChurnWithFaultsNeverReachesAnotherDeviceAndAlwaysRecovers) {
+    auto gadgetBoard = std::make_shared<sim::SimBoard>();
+    gadgetBoard->SetHistoryLimit(64);
+    board->SetHistoryLimit(64);
+    sim::SimInterface gadget;
+    gadget.vendorId = device::BoardVendorId;
+    gadget.productId = device::BoardProductId;
+    gadget.manufacturer = "maker@example.net";
+    gadget.product = "Gadget";
+    gadget.board = gadgetBoard;
+    gadget.present = false;
+    const std::size_t gadgetIndex = platform->Add(gadget);
+
+    int served = 0;
+    for (int cycle = 0; cycle < 1000; ++cycle) {
+        SCOPED_TRACE(cycle);
+        const bool gadgetTakesNode = cycle % 3 == 0;
+        const bool dropEvents = cycle % 4 == 1 || cycle % 12 == 0;
+        const bool overflow = cycle % 5 == 2;
+        const bool silentForAWhile = cycle % 7 == 3;
+        const bool newNode = cycle % 2 == 1;
+        const long length = 1 + cycle % 40;
+
+        board->InjectUsartReceive({'a'});
+        Run(2ms);
+        platform->SetDroppingChanges(dropEvents);
+        platform->Unplug(boardIndex);
+        const std::string oldNode = platform->Interface(boardIndex).path;
+        if (gadgetTakesNode) {
+            platform->Interface(gadgetIndex).path = oldNode;
+            platform->Replug(gadgetIndex);
+        }
+        if (overflow) platform->LoseChanges();
+        for (long t = 0; t < length; ++t) Step();
+        if (gadgetTakesNode) platform->Unplug(gadgetIndex);
+        if (newNode) platform->Interface(boardIndex).path = oldNode == "/dev/hidraw1" ? "/dev/hidraw2" : "/dev/hidraw1";
+        platform->Interface(boardIndex).failGetFeature = silentForAWhile;
+        platform->Replug(boardIndex);
+        platform->SetDroppingChanges(false);
+        Run(1000ms);
+        if (silentForAWhile) {
+            ASSERT_EQ(form->PanelText(2), "No Device");
+            platform->Interface(boardIndex).failGetFeature = false;
+            Run(1000ms);
+        }
+        ASSERT_EQ(form->PanelText(2), "Device Connected");
+        ASSERT_EQ(HidLib.CurrentPath, platform->Interface(boardIndex).path);
+        ASSERT_EQ(UsartRunning, 0);
+        ASSERT_EQ(form->U_Start->text(), "Start");
+
+        form->U_ApplyClick();
+        form->U_StartClick();
+        ASSERT_EQ(ActiveChannel, 1);
+        form->U_Rec->clear();
+        board->InjectUsartReceive({'z'});
+        Run(3ms);
+        ASSERT_EQ(form->U_Rec->toPlainText(), "z");
+        ++served;
+    }
+    EXPECT_EQ(served, 1000);
+    EXPECT_EQ(platform->Interface(gadgetIndex).reports, 0u);
+    EXPECT_TRUE(gadgetBoard->Written().empty());
+    EXPECT_TRUE(errors.isEmpty());
+}
+
 }  // namespace
