@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -21,10 +22,22 @@ bool Contains(const std::array<std::string_view, N>& list, std::string_view s) {
 
 ProgramOptions ParseProgramOptions(const std::vector<std::string>& args) {
     ProgramOptions o;
+    bool simFaultGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--simulate") {
             o.simulate = true;
+        } else if (a == "--sim-fault" || a.rfind("--sim-fault=", 0) == 0) {
+            if (a == "--sim-fault" && i + 1 >= args.size()) {
+                o.error = "option '--sim-fault' needs a fault name";
+                return o;
+            }
+            const std::string fault = a == "--sim-fault" ? args[++i] : a.substr(std::string("--sim-fault=").size());
+            if (const std::optional<std::string> why = sim::AddSimFault(o.simFaults, fault)) {
+                o.error = *why;
+                return o;
+            }
+            simFaultGiven = true;
         } else if (a == "--trace" || a.rfind("--trace=", 0) == 0) {
             std::string file;
             if (a == "--trace") {
@@ -62,16 +75,22 @@ ProgramOptions ParseProgramOptions(const std::vector<std::string>& args) {
             return o;
         }
     }
+    if (simFaultGiven && !o.simulate && !o.help && !o.version)
+        o.error = "option '--sim-fault' works only with --simulate";
     return o;
 }
 
 std::string UsageText(const std::string& programName) {
     return "Usage: " + programName +
-           " [--simulate] [--trace FILE]\n"
+           " [--simulate [--sim-fault NAME]...] [--trace FILE]\n"
            "Drives the USB adapter board that bridges the PC to USART, SPI and I2C.\n"
            "\n"
            "Options:\n"
            "  --simulate     use the simulated board instead of the hardware (demo mode)\n"
+           "  --sim-fault NAME\n"
+           "                 with --simulate: make the simulated board misbehave;\n"
+           "                 repeat it for several faults. NAME is one of\n" +
+           sim::SimFaultHelp() +
            "  --trace FILE   append every record written (W) and read (R) to FILE:\n"
            "                 seconds since start, direction, the ten bytes in hex,\n"
            "                 and FAIL when the exchange failed\n"

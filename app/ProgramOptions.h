@@ -5,9 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "sim/SimFaults.h"
+
 struct ProgramOptions {
     bool simulate = false;     // --simulate: the simulated board instead of hardware
     std::string traceFile;     // --trace FILE: every record written and read, appended
+    // --sim-fault NAME[=VALUE], repeatable, with --simulate only: how the
+    // simulated board misbehaves.
+    sim::SimFaults simFaults;
     bool help = false;         // --help
     bool version = false;      // --version
     std::string error;         // set when the command line is not understood

@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     // The demo board lives as long as the program.
     sim::DemoSetup demo;
     if (options.simulate) {
-        demo = sim::MakeDemoSetup();
+        demo = sim::MakeDemoSetup(options.simFaults);
         HidLib.UsePlatform(demo.platform);
     }
 

@@ -58,8 +58,8 @@ public:
 };
 
 const std::string GlobalsFooter =
-    "\nGlobal options, before or after the command: --simulate, --trace FILE, --json, --hex,\n"
-    "--version. 'velquor-cli --help' describes them.";
+    "\nGlobal options, before or after the command: --simulate, --sim-fault NAME, --trace FILE,\n"
+    "--json, --hex, --version. 'velquor-cli --help' describes them.";
 
 }  // namespace
 
@@ -74,7 +74,19 @@ void AddGlobalOptions(CommandLine& line) {
     CLI::App& app = line.root;
     CliOptions& o = line.o;
     app.add_flag("--simulate", o.simulate, "use the simulated board instead of the hardware");
-    // A fault for the simulated board (--sim-fault NAME) is registered here, beside --simulate.
+    app.add_option_function<std::vector<std::string>>(
+           "--sim-fault",
+           [&o](const std::vector<std::string>& names) {
+               for (const std::string& name : names)
+                   if (const std::optional<std::string> why = sim::AddSimFault(o.simFaults, name))
+                       throw CLI::ValidationError("--sim-fault", *why);
+               o.simFaultGiven = true;
+           },
+           "with --simulate: make the simulated board misbehave (repeatable); NAME is one of\n" +
+               sim::SimFaultHelp())
+        ->type_name("NAME")
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app.add_option("--trace", o.traceFile, "append every record written (W) and read (R) to FILE")
         ->type_name("FILE")
         ->check(NotEmpty("FILE"));
@@ -358,6 +370,8 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
         return o;
     }
     if (o.error.empty() && o.hex && o.bcd) fail("--hex and --bcd exclude each other", Deepest(root));
+    if (o.error.empty() && o.simFaultGiven && !o.simulate)
+        fail("option '--sim-fault' works only with --simulate", Deepest(root));
     o.base = o.hex ? ValueBase::Hex : o.bcd ? ValueBase::Bcd : ValueBase::Decimal;
     return o;
 }

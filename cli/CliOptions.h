@@ -24,6 +24,7 @@
 #include <CLI/CLI.hpp>
 
 #include "core/BusSequences.h"
+#include "sim/SimFaults.h"
 
 namespace cli {
 
@@ -48,11 +49,13 @@ enum class Timestamps { None, Iso, Relative };
 struct CliOptions {
     Command command = Command::None;
     bool simulate = false;
+    // --sim-fault NAME[=VALUE], repeatable, with --simulate only.
+    sim::SimFaults simFaults;
+    bool simFaultGiven = false;
     std::string traceFile;
     bool json = false;
     bool hex = false;   // --hex (global)
     bool bcd = false;   // --bcd (SPI and I2C)
-    // (--sim-fault NAME belongs with --simulate: see AddGlobalOptions.)
 
     // The USART's speed and data bits as typed, read as the page's Apply
     // reads them; the rest as the list positions the board takes.

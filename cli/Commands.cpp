@@ -542,7 +542,7 @@ int RunCli(const std::vector<std::string>& args, Streams io, std::shared_ptr<dev
 
     sim::DemoSetup demo;
     if (!platform && o.simulate) {
-        demo = sim::MakeDemoSetup();
+        demo = sim::MakeDemoSetup(o.simFaults);
         platform = demo.platform;
     }
     HIDLibrary<dataexchange_t> lib = platform ? HIDLibrary<dataexchange_t>(platform) : HIDLibrary<dataexchange_t>();

@@ -38,7 +38,10 @@ bool FindDevice(HIDLibrary<dataexchange_t>& lib) {
     if (lib.Identified() && !list) {
         device::HidPlatform& platform = lib.Platform();
         if (platform.WatchesDevices() || platform.StillPresent(lib.CurrentPath)) return true;
-        list = true;  // gone, or the platform can't tell: look again now
+        // Gone, or the platform can't tell: whatever the walk finds now is a
+        // new plug-in as far as anyone can know.
+        lib.ForgetIdentified();
+        list = true;
     }
     if (!list && lib.Missed() && lib.Now() - lib.MissedAt() < RelistPause) return false;
     const bool found = Walk(lib);

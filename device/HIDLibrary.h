@@ -2,7 +2,8 @@
 // HID access: lists the HID interfaces present, keeps those carrying the
 // board's IDs with a description of each, selects one, and exchanges one
 // record with it per call as an 11-byte feature report (report ID 0, then the
-// record). Every exchange opens and closes the device; no handle is kept.
+// record). Unguarded, every exchange opens and closes the device; guarded,
+// only the identified board is reached, through a handle kept open for it.
 
 #include <algorithm>
 #include <chrono>
@@ -83,6 +84,12 @@ public:
         if (!changes.Any()) return;
         changed_ = true;
         if (identifiedPath_.empty()) return;
+        if (changes.lost) {
+            // The board may have gone and come back, or its node changed hands.
+            if (CurrentPath == identifiedPath_) CurrentPath.clear();
+            ForgetIdentified();
+            return;
+        }
         for (const std::string& path : changes.removed) {
             if (path != identifiedPath_) continue;
             if (CurrentPath == identifiedPath_) CurrentPath.clear();
@@ -96,8 +103,12 @@ public:
     // A lookup's outcome: the selected device is the board, or no board was
     // found (at the time the clock gives).
     void MarkIdentified() {
-        if (identifiedPath_ != CurrentPath) CloseKept();
+        if (identifiedPath_ != CurrentPath) {
+            CloseKept();
+            ++identifications_;
+        }
         identifiedPath_ = CurrentPath;
+        identifiedName_ = DeviceNames[CurrentPath];
         missed_ = false;
     }
     void ForgetIdentified() {
@@ -109,6 +120,12 @@ public:
         missed_ = true;
         missedAt_ = clock_();
     }
+    // How many times a board was newly identified: a lookup found one while
+    // none was identified (at the first lookup, or after the last one was
+    // forgotten because it went away, its node changed hands or changes were
+    // lost). A board found again after it went away has lost whatever it was
+    // told before, so a caller that configured it compares this count.
+    unsigned long Identifications() const { return identifications_; }
     // The last lookup found no board, and when.
     bool Missed() const { return missed_; }
     std::chrono::steady_clock::time_point MissedAt() const { return missedAt_; }
@@ -195,16 +212,17 @@ private:
 
     // Runs one report exchange on the identified board through the handle
     // kept open for it, opening it first when there is none. A handle that
-    // fails is closed; when it was kept from an earlier call (the device may
-    // have gone and come back) the exchange is tried once more on a fresh
-    // one, provided the path still leads to the board. Returns false when no
-    // handle could be had; ok is the result of the last try.
+    // fails is closed; when it was kept from an earlier call the exchange is
+    // tried once more on a fresh one, provided the path still leads to the
+    // same plug-in of the board (the device may have gone, and hotplug events
+    // may have been lost meanwhile). Returns false when no handle could be
+    // had; ok is the result of the last try.
     template <typename Exchange>
     bool OnKeptHandle(Exchange&& exchange, bool& ok) {
         bool carried = kept_ != nullptr;
         for (;;) {
             if (kept_ == nullptr) {
-                kept_ = platform_->Open(CurrentPath);
+                kept_ = OpenIdentified();
                 if (kept_ == nullptr) return false;
             }
             ok = exchange(kept_);
@@ -212,15 +230,31 @@ private:
             CloseKept();
             if (!carried) return true;
             carried = false;
-            // Before opening the path afresh, make sure it is still the board:
-            // a device that took its node must not get the retry.
+            // A device that took the node, or the board plugged in again (it
+            // has lost its settings), must not get the retry: the next lookup
+            // identifies the board afresh.
             TakeDeviceChanges();
             if (!Identified()) return false;
-            if (!platform_->WatchesDevices() && !platform_->StillPresent(CurrentPath)) {
+            if (!platform_->StillPresent(CurrentPath)) {
                 ForgetIdentified();
+                changed_ = true;
                 return false;
             }
         }
+    }
+
+    // Opens the identified board's path, provided the device behind it still
+    // describes itself as the board did when it was identified: the path is
+    // a name that another device may have taken since. Otherwise the board
+    // is forgotten and nothing stays open.
+    device::HidHandle OpenIdentified() {
+        device::HidHandle h = platform_->Open(CurrentPath);
+        if (h == nullptr) return nullptr;
+        if (DescribeOpen(h) == identifiedName_) return h;
+        platform_->Close(h);
+        ForgetIdentified();
+        changed_ = true;
+        return nullptr;
     }
 
     void CloseKept() {
@@ -234,6 +268,11 @@ private:
     std::string Describe(const std::string& path) {
         device::HidHandle h = platform_->Open(path);
         if (!h) return "Unknown device";
+        std::string text = DescribeOpen(h);
+        platform_->Close(h);
+        return text;
+    }
+    std::string DescribeOpen(device::HidHandle h) {
         wchar_t wide[WideBufferBytes / sizeof(wchar_t)] = {};
         platform_->ManufacturerString(h, wide, sizeof wide);
         std::string text = device::NarrowText(wide, sizeof wide / sizeof wide[0]);
@@ -243,7 +282,6 @@ private:
             platform_->ProductString(h, wide, sizeof wide);
             text += device::NarrowText(wide, sizeof wide / sizeof wide[0]);
         }
-        platform_->Close(h);
         return text;
     }
 
@@ -252,6 +290,8 @@ private:
     Clock clock_ = &std::chrono::steady_clock::now;
     bool guarded_ = false;
     std::string identifiedPath_;
+    std::string identifiedName_;  // its description when it was identified
+    unsigned long identifications_ = 0;
     // With exchanges guarded: the identified board, open between exchanges.
     device::HidHandle kept_ = nullptr;
     bool missed_ = false;

@@ -20,9 +20,12 @@ inline constexpr unsigned short BoardProductId = 0x05DC;
 // Changes to the set of HID interfaces, as a platform that watches them saw
 // them since it was last asked.
 struct DeviceChanges {
-    bool added = false;                // an interface appeared (or changes were lost)
+    bool added = false;                // an interface appeared
     std::vector<std::string> removed;  // paths of interfaces that went away, in order
-    bool Any() const { return added || !removed.empty(); }
+    // Some changes were lost (the monitor's queue overflowed, or it failed):
+    // any device may have gone and come back, so nothing known holds.
+    bool lost = false;
+    bool Any() const { return added || lost || !removed.empty(); }
 };
 
 class HidPlatform {

@@ -68,6 +68,23 @@ dataexchange_t SimBoard::Read() {
     return reply;
 }
 
+void SimBoard::PowerUp() {
+    last_ = {};
+    context_ = ReadContext::Polling;
+    usartRx_.clear();
+    usartOffered_ = false;
+    usartConfigured_ = false;
+    usartStarted_ = false;
+    spiSlaveRx_.clear();
+    spiSlaveOffered_ = false;
+    spiConfigured_ = false;
+    spiSlave_ = false;
+    spiReadPending_ = false;
+    i2cEnabled_ = false;
+    I2cEndTransfer();
+    i2cPhase_ = I2cPhase::Idle;
+}
+
 void SimBoard::SetUsartPeerMode(UsartPeerMode mode) {
     usartPeer_ = mode == UsartPeerMode::Loopback ? UsartPeer(Echo) : UsartPeer();
 }

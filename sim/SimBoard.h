@@ -47,6 +47,11 @@ public:
     // Board to host: the record a feature-report read returns now.
     dataexchange_t Read();
 
+    // The board powered up again (plugged in after an unplug): every bus is
+    // unconfigured and stopped, values that were waiting are gone, nothing
+    // is being read. The memories, the clock and what was recorded stay.
+    void PowerUp();
+
     // --- Peers and injection
     void SetUsartPeerMode(UsartPeerMode mode);
     // Replaces the peer; an empty function is a silent line.

@@ -10,7 +10,7 @@
 namespace sim {
 
 std::size_t SimPlatform::Add(SimInterface iface) {
-    if (iface.present) pending_.added = true;
+    if (iface.present && !droppingChanges_) pending_.added = true;
     interfaces_.push_back(std::make_unique<SimInterface>(std::move(iface)));
     return interfaces_.size() - 1;
 }
@@ -19,7 +19,7 @@ void SimPlatform::Unplug(std::size_t index) {
     SimInterface& iface = Interface(index);
     if (!iface.present) return;
     iface.present = false;
-    pending_.removed.push_back(iface.path);
+    if (!droppingChanges_) pending_.removed.push_back(iface.path);
 }
 
 void SimPlatform::Replug(std::size_t index) {
@@ -27,10 +27,12 @@ void SimPlatform::Replug(std::size_t index) {
     if (iface.present) return;
     ++iface.plugCount;
     iface.present = true;
-    pending_.added = true;
+    if (iface.board) iface.board->PowerUp();
+    if (!droppingChanges_) pending_.added = true;
 }
 
 device::DeviceChanges SimPlatform::TakeDeviceChanges() {
+    FollowSchedule();
     device::DeviceChanges changes;
     std::swap(changes, pending_);
     if (!watching_) return {};
@@ -38,6 +40,7 @@ device::DeviceChanges SimPlatform::TakeDeviceChanges() {
 }
 
 bool SimPlatform::StillPresent(const std::string& path) {
+    FollowSchedule();
     ++presenceChecks_;
     // Like the sysfs check on Linux: the same plug-in of the same device as
     // when the path was listed.
@@ -45,6 +48,33 @@ bool SimPlatform::StillPresent(const std::string& path) {
     const auto it = listedPlugs_.find(path);
     return iface && iface->present && it != listedPlugs_.end() && it->second.first == iface &&
            it->second.second == iface->plugCount;
+}
+
+void SimPlatform::SetClock(Clock clock) { clock_ = clock ? std::move(clock) : Clock(&std::chrono::steady_clock::now); }
+
+void SimPlatform::ScheduleUnplugs(std::size_t index, std::chrono::microseconds present,
+                                  std::chrono::microseconds away) {
+    Interface(index);  // throws for an index that names nothing
+    if (present.count() <= 0 || away.count() <= 0) {
+        schedule_.reset();
+        return;
+    }
+    schedule_ = UnplugSchedule{index, present, away, clock_(), 0};
+}
+
+void SimPlatform::FollowSchedule() {
+    if (!schedule_) return;
+    UnplugSchedule& s = *schedule_;
+    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(clock_() - s.start);
+    if (elapsed.count() < 0) return;
+    const auto period = s.present + s.away;
+    const long long cycle = elapsed / period;
+    // Each cycle passed since the last look went away and came back.
+    for (; s.cycle < cycle; ++s.cycle) {
+        Unplug(s.index);
+        Replug(s.index);
+    }
+    if (elapsed % period >= s.present) Unplug(s.index);
 }
 
 SimInterface& SimPlatform::Interface(std::size_t index) {
@@ -86,6 +116,7 @@ SimInterface* SimPlatform::FindByPath(const std::string& path) {
 }
 
 std::vector<std::string> SimPlatform::ListInterfaces() {
+    FollowSchedule();
     ++enumerations_;
     std::vector<std::string> paths;
     listedBoardIds_.clear();
@@ -111,6 +142,7 @@ bool SimPlatform::CarriesBoardIds(const std::string& path) {
 }
 
 device::HidHandle SimPlatform::Open(const std::string& path) {
+    FollowSchedule();
     ++opens_;
     SimInterface* iface = FindByPath(path);
     if (!iface || !iface->present) {
@@ -157,6 +189,7 @@ bool SimPlatform::ProductString(device::HidHandle h, wchar_t* buffer, std::size_
 }
 
 bool SimPlatform::SetFeature(device::HidHandle h, const unsigned char* report, std::size_t length) {
+    FollowSchedule();
     SimInterface* iface = Live(h);
     if (iface) ++iface->reports;
     if (!iface || iface->failSetFeature || !iface->board) return false;
@@ -169,6 +202,7 @@ bool SimPlatform::SetFeature(device::HidHandle h, const unsigned char* report, s
 }
 
 bool SimPlatform::GetFeature(device::HidHandle h, unsigned char* report, std::size_t length) {
+    FollowSchedule();
     SimInterface* iface = Live(h);
     if (iface) ++iface->reports;
     if (!iface || iface->failGetFeature || !iface->board) return false;

@@ -5,13 +5,16 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "SimBoard.h"
+#include "SimFaults.h"
 #include "device/HidPlatform.h"
 
 namespace sim {
@@ -55,8 +58,28 @@ public:
     // Finds an interface by path (present or not); nullptr when none has it.
     SimInterface* FindByPath(const std::string& path);
 
+    // A board plugged in again starts from power-up: whatever it was told
+    // before is gone (SimBoard::PowerUp).
     void Unplug(std::size_t index);
     void Replug(std::size_t index);
+
+    // --- Unplugging on a schedule
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    // The clock the schedule follows (tests hand in their own).
+    void SetClock(Clock clock);
+    // From now on the interface stays plugged in for `present`, then is
+    // unplugged for `away`, over and over. The platform follows the clock
+    // whenever it is used; a whole cycle that passed unseen still counts as
+    // one unplug and replug.
+    void ScheduleUnplugs(std::size_t index, std::chrono::microseconds present, std::chrono::microseconds away);
+
+    // --- Lost hotplug events
+    // While on, adding, unplugging and replugging are not reported at all,
+    // as when a hotplug monitor misses events.
+    void SetDroppingChanges(bool on) { droppingChanges_ = on; }
+    // The next TakeDeviceChanges reports that changes were lost (an
+    // overflowed monitor queue) instead of what is pending.
+    void LoseChanges() { pending_ = {}; pending_.lost = true; }
 
     // Whether plug changes are reported (on by default). Off, the platform
     // is one that does not watch: the lookup asks StillPresent instead.
@@ -90,6 +113,16 @@ private:
         SimInterface* iface;
         unsigned plugCount;  // the plug-in the handle was opened on
     };
+    struct UnplugSchedule {
+        std::size_t index;
+        std::chrono::microseconds present;
+        std::chrono::microseconds away;
+        std::chrono::steady_clock::time_point start;
+        long long cycle = 0;  // the cycle last followed
+    };
+    // Unplugs and replugs as the schedule says for the clock's time now.
+    void FollowSchedule();
+
     // The open handle's interface while it is still plugged in, else nullptr.
     SimInterface* Live(device::HidHandle h);
     static bool CopyString(const std::string& text, wchar_t* buffer, std::size_t bufferBytes);
@@ -107,14 +140,22 @@ private:
     std::size_t presenceChecks_ = 0;
     std::string lastOpenError_;
     bool watching_ = true;
+    bool droppingChanges_ = false;
+    Clock clock_ = &std::chrono::steady_clock::now;
+    std::optional<UnplugSchedule> schedule_;
     device::DeviceChanges pending_;
 };
 
-// The demo set-up of --simulate: a few foreign interfaces and the board.
+// The demo set-up of --simulate: a few foreign interfaces and the board,
+// misbehaving as the faults ask (sim/SimFaults.h).
 struct DemoSetup {
     std::shared_ptr<SimPlatform> platform;
     std::shared_ptr<SimBoard> board;
+    std::size_t boardIndex = 0;
+    // The device with the board's IDs and other strings, when asked for.
+    std::shared_ptr<SimBoard> foreign;
+    std::optional<std::size_t> foreignIndex;
 };
-DemoSetup MakeDemoSetup();
+DemoSetup MakeDemoSetup(const SimFaults& faults = {});
 
 }  // namespace sim

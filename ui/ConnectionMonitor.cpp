@@ -1,9 +1,11 @@
 // Timer1 (500 ms): while the window is idle, finds out whether the board
 // answers, shows it in panel 2, enables or disables the buttons that start a
 // bus, and drives the board's indicator; at every tick, the clock and the
-// activity marks. A tick whose last reply did not answer looks the board up
-// first and counts as present when the lookup finds it. The probe and the
-// indicator go only to the board the lookup identified (HidLib's guard).
+// activity marks. A tick counts the board present only when the lookup finds
+// it and a presence exchange went through and was answered: the last tick's
+// probe, or, when that one brought no answer (at start-up, or after a bus
+// read left byte 9 clear), one made right away. The probe and the indicator
+// go only to the board the lookup identified (HidLib's guard).
 
 #include <QPushButton>
 #include <QTime>
@@ -14,7 +16,6 @@
 #include "Exchange.h"
 #include "Unit1.h"
 #include "ui/BoardAccessHint.h"
-#include "device/FindDevice.h"
 #include "device/HidLib.h"
 #include "core/Messages.h"
 #include "core/Protocol.h"
@@ -30,27 +31,45 @@ void SendIndicator(std::uint8_t step) {
     msg::IndicatorStep(Exchange, step);
     HidLib.SendRecord(&Exchange);
 }
+
+// The presence exchange: PresencePoll out, the reply read into the record.
+// True when both went through and the reply carries a non-zero byte 9.
+// Byte 9 is left clear unless they did, so the next tick sees no answer: a
+// read after a write that failed answers some earlier message.
+bool Probe() {
+    msg::SetFlag(Exchange);
+    const bool sent = HidLib.SendRecord(&Exchange);
+    msg::ClearFlag(Exchange);
+    const bool read = HidLib.ReceiveRecord(&Exchange);
+    if (!sent || !read) msg::ClearFlag(Exchange);
+    return sent && read && Exchange[proto::field::Flag] != proto::flag::Clear;
+}
 }  // namespace
 
 void TForm1::Timer1Timer() {
     if (ActiveChannel != Channel::Idle) {
         IndicatorStep = 0;
         StepCounter = 0;
-    } else {
+        // Nothing is sent while a bus is served, but a board that went away
+        // (or came back, having lost its settings) is noticed: the lookup
+        // then leaves the window idle and the tick goes on as an idle one.
+        LookUpBoard();
+    }
+    if (ActiveChannel == Channel::Idle) {
         msg::ServiceHead(Exchange);
 
-        // An unanswered probe is not yet an absent board: the lookup may
-        // find it (at start-up, or after a bus read left byte 9 clear).
+        // Byte 9 holds the answer to the last probe, when nothing replaced it.
         const bool answered = Exchange[proto::field::Flag] != proto::flag::Clear;
-        const bool present = answered || FindDevice();
+        const bool found = LookUpBoard() != BoardLookup::Gone;
+        bool probed = false;
+        bool present = found && answered;
+        if (found && !answered) {
+            present = Probe();
+            probed = true;
+        }
         if (present) {
             SetPanelText(Panel::Board, QStringLiteral("Device Connected"));
-            // Byte 9 carries the non-zero value that marked the board present
-            // into these writes (set here when the lookup did).
-            if (!answered) {
-                msg::SetFlag(Exchange);
-                ShowBoardAccessHint(*this);  // found: nothing left to explain
-            }
+            // Byte 9 carries the non-zero answer into these writes.
             if (IndicatorStep < OpeningSteps) {
                 SendIndicator(static_cast<std::uint8_t>(IndicatorStep));
                 ++IndicatorStep;
@@ -66,24 +85,22 @@ void TForm1::Timer1Timer() {
             S_Apply->setEnabled(true);
             I_Start->setEnabled(true);
             if (I2cRunning) ClearI2cRunning();
+            ShowBoardAccessHint(*this, BoardHint::Answers);
         } else {
             SetPanelText(Panel::Board, QStringLiteral("No Device"));
             IndicatorStep = 0;
             StepCounter = 0;
-            for (QPushButton* b : {U_Apply, U_Start, U_Send}) b->setEnabled(false);
-            if (UsartRunning) ClearUsartRunning();
-            for (QPushButton* b : {S_Auto, S_Apply, S_Send}) b->setEnabled(false);
-            if (SpiRunning) ClearSpiRunning();
-            for (QPushButton* b : {I_Auto, I_Start, I_Send}) b->setEnabled(false);
-            if (I2cRunning) ClearI2cRunning();
-            ShowBoardAccessHint(*this);
+            // A board that does not answer is as good as gone: whatever it
+            // was told may be lost.
+            BoardGone();
+            for (QPushButton* b : {U_Apply, U_Start, U_Send, S_Auto, S_Apply, S_Send, I_Auto, I_Start, I_Send})
+                b->setEnabled(false);
+            ShowBoardAccessHint(*this, found ? BoardHint::Silent : BoardHint::NotFound);
         }
 
-        // Presence probe: the reply's byte 9 decides the next tick.
-        msg::SetFlag(Exchange);
-        HidLib.SendRecord(&Exchange);
-        msg::ClearFlag(Exchange);
-        HidLib.ReceiveRecord(&Exchange);
+        // Presence probe, unless this tick made one already: the reply's
+        // byte 9 decides the next tick.
+        if (!probed) Probe();
     }
     SetPanelText(Panel::Clock, ClockText(QTime::currentTime()));
     SetPanelText(Panel::Received, QStringLiteral("----"));

@@ -6,16 +6,14 @@
 #include "ChannelState.h"
 #include "Exchange.h"
 #include "Unit1.h"
-#include "device/FindDevice.h"
 #include "device/HidLib.h"
 #include "core/BusSequences.h"
 #include "core/Messages.h"
 
 void TForm1::Timer2Timer() {
-    if (!FindDevice()) {
-        ActiveChannel = Channel::Idle;
-        return;
-    }
+    // A board that went away, even for a moment, has lost its settings:
+    // the lookup then leaves every bus stopped and the poller off.
+    if (LookUpBoard() != BoardLookup::Same) return;
     // A failed read brought no reply: whatever byte 9 the record still holds
     // (1 right after a read request) is no value, so the tick goes on as for
     // an empty reply.

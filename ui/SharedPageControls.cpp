@@ -58,6 +58,11 @@ void SwitchAutoSendOff(QTimer* timer, QPushButton* fallbackButton) {
     AutoSendOn = 0;
 }
 
+void EndAutoSendOf(QTimer* timer, QPushButton* button) {
+    if (AutoSendOn == 0 || AutoSendOwner(timer) != button) return;
+    SwitchAutoSendOff(timer, button);
+}
+
 bool AutoSendTimerIdle(const QTimer* timer) {
     return timer->property(IdleProperty).toBool() && timer->interval() == LongestInterval;
 }

@@ -32,6 +32,11 @@ void ToggleAutoSend(QTimer* timer, QPushButton* button, const QLineEdit* interva
 // (fallbackButton when no button did).
 void SwitchAutoSendOff(QTimer* timer, QPushButton* fallbackButton);
 
+// Ends auto-send when this button switched it on: its page's Send is being
+// disabled, so there is nothing left to repeat. Same effect as switching it
+// off with the button.
+void EndAutoSendOf(QTimer* timer, QPushButton* button);
+
 // The Auto send button that last switched auto-send on, or nullptr.
 QPushButton* AutoSendOwner(const QTimer* timer);
 

@@ -145,12 +145,29 @@ public:
 
     // Clear a bus's running flag the way its own stop does for the page:
     // the Start/Apply button offers to start again and the page's Send and
-    // Auto send are disabled. Used by the monitor, which clears the flags
-    // without the bus handler running; the start buttons' enabled states
-    // stay the monitor's.
+    // Auto send are disabled, ending the page's auto-send. Used by the
+    // monitor and by BoardGone, which clear the flags without the bus
+    // handler running; the start buttons' enabled states stay the monitor's.
     void ClearUsartRunning();
     void ClearSpiRunning();
     void ClearI2cRunning();
+
+    // What a handler's lookup learnt about the board.
+    enum class BoardLookup {
+        Gone,   // not found
+        Fresh,  // found, but plugged in (or identified) anew since the window last saw it
+        Same,   // found, the same plug-in as before
+    };
+    // Looks the board up for a handler. A board that is gone, or that came
+    // back (it has lost everything it was told), leaves every bus stopped
+    // (BoardGone) before this returns.
+    BoardLookup LookUpBoard();
+    // The board went away: no bus runs any more, and the pages, panel 3 and
+    // the timers say so (running flags cleared, captions back to
+    // "Start"/"Apply"/"Auto Send", Send buttons disabled, "STOPPED", the
+    // poller and auto-send off, the window idle). The one path for the
+    // monitor, the poller and the page handlers alike.
+    void BoardGone();
 
     // --- USART page (channels/usart/)
     void U_ApplyClick();
@@ -200,6 +217,10 @@ public:
     void sLabelFX17MouseDown();
     void sLabelFX17MouseUp();
     void sLabelFX17MouseLeave();
+
+private:
+    // HidLib's identification count when the window last looked the board up.
+    unsigned long boardIdentification_ = 0;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

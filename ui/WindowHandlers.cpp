@@ -7,7 +7,6 @@
 #include "Exchange.h"
 #include "Unit1.h"
 #include "ui/SharedPageControls.h"
-#include "device/FindDevice.h"
 #include "device/HidLib.h"
 #include "core/Messages.h"
 
@@ -15,7 +14,7 @@
 // is the Greeting. No reply is read: byte 9 goes back to 0, so the first
 // monitor tick takes the absent branch.
 void TForm1::FormCreate() {
-    FindDevice();
+    LookUpBoard();
     msg::Greeting(Exchange);
     HidLib.SendRecord(&Exchange);
     msg::ClearFlag(Exchange);

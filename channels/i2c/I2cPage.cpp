@@ -10,7 +10,6 @@
 #include "core/BusSequences.h"
 #include "core/I2cLine.h"
 #include "core/PlatformError.h"
-#include "device/FindDevice.h"
 #include "log/ReceiveMemo.h"
 #include "ui/ChannelState.h"
 #include "ui/Exchange.h"
@@ -21,11 +20,12 @@
 // The I2C page's Start/Stop button: configures or disables the board's I2C
 // channel. Decides by I2cRunning alone, never by the caption.
 void TForm1::I_StartClick() {
-    if (!FindDevice()) {
-        ActiveChannel = Channel::Idle;
-        return;
-    }
-    if (!I2cRunning) {
+    // Starting configures from scratch, so a board plugged in again will do;
+    // a stop finds it stopped already.
+    const bool starting = !I2cRunning;
+    const BoardLookup lookup = LookUpBoard();
+    if (lookup == BoardLookup::Gone || (lookup == BoardLookup::Fresh && !starting)) return;
+    if (starting) {
         seq::I2cConfigure(HidBoardLink(), Exchange);
         I_Auto->setEnabled(true);
         I_Send->setEnabled(true);
@@ -37,6 +37,7 @@ void TForm1::I_StartClick() {
         seq::I2cDisable(HidBoardLink(), Exchange);
         I_Auto->setEnabled(false);
         I_Send->setEnabled(false);
+        EndAutoSendOf(Timer3, I_Auto);
         I_Start->setText(QStringLiteral("Start"));
         SetPanelText(Panel::Bus, QStringLiteral("STOPPED"));
         ActiveChannel = Channel::Idle;
@@ -54,10 +55,7 @@ void TForm1::I_SendClick() {
     const i2c::LineSteps scan = i2c::ScanI2cLine(typed.toStdU16String());
     if (scan.error) throw *scan.error;
 
-    if (!FindDevice()) {
-        ActiveChannel = Channel::Idle;
-        return;
-    }
+    if (LookUpBoard() != BoardLookup::Same) return;
     ActiveChannel = Channel::I2c;
     AppendTransmitLine(I_Trans, typed);
 

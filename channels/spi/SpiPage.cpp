@@ -13,7 +13,6 @@
 #include "core/Bcd.h"
 #include "core/BusSequences.h"
 #include "core/SpiEntryScan.h"
-#include "device/FindDevice.h"
 #include "log/ReceiveMemo.h"
 #include "ui/ChannelState.h"
 #include "ui/Exchange.h"
@@ -24,11 +23,12 @@
 // The SPI page's Apply/Stop button: configures and starts the SPI port in the
 // selected role, or stops it.
 void TForm1::S_ApplyClick() {
-    if (!FindDevice()) {
-        ActiveChannel = Channel::Idle;
-        return;
-    }
-    if (!SpiRunning) {
+    // Starting configures from scratch, so a board plugged in again will do;
+    // a stop finds it stopped already.
+    const bool starting = !SpiRunning;
+    const BoardLookup lookup = LookUpBoard();
+    if (lookup == BoardLookup::Gone || (lookup == BoardLookup::Fresh && !starting)) return;
+    if (starting) {
         const bool slave = S_Mode1->currentIndex() == 0;
         seq::SpiConfigure(HidBoardLink(), Exchange,
                           {static_cast<std::uint8_t>(S_Speed->currentIndex()),
@@ -37,6 +37,7 @@ void TForm1::S_ApplyClick() {
                            static_cast<std::uint8_t>(S_Method->currentIndex())});
         // A slave cannot start a transfer, so it has nothing to repeat.
         S_Auto->setEnabled(!slave);
+        if (slave) EndAutoSendOf(Timer3, S_Auto);
         S_Send->setEnabled(true);
         S_Apply->setText(QStringLiteral("Stop"));
         // As slave the board receives whenever the outside master clocks, so
@@ -49,6 +50,7 @@ void TForm1::S_ApplyClick() {
         seq::SpiStop(HidBoardLink(), Exchange);
         S_Auto->setEnabled(false);
         S_Send->setEnabled(false);
+        EndAutoSendOf(Timer3, S_Auto);
         Timer2->stop();
         S_Apply->setText(QStringLiteral("Apply"));
         SetPanelText(Panel::Bus, QStringLiteral("STOPPED"));
@@ -68,10 +70,7 @@ void TForm1::S_SendClick() {
 
     // A send ends any polling, the endless slave polling included.
     Timer2->stop();
-    if (!FindDevice()) {
-        ActiveChannel = Channel::Idle;
-        return;
-    }
+    if (LookUpBoard() != BoardLookup::Same) return;
     ActiveChannel = Channel::SpiMaster;
     AppendTransmitLine(S_Trans, typed);
 

@@ -14,7 +14,6 @@
 #include "core/StrToInt.h"
 #include "core/UsartEntry.h"
 #include "core/UsartReceiveLine.h"
-#include "device/FindDevice.h"
 #include "ui/ChannelState.h"
 #include "ui/ErrorBox.h"
 #include "ui/Exchange.h"
@@ -34,10 +33,9 @@ void TForm1::U_ApplyClick() {
         static_cast<std::uint8_t>(U_mode->currentIndex()));
     // The record holds the configuration even when the lookup fails.
     seq::StageUsartConfigure(Exchange, settings);
-    if (!FindDevice()) {
-        ActiveChannel = Channel::Idle;
-        return;
-    }
+    // Configures from scratch: a board plugged in again will do.
+    if (LookUpBoard() == BoardLookup::Gone) return;
+    ActiveChannel = Channel::Usart;
     HidBoardLink().SendRecord(Exchange);
     U_Start->setEnabled(true);
     SetPanelText(Panel::Bus, QStringLiteral("USART Starting"));
@@ -55,10 +53,8 @@ void TForm1::U_ApplyClick() {
 }
 
 void TForm1::U_StartClick() {
-    if (!FindDevice()) {
-        ActiveChannel = Channel::Idle;
-        return;
-    }
+    // A board plugged in again since Apply has lost the line settings.
+    if (LookUpBoard() != BoardLookup::Same) return;
     // Decided by the flag alone: after an unplug the caption may still read
     // "Stop" while the USART is no longer running.
     if (UsartRunning != 0) {
@@ -96,10 +92,7 @@ void TForm1::U_SendClick() {
 
     // The poller pauses so no read lands between the bytes of one entry.
     Timer2->stop();
-    if (!FindDevice()) {
-        ActiveChannel = Channel::Idle;
-        return;
-    }
+    if (LookUpBoard() != BoardLookup::Same) return;
     seq::UsartTransmitBytes(HidBoardLink(), Exchange, scan.bytes);
     if (scan.stepCounter) StepCounter = *scan.stepCounter;
     U_Trans->addItem(entry);

@@ -98,7 +98,17 @@ bool HidapiPlatform::StillPresent(const std::string& path) {
 DeviceChanges HidapiPlatform::TakeDeviceChanges() {
     DeviceChanges changes;
     if (monitor_ == nullptr) return changes;
-    while (udev_device* d = udev_monitor_receive_device(monitor_)) {
+    for (;;) {
+        errno = 0;
+        udev_device* d = udev_monitor_receive_device(monitor_);
+        if (d == nullptr) {
+            // Drained (EAGAIN), or the monitor failed: the kernel drops
+            // events when the socket's queue overflows (ENOBUFS), and then
+            // what came and went meanwhile is unknown.
+            const int e = errno;
+            if (e != 0 && e != EAGAIN && e != EWOULDBLOCK && e != EINTR) changes.lost = true;
+            break;
+        }
         const char* action = udev_device_get_action(d);
         const char* node = udev_device_get_devnode(d);
         if (action != nullptr && std::strcmp(action, "remove") == 0) {

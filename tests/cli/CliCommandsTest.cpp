@@ -443,3 +443,38 @@ TEST_F(CliCommands, ListShowsWhichInterfaceIsTheBoard) {
 }
 
 }  // namespace
+
+// The demo board of --simulate with its faults (no platform handed in).
+TEST_F(CliCommands, SimulatedFaultModes) {
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string out;
+    };
+    const std::vector<std::string> read = {"spi", "A10h R"};
+    auto with = [&](std::vector<std::string> head) {
+        head.insert(head.end(), read.begin(), read.end());
+        return head;
+    };
+    const Case cases[] = {
+        {with({"--simulate"}), cli::ExitDone, "16\n"},
+        {with({"--simulate", "--sim-fault", "reads-fail"}), cli::ExitNoBoard, ""},
+        {{"--simulate", "--sim-fault", "reads-fail", "i2c", "A50 M00 A51 R1"}, cli::ExitNoBoard, ""},
+        {with({"--simulate", "--sim-fault", "foreign"}), cli::ExitDone, "16\n"},
+        {with({"--simulate", "--sim-fault", "foreign-only"}), cli::ExitNoBoard, ""},
+        {with({"--simulate", "--sim-fault", "delay=1"}), cli::ExitDone, "16\n"},
+        {with({"--simulate", "--sim-fault", "unplug=60,1"}), cli::ExitDone, "16\n"},
+        {with({"--simulate", "--sim-fault", "no-such-fault"}), cli::ExitUsage, ""},
+        {with({"--simulate", "--sim-fault", "delay"}), cli::ExitUsage, ""},
+        {with({"--sim-fault", "reads-fail"}), cli::ExitUsage, ""},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const auto& a : c.args) shown += a + ' ';
+        std::istringstream in;
+        std::ostringstream out, err;
+        const int code = cli::RunCli(c.args, {in, out, err}, nullptr);
+        EXPECT_EQ(code, c.code) << shown << err.str();
+        EXPECT_EQ(out.str(), c.out) << shown;
+    }
+}

@@ -181,6 +181,98 @@ TEST_F(LookupMemoryTest, TheIdentifiedBoardStaysOpenBetweenExchanges) {
     EXPECT_EQ(platform->OpenHandles(), 0u);
 }
 
+// Hotplug events that never arrive (dropped) or that the monitor lost (an
+// overflowed queue): the board goes, a gadget with its IDs and other strings
+// takes its node, and later the board comes back on another node.
+TEST_F(LookupMemoryTest, WithHotplugEventsLostNoRecordReachesADeviceThatTookTheNode) {
+    enum class Loss { Dropped, Overflowed };
+    for (const Loss loss : {Loss::Dropped, Loss::Overflowed}) {
+        SCOPED_TRACE(loss == Loss::Dropped ? "dropped" : "overflowed");
+        platform = std::make_shared<sim::SimPlatform>();
+        lib.UsePlatform(platform);
+        auto answers = std::make_shared<sim::SimBoard>();
+        const auto board = AddBoardIds("/dev/hidraw4", ManufacturerText, ProductText, answers);
+        ASSERT_TRUE(FindDevice(lib));
+        ASSERT_TRUE(Probe());  // the handle is kept from here on
+        const unsigned long identified = lib.Identifications();
+
+        platform->SetDroppingChanges(true);
+        platform->Unplug(board);
+        auto gadgetBoard = std::make_shared<sim::SimBoard>();
+        const auto gadget = AddBoardIds("/dev/hidraw4", "hobby", "gadget", gadgetBoard);
+        platform->SetDroppingChanges(false);
+        if (loss == Loss::Overflowed) platform->LoseChanges();
+
+        for (int i = 0; i < 5; ++i) {
+            FindDevice(lib);
+            Probe();
+            dataexchange_t reply{};
+            lib.ReceiveRecord(&reply);
+            now += RelistPause;
+        }
+        EXPECT_FALSE(FindDevice(lib));
+        EXPECT_EQ(platform->Interface(gadget).reports, 0u);
+        EXPECT_TRUE(gadgetBoard->Written().empty());
+
+        // Back on a node of its own, unannounced: found, as a new plug-in.
+        platform->SetDroppingChanges(true);
+        platform->Replug(board);
+        platform->Interface(board).path = "/dev/hidraw6";
+        now += RelistPause;
+        ASSERT_TRUE(FindDevice(lib));
+        EXPECT_EQ(lib.CurrentPath, "/dev/hidraw6");
+        EXPECT_TRUE(Probe());
+        EXPECT_GT(lib.Identifications(), identified);
+        EXPECT_EQ(platform->Interface(gadget).reports, 0u);
+        platform->SetDroppingChanges(false);
+    }
+}
+
+// The identification count tells a caller when the board it configured may
+// have lost its settings: every time the board went and came back, however
+// that was seen, and never for a change elsewhere or a failed exchange.
+TEST_F(LookupMemoryTest, TheBoardCountsAsNewlyIdentifiedExactlyWhenItCameBack) {
+    struct Case {
+        const char* what;
+        bool watching;
+        bool dropChanges;
+        bool replug;  // else another device comes and a read fails once
+    };
+    const Case cases[] = {
+        {"replug, events seen", true, false, true},
+        {"replug, events dropped", true, true, true},
+        {"replug, platform does not watch", false, false, true},
+        {"unrelated change and a failed read", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform = std::make_shared<sim::SimPlatform>();
+        platform->SetWatching(c.watching);
+        lib.UsePlatform(platform);
+        const auto board = AddBoardIds("/dev/hidraw4", ManufacturerText, ProductText);
+        ASSERT_TRUE(FindDevice(lib));
+        ASSERT_TRUE(Probe());
+        const unsigned long before = lib.Identifications();
+        platform->SetDroppingChanges(c.dropChanges);
+        if (c.replug) {
+            platform->Unplug(board);
+            platform->Replug(board);
+        } else {
+            AddForeign(1);
+            platform->Interface(board).failGetFeature = true;
+            dataexchange_t reply{};
+            EXPECT_FALSE(lib.ReceiveRecord(&reply));
+            platform->Interface(board).failGetFeature = false;
+        }
+        // The next exchange, or the lookup after it, finds out.
+        Probe();
+        now += RelistPause;
+        ASSERT_TRUE(FindDevice(lib));
+        EXPECT_TRUE(Probe());
+        EXPECT_EQ(lib.Identifications(), before + (c.replug ? 1u : 0u));
+    }
+}
+
 TEST_F(LookupMemoryTest, UnguardedLibraryExchangesWithWhateverIsSelected) {
     // The raw library (its own tests, the benchmarks' floors) is not guarded.
     HIDLibrary<dataexchange_t> raw{platform};

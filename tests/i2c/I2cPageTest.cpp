@@ -104,9 +104,12 @@ TEST_F(I2cPage, WithoutTheBoardNothingIsSentOrLogged) {
     form->I_SendClick();
     EXPECT_EQ(ActiveChannel, 0);
     EXPECT_EQ(form->I_Trans->count(), 0);
+    // The board is gone: the I2C shows stopped, nothing is sent.
     form->I_StartClick();
     EXPECT_EQ(ActiveChannel, 0);
-    EXPECT_EQ(form->I_Start->text(), "Stop");
+    EXPECT_EQ(I2cRunning, 0);
+    EXPECT_EQ(form->I_Start->text(), "Start");
+    EXPECT_EQ(form->PanelText(3), "STOPPED");
     EXPECT_TRUE(Sent().empty());
 }
 

@@ -147,16 +147,16 @@ TEST_F(SpiPage, StopSendsTheStopAndLocksThePageInBothRoles) {
     }
 }
 
-TEST_F(SpiPage, WithoutTheBoardApplyOnlyClearsTheActiveChannel) {
+TEST_F(SpiPage, WithoutTheBoardApplyShowsTheSpiStopped) {
     StartMaster();
     platform->Unplug(boardIndex);
     Click(form->S_Apply);
     EXPECT_TRUE(Sent().empty());
     EXPECT_EQ(ActiveChannel, 0);
-    EXPECT_EQ(SpiRunning, 1);
-    EXPECT_EQ(form->S_Apply->text(), "Stop");
-    EXPECT_EQ(form->PanelText(3), "SPI Started");
-    EXPECT_TRUE(form->S_Send->isEnabled());
+    EXPECT_EQ(SpiRunning, 0);
+    EXPECT_EQ(form->S_Apply->text(), "Apply");
+    EXPECT_EQ(form->PanelText(3), "STOPPED");
+    EXPECT_FALSE(form->S_Send->isEnabled());
 }
 
 TEST_F(SpiPage, AfterUnplugAndReplugTheNextClickStartsAsTheCaptionSays) {
@@ -549,14 +549,14 @@ TEST_F(SpiPage, PageChangeDuringIdleAutoSendLeavesTheTimerOff) {
     EXPECT_EQ(AutoSendOn, 0);
 }
 
-TEST_F(SpiPage, StopLeavesAutoSendRunningWithNothingFired) {
+TEST_F(SpiPage, StopEndsAutoSend) {
     StartMaster();
     form->S_Int->setText("250");
     Click(form->S_Auto);
     Click(form->S_Apply);  // stop
-    EXPECT_TRUE(form->Timer3->isActive());
-    EXPECT_EQ(AutoSendOn, 1);
-    EXPECT_EQ(form->S_Auto->text(), "Stop");
+    EXPECT_FALSE(form->Timer3->isActive());
+    EXPECT_EQ(AutoSendOn, 0);
+    EXPECT_EQ(form->S_Auto->text(), "Auto Send");
     form->S_Data->setText("A10h D05h");
     ClearSent();
     form->Timer3Timer();
@@ -584,7 +584,7 @@ TEST_F(SpiPage, PacedSendThatRaisesSwitchesAutoSendOffWithOneBox) {
     EXPECT_TRUE(form->Timer3->isActive());
 }
 
-TEST_F(SpiPage, PacedSendWithoutTheBoardKeepsAutoSendOnButFiresNothing) {
+TEST_F(SpiPage, PacedSendWithoutTheBoardEndsAutoSendAndTheSpi) {
     StartMaster();
     form->S_Int->setText("250");
     Click(form->S_Auto);
@@ -592,8 +592,11 @@ TEST_F(SpiPage, PacedSendWithoutTheBoardKeepsAutoSendOnButFiresNothing) {
     platform->Unplug(boardIndex);
     form->Timer3Timer();
     EXPECT_EQ(ActiveChannel, 0);
-    EXPECT_TRUE(form->Timer3->isActive());
-    EXPECT_EQ(AutoSendOn, 1);
+    EXPECT_FALSE(form->Timer3->isActive());
+    EXPECT_EQ(AutoSendOn, 0);
+    EXPECT_EQ(form->S_Auto->text(), "Auto Send");
+    EXPECT_EQ(SpiRunning, 0);
+    EXPECT_EQ(form->S_Apply->text(), "Apply");
     platform->Replug(boardIndex);
     ClearSent();
     form->Timer3Timer();
@@ -606,15 +609,18 @@ TEST_F(SpiPage, AutoSendIsOffInSlaveModeAndNeverSendsTheI2cLine) {
     form->I_Data->setText("A50 M00 D09");
     form->S_Int->setText("250");
 
-    // Switched on as master, then the SPI is restarted as slave.
+    // Switched on as master, then the SPI is restarted as slave: the stop
+    // ended auto-send, and a pacer tick still queued sends nothing.
     StartMaster();
     Click(form->S_Auto);
     ASSERT_EQ(AutoSendOn, 1);
     Click(form->S_Apply);
     StartSlave();
     EXPECT_FALSE(form->S_Auto->isEnabled()) << "a slave starts no transfer";
+    EXPECT_EQ(form->S_Auto->text(), "Auto Send");
     EXPECT_TRUE(form->S_Send->isEnabled());
-    ASSERT_TRUE(form->Timer3->isActive());
+    EXPECT_FALSE(form->Timer3->isActive());
+    EXPECT_EQ(AutoSendOn, 0);
     for (int i = 0; i < 3; ++i) form->Timer3Timer();
     EXPECT_TRUE(Sent().empty());
     EXPECT_EQ(form->I_Trans->count(), 0);
@@ -627,6 +633,7 @@ TEST_F(SpiPage, AutoSendIsOffInSlaveModeAndNeverSendsTheI2cLine) {
     EXPECT_FALSE(form->S_Auto->isEnabled());
     StartMaster();
     EXPECT_TRUE(form->S_Auto->isEnabled());
+    Click(form->S_Auto);
     form->Timer3Timer();
     EXPECT_EQ(Traffic(), "W05@10");
     EXPECT_EQ(form->I_Trans->count(), 0);

@@ -82,7 +82,8 @@ TEST_F(BoardChanges, UnplugStopsTheValuesAndAnotherDeviceOnTheFreedNodeGetsNothi
     board->InjectUsartReceive({'c'});
     form->Timer2Timer();
     form->Timer2Timer();
-    EXPECT_EQ(Received(), "a\nb\nc");
+    // 'b' went with the board's power.
+    EXPECT_EQ(Received(), "a\nc");
     EXPECT_EQ(platform->Interface(gadgetIndex).reports, 0u);
     EXPECT_TRUE(errors.isEmpty());
 }

@@ -1,6 +1,7 @@
 // Timer1Timer: presence probe, board status, buttons, running flags, the
 // indicator sequence and the clock. Ticks are run by calling the handler.
 
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTime>
@@ -25,14 +26,16 @@ protected:
         for (QPushButton* b : NineButtons()) b->setEnabled(true);
     }
     // Runs one tick and returns the indicator steps it sent: every record
-    // written in the tick but the last, which is the presence probe.
+    // written in the tick but the presence probe, which is the first when
+    // the last reply brought no answer and the last otherwise.
     std::vector<int> TickIndicatorSteps() {
+        const bool probeFirst = Exchange[9] == 0;
         ClearSent();
         form->Timer1Timer();
         const auto sent = BytesOf(Sent());
         EXPECT_FALSE(sent.empty());
         std::vector<int> steps;
-        for (std::size_t i = 0; i + 1 < sent.size(); ++i) {
+        for (std::size_t i = probeFirst ? 1 : 0; i + (probeFirst ? 0 : 1) < sent.size(); ++i) {
             EXPECT_EQ(sent[i][0], 5);
             EXPECT_EQ(sent[i][1], 0);
             EXPECT_NE(sent[i][9], 0);
@@ -42,16 +45,17 @@ protected:
     }
 };
 
-TEST_F(ConnectionMonitor, FirstTickShowsTheAttachedBoardFoundByItsLookup) {
-    // FormCreate leaves byte 9 clear; the tick's lookup finds the board.
+TEST_F(ConnectionMonitor, FirstTickShowsTheAttachedBoardFoundByItsLookupAndProbe) {
+    // FormCreate leaves byte 9 clear; the tick's lookup finds the board and
+    // its probe, made first, is answered.
     ASSERT_EQ(Exchange[9], 0);
     ClearSent();
     form->Timer1Timer();
     EXPECT_EQ(form->PanelText(2), "Device Connected");
     const auto sent = BytesOf(Sent());
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0], (RecordBytes{5, 0, 0, 0, 0, 0, 0, 0, 0, 1}));  // Indicator step 0
-    EXPECT_EQ(sent[1], (RecordBytes{5, 0, 0, 0, 0, 0, 0, 0, 0, 1}));  // probe
+    EXPECT_EQ(sent[0], (RecordBytes{5, 0, 3, 0, 0, 0, 0, 0, 0, 1}));  // probe
+    EXPECT_EQ(sent[1], (RecordBytes{5, 0, 0, 0, 0, 0, 0, 0, 0, 1}));  // Indicator step 0
     EXPECT_EQ(board->LastIndicatorStep(), 0);
     EXPECT_TRUE(form->U_Apply->isEnabled());
     EXPECT_TRUE(form->S_Apply->isEnabled());
@@ -96,24 +100,22 @@ TEST_F(ConnectionMonitor, LongTextSendCounterSuppressesTheCadenceUntilReset) {
     EXPECT_EQ(TickIndicatorSteps(), std::vector<int>{0});
 }
 
-TEST_F(ConnectionMonitor, UnplugWhileIdleTakesOneMoreConnectedTick) {
+TEST_F(ConnectionMonitor, UnplugWhileIdleIsShownAtTheNextTick) {
     ConnectBoard();
     form->Timer1Timer();
     UsartRunning = 1;
     SpiRunning = 1;
+    I2cRunning = 1;
     form->U_Start->setText("Stop");
     form->S_Apply->setText("Stop");
+    form->SetPanelText(3, "SPI Started");
     EnableAll();
 
+    // The last probe was answered, but the lookup no longer finds the board.
     platform->Unplug(boardIndex);
     form->Timer1Timer();
-    EXPECT_EQ(form->PanelText(2), "Device Connected");
-    EXPECT_TRUE(form->U_Start->isEnabled());
-    EXPECT_EQ(UsartRunning, 1);
-
-    I2cRunning = 1;
-    form->Timer1Timer();
     EXPECT_EQ(form->PanelText(2), "No Device");
+    EXPECT_EQ(form->PanelText(3), "STOPPED");
     for (QPushButton* b : NineButtons()) EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     EXPECT_EQ(UsartRunning, 0);
     EXPECT_EQ(SpiRunning, 0);
@@ -146,7 +148,7 @@ TEST_F(ConnectionMonitor, PlugInIsShownAtTheTickWhoseLookupFindsIt) {
     EXPECT_EQ(HidLib.CurrentPath, "/dev/hidraw1");
     EXPECT_EQ(board->LastIndicatorStep(), 0);
     EXPECT_TRUE(form->U_Apply->isEnabled());
-    ASSERT_EQ(Sent().size(), 2u);  // indicator step 0 and the probe
+    ASSERT_EQ(Sent().size(), 2u);  // the probe and indicator step 0
 
     form->Timer1Timer();
     EXPECT_EQ(form->PanelText(2), "Device Connected");
@@ -159,7 +161,6 @@ TEST_F(ConnectionMonitor, WhileNotIdleNothingIsSentAndOnlyPanels4To6Change) {
     ASSERT_EQ(IndicatorStep, 3);
     for (std::int8_t channel : {1, 2, 3, -1}) {
         ActiveChannel = channel;
-        platform->Unplug(boardIndex);  // a missing board changes nothing either
         form->SetPanelText(3, "USART STARTED");
         form->SetPanelText(4, "R <----");
         form->SetPanelText(5, "T ---->");
@@ -185,8 +186,33 @@ TEST_F(ConnectionMonitor, WhileNotIdleNothingIsSentAndOnlyPanels4To6Change) {
         EXPECT_EQ(UsartRunning, 1);
         EXPECT_EQ(IndicatorStep, 0);
         EXPECT_EQ(StepCounter, 0);
-        platform->Replug(boardIndex);
     }
+}
+
+// While a bus is served the tick sends nothing, but its lookup notices a
+// board that went away, or came back having lost its settings: every bus
+// then shows stopped and the tick goes on as an idle one.
+TEST_F(ConnectionMonitor, WhileNotIdleABoardThatWentAwayStopsEveryBus) {
+    for (const bool comesBack : {false, true}) {
+        SCOPED_TRACE(comesBack ? "unplugged and back" : "unplugged");
+        ConnectBoard();
+        Click(form->U_Apply);
+        Click(form->U_Start);
+        ASSERT_EQ(ActiveChannel, 1);
+        platform->Unplug(boardIndex);
+        if (comesBack) platform->Replug(boardIndex);
+        form->Timer1Timer();
+        EXPECT_EQ(ActiveChannel, 0);
+        EXPECT_EQ(UsartRunning, 0);
+        EXPECT_EQ(form->U_Start->text(), "Start");
+        EXPECT_FALSE(form->U_Send->isEnabled());
+        EXPECT_FALSE(form->Timer2->isActive());
+        EXPECT_EQ(form->PanelText(3), "STOPPED");
+        EXPECT_EQ(form->PanelText(2), comesBack ? "Device Connected" : "No Device");
+        EXPECT_EQ(form->U_Apply->isEnabled(), comesBack);
+        if (!comesBack) platform->Replug(boardIndex);
+    }
+    EXPECT_TRUE(errors.isEmpty());
 }
 
 TEST_F(ConnectionMonitor, EveryPresentIdleTickClearsI2cRunning) {
@@ -205,6 +231,57 @@ TEST_F(ConnectionMonitor, EveryPresentIdleTickClearsI2cRunning) {
     form->Timer1Timer();
     EXPECT_EQ(UsartRunning, 1);  // only an absent tick clears these
     EXPECT_EQ(SpiRunning, 1);
+}
+
+// Found by the lookup is not enough: the presence exchange must go through
+// and be answered. The tool tip tells a silent board from a missing one.
+TEST_F(ConnectionMonitor, ABoardThatDoesNotAnswerIsNotPresent) {
+    struct Case {
+        const char* what;
+        bool failRead;
+        bool failWrite;
+        bool connectedBefore;
+    };
+    const Case cases[] = {
+        {"every read fails, from the start", true, false, false},
+        {"every read fails, after it answered", true, false, true},
+        {"every write fails, after it answered", false, true, true},
+    };
+    const QString silent = "The board is connected but does not answer.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.connectedBefore) {
+            ConnectBoard();
+            ASSERT_EQ(form->PanelText(2), "Device Connected");
+            UsartRunning = 1;
+            form->U_Start->setText("Stop");
+        }
+        platform->Interface(boardIndex).failGetFeature = c.failRead;
+        platform->Interface(boardIndex).failSetFeature = c.failWrite;
+        for (int tick = 0; tick < 3; ++tick) {
+            form->Timer1Timer();
+            if (c.connectedBefore && tick == 0) continue;  // the answer it gave last
+            EXPECT_EQ(form->PanelText(2), "No Device") << tick;
+            EXPECT_EQ(form->StatusPanels[2]->toolTip(), silent) << tick;
+            for (QPushButton* b : NineButtons()) EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+            EXPECT_EQ(UsartRunning, 0);
+            EXPECT_EQ(form->U_Start->text(), "Start");
+        }
+
+        // Answering again: present at the next tick, and the tool tip goes.
+        platform->Interface(boardIndex).failGetFeature = false;
+        platform->Interface(boardIndex).failSetFeature = false;
+        form->Timer1Timer();
+        EXPECT_EQ(form->PanelText(2), "Device Connected");
+        EXPECT_TRUE(form->U_Apply->isEnabled());
+        EXPECT_TRUE(form->StatusPanels[2]->toolTip().isEmpty());
+    }
+
+    // Not found at all: no word about answering.
+    platform->Unplug(boardIndex);
+    form->Timer1Timer();
+    EXPECT_EQ(form->PanelText(2), "No Device");
+    EXPECT_NE(form->StatusPanels[2]->toolTip(), silent);
 }
 
 TEST_F(ConnectionMonitor, ClockReplacesTheStartTextAndActivityMarksReset) {

@@ -54,15 +54,32 @@ TEST(ProgramOptions, RefusedCommandLinesSayWhy) {
         {{"--trace="}, "option '--trace' needs a file name"},
         {{"file.txt"}, "unexpected argument 'file.txt'"},
         {{"-platform"}, "option '-platform' needs a value"},
+        {{"--sim-fault", "reads-fail"}, "option '--sim-fault' works only with --simulate"},
+        {{"--simulate", "--sim-fault"}, "option '--sim-fault' needs a fault name"},
+        {{"--simulate", "--sim-fault", "unplug=1"},
+         "simulated fault 'unplug' needs two times in seconds above 0, as in unplug=5,2 or unplug=0.5,0.03"},
+        {{"--simulate", "--sim-fault=bogus"},
+         "unknown simulated fault 'bogus' (reads-fail, foreign, foreign-only, delay=N, unplug=N,M)"},
     };
     for (const auto& [args, message] : cases) {
         EXPECT_EQ(ParseProgramOptions(args).error, message) << args.front();
     }
 }
 
+TEST(ProgramOptions, SimulatedFaultsAddUp) {
+    const ProgramOptions o = ParseProgramOptions(
+        {"--sim-fault", "reads-fail", "--simulate", "--sim-fault=delay=7", "--sim-fault", "foreign"});
+    EXPECT_EQ(o.error, "");
+    EXPECT_TRUE(o.simFaults.readsFail);
+    EXPECT_TRUE(o.simFaults.foreign);
+    EXPECT_FALSE(o.simFaults.boardAbsent);
+    EXPECT_EQ(o.simFaults.reportDelay.count(), 7);
+}
+
 TEST(ProgramOptions, UsageNamesEveryOption) {
     const std::string usage = UsageText("velquor");
-    for (const char* option : {"--simulate", "--trace FILE", "--help", "--version"}) {
+    for (const char* option : {"--simulate", "--sim-fault NAME", "reads-fail", "foreign-only", "delay=N",
+                               "unplug=N,M", "--trace FILE", "--help", "--version"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(VersionText(), "Velquor 1.0\n");

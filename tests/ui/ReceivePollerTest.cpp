@@ -1,5 +1,5 @@
-// Timer2Timer beyond the bus branches: a lost board makes the window idle
-// and the poller keeps running; values of ActiveChannel that name no pane
+// Timer2Timer beyond the bus branches: a lost board stops every bus and the
+// poller; values of ActiveChannel that name no pane
 // read a record and leave it alone; a read that fails is no value.
 
 #include <QPlainTextEdit>
@@ -31,21 +31,24 @@ protected:
     bool PanesEmpty() const { return form->U_Rec->toPlainText().isEmpty() && form->S_Rec->toPlainText().isEmpty(); }
 };
 
-TEST_F(ReceivePoller, LostBoardMakesTheWindowIdleAndThePollerGoesOn) {
+TEST_F(ReceivePoller, LostBoardStopsEveryBusAndThePoller) {
     platform->Unplug(boardIndex);
     ClearSent();
     form->Timer2Timer();
     EXPECT_EQ(ActiveChannel, 0);
-    EXPECT_TRUE(form->Timer2->isActive());
+    EXPECT_FALSE(form->Timer2->isActive());
+    EXPECT_EQ(UsartRunning, 0);
+    EXPECT_EQ(form->U_Start->text(), "Start");
+    EXPECT_FALSE(form->U_Send->isEnabled());
+    EXPECT_EQ(form->PanelText(3), "STOPPED");
     EXPECT_TRUE(Sent().empty());
 
-    // Found again: every tick reads, and with the window idle shows and
-    // acknowledges nothing.
+    // Plugged in again, the board has forgotten the USART: nothing is read
+    // until the user starts it again.
     platform->Replug(boardIndex);
     board->InjectUsartReceive({'x'});
     for (int i = 0; i < 3; ++i) form->Timer2Timer();
     EXPECT_EQ(ActiveChannel, 0);
-    EXPECT_TRUE(form->Timer2->isActive());
     EXPECT_TRUE(Sent().empty());
     EXPECT_TRUE(PanesEmpty());
     EXPECT_EQ(form->PanelText(4), "----");
@@ -71,44 +74,6 @@ TEST_F(ReceivePoller, ChannelsThatNameNoPaneTakeNoValue) {
     EXPECT_EQ(form->PanelText(4), "R <----");
 }
 
-// The simulated platform with one more fault: the n-th open from the moment
-// it is armed fails, as when the board goes away between the lookup and the read.
-class FailingOpenPlatform : public device::HidPlatform {
-public:
-    explicit FailingOpenPlatform(std::shared_ptr<sim::SimPlatform> inner) : inner_(std::move(inner)) {}
-
-    void FailOpenNumber(int n) { opensUntilFailure_ = n; }
-    int FailedOpens() const { return failedOpens_; }
-
-    std::vector<std::string> ListInterfaces() override { return inner_->ListInterfaces(); }
-    bool CarriesBoardIds(const std::string& path) override { return inner_->CarriesBoardIds(path); }
-    device::HidHandle Open(const std::string& path) override {
-        if (opensUntilFailure_ > 0 && --opensUntilFailure_ == 0) {
-            ++failedOpens_;
-            return nullptr;
-        }
-        return inner_->Open(path);
-    }
-    bool ManufacturerString(device::HidHandle h, wchar_t* b, std::size_t n) override {
-        return inner_->ManufacturerString(h, b, n);
-    }
-    bool ProductString(device::HidHandle h, wchar_t* b, std::size_t n) override {
-        return inner_->ProductString(h, b, n);
-    }
-    bool SetFeature(device::HidHandle h, const unsigned char* r, std::size_t n) override {
-        return inner_->SetFeature(h, r, n);
-    }
-    bool GetFeature(device::HidHandle h, unsigned char* r, std::size_t n) override {
-        return inner_->GetFeature(h, r, n);
-    }
-    void Close(device::HidHandle h) override { inner_->Close(h); }
-
-private:
-    std::shared_ptr<sim::SimPlatform> inner_;
-    int opensUntilFailure_ = 0;
-    int failedOpens_ = 0;
-};
-
 class FailedPollerRead : public FormFixture {};
 
 TEST_F(FailedPollerRead, AfterAnSpiReadRequestIsNoValueAndEndsThePolling) {
@@ -121,13 +86,12 @@ TEST_F(FailedPollerRead, AfterAnSpiReadRequestIsNoValueAndEndsThePolling) {
     ASSERT_TRUE(form->Timer2->isActive());
     ASSERT_EQ(Exchange[9], 1);  // the request's flag, still in the record
 
-    auto failing = std::make_shared<FailingOpenPlatform>(platform);
-    HidLib.UsePlatform(failing);
-    failing->FailOpenNumber(2);  // the lookup opens the board once, then the read fails
+    // The read fails (on the kept handle and on a fresh one alike).
+    platform->Interface(boardIndex).failGetFeature = true;
     form->SetPanelText(4, "----");
     ClearSent();
     form->Timer2Timer();
-    ASSERT_EQ(failing->FailedOpens(), 1);
+    platform->Interface(boardIndex).failGetFeature = false;
     EXPECT_TRUE(form->S_Rec->toPlainText().isEmpty()) << "a stale byte 8 was shown";
     EXPECT_TRUE(Sent().empty()) << "nothing to acknowledge";
     EXPECT_EQ(form->PanelText(4), "----");
