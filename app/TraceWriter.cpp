@@ -5,19 +5,15 @@
 
 #include "TraceLine.h"
 
-TraceWriter::TraceWriter(const std::string& path, Clock::time_point start) : start_(start) {
-    file_ = std::fopen(path.c_str(), "a");
-    if (!file_) openError_ = std::strerror(errno);
-}
-
-TraceWriter::~TraceWriter() {
-    if (file_) std::fclose(file_);
+TraceWriter::TraceWriter(const std::filesystem::path& path, Clock::time_point start) : start_(start) {
+    errno = 0;
+    file_.open(path, std::ios::out | std::ios::app | std::ios::binary);
+    if (!file_.is_open()) openError_ = errno != 0 ? std::strerror(errno) : "cannot open the file";
 }
 
 void TraceWriter::Record(char direction, const dataexchange_t& record, bool ok) {
-    if (!file_) return;
+    if (!file_.is_open()) return;
     const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
-    const std::string line = FormatTraceLine(seconds, direction, record, ok) + '\n';
-    std::fwrite(line.data(), 1, line.size(), file_);
-    std::fflush(file_);
+    file_ << FormatTraceLine(seconds, direction, record, ok) << '\n';
+    file_.flush();
 }

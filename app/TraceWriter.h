@@ -3,7 +3,8 @@
 // the file is complete however the program ends.
 
 #include <chrono>
-#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "core/Record.h"
@@ -13,19 +14,18 @@ public:
     using Clock = std::chrono::steady_clock;
 
     // Opens the file for appending; Ok() tells whether that worked and
-    // OpenError() why not.
-    TraceWriter(const std::string& path, Clock::time_point start);
-    ~TraceWriter();
+    // OpenError() why not. Lines end in LF on every system.
+    TraceWriter(const std::filesystem::path& path, Clock::time_point start);
     TraceWriter(const TraceWriter&) = delete;
     TraceWriter& operator=(const TraceWriter&) = delete;
 
-    bool Ok() const { return file_ != nullptr; }
+    bool Ok() const { return file_.is_open(); }
     const std::string& OpenError() const { return openError_; }
 
     void Record(char direction, const dataexchange_t& record, bool ok);
 
 private:
-    std::FILE* file_ = nullptr;
+    std::ofstream file_;
     std::string openError_;
     Clock::time_point start_;
 };

@@ -1,7 +1,10 @@
 #include "cli/CliOptions.h"
 
+#include "cli/Bridge.h"
+
 #include <cstdlib>
 #include <exception>
+#include <string_view>
 
 
 namespace cli {
@@ -269,6 +272,34 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
 
 std::string CliVersionText() { return "velquor-cli 1.0\n"; }
 
+namespace {
+
+// Text broken at blanks into lines of at most width characters.
+std::string WrapText(std::string_view text, std::size_t width) {
+    std::string out, line;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view word = text.substr(start, end - start);
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            out += line + '\n';
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + std::string(word);
+        start = end + 1;
+    }
+    return line.empty() ? out : out + line + '\n';
+}
+
+// Where the system has no bridge, its help says so.
+std::string BridgeNote() {
+    const std::string_view reason = BridgeUnavailableReason();
+    return reason.empty() ? std::string() : "\n" + WrapText(reason, 79);
+}
+
+}  // namespace
+
 std::string HelpText(Command topic) {
     const std::string common =
         "\nCommon options:\n"
@@ -312,7 +343,7 @@ std::string HelpText(Command topic) {
                    "pyserial can use the board as a serial port.\n"
                    "The settings given here configure the board; the line settings a program\n"
                    "sets on the pseudo-terminal (speed, parity, ...) are ignored.\n"
-                   "Settings as for 'usart send'.\n" + common;
+                   "Settings as for 'usart send'.\n" + BridgeNote() + common;
         case Command::Spi:
         case Command::SpiListen:
             return "Usage: velquor-cli spi [SETTINGS] [--hex|--bcd] [-f FILE] LINE...\n"

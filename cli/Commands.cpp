@@ -1,7 +1,7 @@
 #include "cli/Commands.h"
 
+#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -11,10 +11,12 @@
 #include "cli/Bridge.h"
 #include "cli/HidLink.h"
 #include "cli/CliOptions.h"
+#include "cli/EntryText.h"
 #include "cli/JsonText.h"
 #include "cli/ScriptLines.h"
 #include "core/Bcd.h"
 #include "core/BusSequences.h"
+#include "core/Cp1251.h"
 #include "core/I2cLine.h"
 #include "core/SpiEntryScan.h"
 #include "core/UsartEntry.h"
@@ -26,7 +28,9 @@ namespace cli {
 
 namespace {
 
-volatile std::sig_atomic_t stopRequested = 0;
+// Set from a signal handler or, on Windows, the console's handler thread.
+std::atomic<bool> stopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 std::string ValueText(std::uint8_t b, ValueBase base) {
     static constexpr char Hex[] = "0123456789ABCDEF";
@@ -46,22 +50,25 @@ struct Plan {
     i2c::LineSteps i2c;
 };
 
-// The parser's verdict on one entry: its error text, or nothing.
+// The parser's verdict on one entry: its error text, or nothing. The entry
+// reaches its parser as the page's field would hand it over: as characters,
+// for USART and SPI in the program's code page.
 std::optional<std::string> Scan(Command command, Plan& plan) {
     try {
+        const std::u16string text = Utf16FromUtf8(plan.entry.text);
         switch (command) {
             case Command::UsartSend: {
-                const UsartEntryScan scan = ScanUsartEntry(plan.entry.text);
+                const UsartEntryScan scan = ScanUsartEntry(EncodeCp1251(text));
                 if (scan.error) return scan.error->what();
                 plan.usartBytes = scan.bytes;
                 return std::nullopt;
             }
             case Command::Spi:
-                plan.spi = ScanSpiEntry(plan.entry.text);
+                plan.spi = ScanSpiEntry(EncodeCp1251(text));
                 if (plan.spi.error) return plan.spi.error->what();
                 return std::nullopt;
             case Command::I2c:
-                plan.i2c = i2c::ScanI2cLine(std::string_view(plan.entry.text));
+                plan.i2c = i2c::ScanI2cLine(std::u16string_view(text));
                 if (plan.i2c.error) return plan.i2c.error->what();
                 return std::nullopt;
             default:
@@ -78,6 +85,10 @@ public:
 
     int Execute() {
         if (o_.command == Command::List) return List();
+        if (o_.command == Command::UsartBridge && !BridgeUnavailableReason().empty()) {
+            io_.err << "velquor-cli: " << BridgeUnavailableReason() << '\n';
+            return ExitUsage;
+        }
 
         std::vector<Plan> plans;
         if (o_.command == Command::UsartSend || o_.command == Command::Spi || o_.command == Command::I2c) {
@@ -86,7 +97,7 @@ public:
                 if (o_.scriptFile == "-") {
                     entries = EntriesFromScript(io_.in);
                 } else {
-                    std::ifstream file(o_.scriptFile);
+                    std::ifstream file(PathFromUtf8(o_.scriptFile));
                     if (!file) {
                         io_.err << "velquor-cli: cannot read '" << o_.scriptFile << "'\n";
                         return ExitUsage;
@@ -136,7 +147,7 @@ public:
 
 private:
     int List() {
-        lib_.Enumerate();
+        const int examined = lib_.Enumerate();
         const std::string identity = DeviceIdentity();
         bool board = false;
         for (const std::string& path : lib_.DevicePaths) {
@@ -158,7 +169,8 @@ private:
             }
         }
         if (!board) {
-            io_.err << "velquor-cli: no board found\n";
+            io_.err << "velquor-cli: no board found (" << examined << " HID interface"
+                    << (examined == 1 ? "" : "s") << " examined)\n";
             return ExitNoBoard;
         }
         return ExitDone;
@@ -286,9 +298,9 @@ private:
 
 }  // namespace
 
-void RequestStop() { stopRequested = 1; }
-bool StopRequested() { return stopRequested != 0; }
-void ClearStopRequest() { stopRequested = 0; }
+void RequestStop() { stopRequested = true; }
+bool StopRequested() { return stopRequested; }
+void ClearStopRequest() { stopRequested = false; }
 
 int RunCli(const std::vector<std::string>& args, Streams io, std::shared_ptr<device::HidPlatform> platform) {
     const auto start = TraceWriter::Clock::now();
@@ -317,7 +329,7 @@ int RunCli(const std::vector<std::string>& args, Streams io, std::shared_ptr<dev
 
     std::unique_ptr<TraceWriter> trace;
     if (!o.traceFile.empty()) {
-        trace = std::make_unique<TraceWriter>(o.traceFile, start);
+        trace = std::make_unique<TraceWriter>(PathFromUtf8(o.traceFile), start);
         if (!trace->Ok()) {
             io.err << "velquor-cli: cannot open trace file '" << o.traceFile << "': " << trace->OpenError() << '\n';
             return ExitUsage;

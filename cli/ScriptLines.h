@@ -16,7 +16,8 @@ struct Entry {
 };
 
 std::vector<Entry> EntriesFromArguments(const std::vector<std::string>& lines);
-// A script's text; a trailing CR of a CR LF line is dropped.
+// A script's text (UTF-8); a trailing CR of a CR LF line is dropped, and so
+// is a byte order mark before the first line.
 std::vector<Entry> EntriesFromScript(std::istream& in);
 
 }  // namespace cli

@@ -109,4 +109,6 @@ int RunBridge(HidLink& board, const std::string& link, std::ostream& out, std::o
     return ExitDone;
 }
 
+std::string_view BridgeUnavailableReason() { return {}; }
+
 }  // namespace cli
