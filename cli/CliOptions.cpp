@@ -270,7 +270,7 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
     return Reader(args).Read();
 }
 
-std::string CliVersionText() { return "velquor-cli 1.0\n"; }
+std::string CliVersionText() { return "velquor-cli " VELQUOR_VERSION "\n"; }
 
 namespace {
 
