@@ -2,12 +2,19 @@
 # Checks the Windows zip of velquor-cli as a user gets it: it unpacks into a
 # folder of its own holding the program, README.txt and LICENSE.txt (text
 # with CR LF line ends), and the program runs from there under Wine.
-# Usage: check_windows_zip.sh ZIP VERSION
+# Usage: check_windows_zip.sh [--cpack BUILD-DIR] ZIP VERSION
+# --cpack first makes ZIP from the build folder's CPack settings.
 # The Wine environment comes from scripts/lib/wine-prefix.sh (a fresh
 # prefix unless the caller has one running).
 set -uo pipefail
-zip=${1:?usage: $0 ZIP VERSION}
-version=${2:?usage: $0 ZIP VERSION}
+usage="usage: $0 [--cpack BUILD-DIR] ZIP VERSION"
+if [[ ${1:-} == --cpack ]]; then
+    build=${2:?$usage}
+    shift 2
+    (cd "$build" && cpack -G ZIP --config CPackConfig.cmake >/dev/null) || { echo "FAIL: CPack made no zip" >&2; exit 1; }
+fi
+zip=${1:?$usage}
+version=${2:?$usage}
 cd "$(dirname "$0")/../.."
 zip=$(realpath "$zip")
 source scripts/lib/wine-prefix.sh
