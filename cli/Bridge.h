@@ -1,27 +1,31 @@
 #pragma once
-// The USART relay behind `usart bridge`: a pseudo-terminal whose bytes go out
-// on the board's USART and whose reader gets what the USART receives. The
-// pseudo-terminal's own line settings are not looked at: the board runs with
-// the settings it was configured with. Pseudo-terminals are a POSIX
-// facility: cli/posix/ has the relay, cli/windows/ the refusal.
+// `usart bridge`: the board's USART served to one client at a time, through
+// a pseudo-terminal (BridgePty.cpp, POSIX; BridgePtyWindows.cpp refuses it)
+// or a TCP port speaking RFC 2217 or raw bytes (BridgeNet.cpp). Both run until StopRequested(); a lost board
+// throws BoardLost. The USART is configured and started by the relay.
 
 #include <iosfwd>
 #include <string>
 #include <string_view>
 
-#include "cli/HidLink.h"
+#include "cli/NetAddress.h"
+#include "cli/UsartRelay.h"
 
 namespace cli {
 
 // Opens the pseudo-terminal, writes its name (a line) to out, makes link (if
-// not empty) a symbolic link to it, and relays until StopRequested(). The
-// USART must be configured and started. Returns the exit code; a lost board
-// throws BoardLost.
-int RunBridge(HidLink& board, const std::string& link, std::ostream& out, std::ostream& err);
+// not empty) a symbolic link to it, and relays. A link path that exists is
+// refused, unless it is a dangling link to a pseudo-terminal that is gone;
+// at the end the link is removed only while it still points to ours.
+int RunPtyBridge(UsartRelay& relay, const std::string& link, std::ostream& out, std::ostream& err);
 
-// Why this system has no bridge, one sentence for `usart bridge --help` and
-// the refusal (exit code 2, before the board is looked for); empty where the
-// bridge runs.
-std::string_view BridgeUnavailableReason();
+// Why this system has no pseudo-terminal bridge (a sentence for the bridge's
+// help and its refusal, exit code 2, before the board is looked for); empty
+// where it runs. The network port works everywhere.
+std::string_view PtyBridgeUnavailableReason();
+
+// Listens on `at`, writes "HOST:PORT" (a line) to out and serves one client
+// at a time; a second one is refused.
+int RunNetBridge(UsartRelay& relay, const ListenAddress& at, std::ostream& out, std::ostream& err);
 
 }  // namespace cli

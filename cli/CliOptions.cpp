@@ -1,381 +1,369 @@
 #include "cli/CliOptions.h"
 
-#include "cli/Bridge.h"
-
-#include <cstdlib>
+#include <climits>
 #include <exception>
-#include <string_view>
+#include <memory>
 
+#include "cli/Bridge.h"
+#include "cli/NetAddress.h"
 
 namespace cli {
 
 namespace {
 
-// One word out of a fixed list, as the index the board takes.
-std::optional<std::uint8_t> IndexOf(const std::string& word, const std::vector<std::string>& words) {
+// The position of a word in its list, as the board takes it.
+std::uint8_t IndexOf(const std::string& word, const std::vector<std::string>& words) {
     for (std::size_t i = 0; i < words.size(); ++i)
         if (words[i] == word) return static_cast<std::uint8_t>(i);
-    return std::nullopt;
+    return 0;
 }
 
-std::string Join(const std::vector<std::string>& words) {
-    std::string s;
-    for (const std::string& w : words) s += (s.empty() ? "" : "|") + w;
-    return s;
+std::string FullName(const CLI::App* app) {
+    std::string name;
+    for (; app != nullptr; app = app->get_parent())
+        name = app->get_name() + (name.empty() ? "" : " " + name);
+    return name;
 }
 
-class Reader {
+// The deepest command the parser had entered.
+const CLI::App* Deepest(const CLI::App& root) {
+    const CLI::App* app = &root;
+    for (;;) {
+        const std::vector<CLI::App*> subs = app->get_subcommands();
+        if (subs.empty()) return app;
+        app = subs.back();
+    }
+}
+
+CLI::Validator NotEmpty(const std::string& what) {
+    return CLI::Validator(
+        [what](std::string& s) { return s.empty() ? "needs a " + (what == "FILE" ? std::string("file name") : "path") : ""; },
+        what).description("");
+}
+
+// Help that shows a flag with an optional value as "--timestamps [=relative]"
+// rather than with its default in braces.
+class HelpFormatter : public CLI::Formatter {
 public:
-    explicit Reader(const std::vector<std::string>& args) : args_(args) {}
-
-    CliOptions Read() {
-        for (i_ = 0; i_ < args_.size() && o_.error.empty(); ++i_) Take(args_[i_]);
-        if (!o_.error.empty() || o_.help || o_.version) return o_;
-        Finish();
-        return o_;
+    std::string make_option_name(const CLI::Option* opt, bool positional) const override {
+        const std::string name = CLI::Formatter::make_option_name(opt, positional);
+        std::string shown;
+        bool braces = false;
+        for (char c : name) {
+            if (c == '{') braces = true;
+            else if (c == '}') braces = false;
+            else if (!braces) shown += c;
+        }
+        return shown;
     }
-
-private:
-    void Fail(const std::string& text) {
-        if (o_.error.empty()) o_.error = text;
-    }
-
-    // The value after an option, or an error.
-    std::optional<std::string> Value(const std::string& option) {
-        if (i_ + 1 >= args_.size()) {
-            Fail("option '" + option + "' needs a value");
-            return std::nullopt;
-        }
-        return args_[++i_];
-    }
-
-    template <typename F>
-    void Choice(const std::string& option, const std::vector<std::string>& words, F&& set) {
-        const auto v = Value(option);
-        if (!v) return;
-        const auto index = IndexOf(*v, words);
-        if (!index) return Fail("option '" + option + "' takes " + Join(words) + ", not '" + *v + "'");
-        set(*index);
-    }
-
-    void Take(const std::string& a) {
-        if (endOfOptions_ || a.empty() || a[0] != '-' || a == "-") return Word(a);
-        if (a == "--") {
-            endOfOptions_ = true;
-        } else if (a == "--simulate") {
-            o_.simulate = true;
-        } else if (a == "--trace" || a.rfind("--trace=", 0) == 0) {
-            const std::optional<std::string> file =
-                a == "--trace" ? Value(a) : std::optional<std::string>(a.substr(8));
-            if (!file) return;
-            if (file->empty()) return Fail("option '--trace' needs a file name");
-            o_.traceFile = *file;
-        } else if (a == "--json") {
-            o_.json = true;
-        } else if (a == "--help" || a == "-h") {
-            o_.help = true;
-            // "usart --help" before its command word: the usart commands' settings.
-            o_.helpTopic = o_.command == Command::None && busWord_ == "usart" ? Command::UsartSend : o_.command;
-        } else if (a == "--version") {
-            o_.version = true;
-        } else if (!CommandOption(a)) {
-            Fail(o_.command == Command::None ? "unknown option '" + a + "'"
-                                             : "unknown option '" + a + "' for '" + Name() + "'");
-        }
-    }
-
-    std::string Name() const {
-        switch (o_.command) {
-            case Command::List: return "list";
-            case Command::UsartSend: return "usart send";
-            case Command::UsartListen: return "usart listen";
-            case Command::UsartBridge: return "usart bridge";
-            case Command::Spi: return "spi";
-            case Command::SpiListen: return "spi listen";
-            case Command::I2c: return "i2c";
-            case Command::None: break;
-        }
-        return busWord_;
-    }
-
-    bool IsUsart() const {
-        return busWord_ == "usart";
-    }
-    bool IsBus() const { return busWord_ == "usart" || busWord_ == "spi" || busWord_ == "i2c"; }
-    bool Listens() const { return o_.command == Command::UsartListen || o_.command == Command::SpiListen; }
-
-    bool CommandOption(const std::string& a) {
-        if (IsBus() && a == "-f") {
-            if (const auto v = Value(a)) o_.scriptFile = *v;
-            return true;
-        }
-        if (IsUsart()) {
-            if (a == "--speed") {
-                if (const auto v = Value(a)) o_.usartSpeed = *v;
-                return true;
-            }
-            if (a == "--bits") {
-                Choice(a, {"5", "6", "7", "8", "9"}, [&](std::uint8_t i) { o_.usartBits = std::to_string(5 + i); });
-                return true;
-            }
-            if (a == "--stop") {
-                Choice(a, {"1", "2"}, [&](std::uint8_t i) { o_.usart.stopBitsIndex = i; });
-                return true;
-            }
-            if (a == "--parity") {
-                Choice(a, {"none", "odd", "even"}, [&](std::uint8_t i) { o_.usart.parityIndex = i; });
-                return true;
-            }
-            if (a == "--mode") {
-                Choice(a, {"async", "sync"}, [&](std::uint8_t i) { o_.usart.modeIndex = i; });
-                return true;
-            }
-        }
-        if (busWord_ == "spi") {
-            if (a == "--role") {
-                Choice(a, {"slave", "master"}, [&](std::uint8_t i) { o_.spi.roleIndex = i; });
-                return true;
-            }
-            if (a == "--speed") {
-                Choice(a, {"3000", "750", "187.5", "93.75", "6000", "1500", "375"},
-                       [&](std::uint8_t i) { o_.spi.speedIndex = i; });
-                return true;
-            }
-            if (a == "--mode") {
-                Choice(a, {"0", "1", "2", "3"}, [&](std::uint8_t i) { o_.spi.modeIndex = i; });
-                return true;
-            }
-            if (a == "--method") {
-                Choice(a, {"direct", "inverse"}, [&](std::uint8_t i) { o_.spi.methodIndex = i; });
-                return true;
-            }
-        }
-        if (busWord_ == "spi" || busWord_ == "i2c" || o_.command == Command::UsartListen) {
-            if (a == "--hex") {
-                o_.base = ValueBase::Hex;
-                return true;
-            }
-            if (a == "--bcd" && !IsUsart()) {
-                o_.base = ValueBase::Bcd;
-                return true;
-            }
-        }
-        if (Listens()) {
-            if (a == "--count") {
-                if (const auto v = Value(a)) {
-                    char* end = nullptr;
-                    const long n = std::strtol(v->c_str(), &end, 10);
-                    if (v->empty() || *end != '\0' || n < 1) return Fail("option '--count' takes a number above 0"), true;
-                    o_.count = n;
-                }
-                return true;
-            }
-            if (a == "--timeout") {
-                if (const auto v = Value(a)) {
-                    char* end = nullptr;
-                    const double s = std::strtod(v->c_str(), &end);
-                    if (v->empty() || *end != '\0' || !(s >= 0) || s > 1e9)
-                        return Fail("option '--timeout' takes seconds (0 or more)"), true;
-                    o_.timeout = s;
-                }
-                return true;
-            }
-        }
-        if (o_.command == Command::UsartBridge && a == "--link") {
-            if (const auto v = Value(a)) {
-                if (v->empty()) Fail("option '--link' needs a path");
-                o_.link = *v;
-            }
-            return true;
-        }
-        return false;
-    }
-
-    void Word(const std::string& w) {
-        if (o_.command == Command::None && busWord_.empty()) {
-            if (w == "list") {
-                o_.command = Command::List;
-            } else if (w == "spi") {
-                o_.command = Command::Spi;
-                busWord_ = w;
-            } else if (w == "i2c") {
-                o_.command = Command::I2c;
-                busWord_ = w;
-            } else if (w == "usart") {
-                busWord_ = w;
-            } else {
-                Fail("unknown command '" + w + "'");
-            }
-            return;
-        }
-        if (busWord_ == "usart" && o_.command == Command::None) {
-            if (w == "send") o_.command = Command::UsartSend;
-            else if (w == "listen") o_.command = Command::UsartListen;
-            else if (w == "bridge") o_.command = Command::UsartBridge;
-            else Fail("unknown usart command '" + w + "' (send, listen or bridge)");
-            return;
-        }
-        if (o_.command == Command::Spi && w == "listen" && o_.lines.empty() && !endOfOptions_) {
-            o_.command = Command::SpiListen;
-            return;
-        }
-        if (o_.command == Command::UsartSend || o_.command == Command::Spi || o_.command == Command::I2c) {
-            o_.lines.push_back(w);
-            return;
-        }
-        Fail("unexpected argument '" + w + "' for '" + Name() + "'");
-    }
-
-    void Finish() {
-        if (IsUsart()) {
-            // The settings are read as the USART page's Apply reads its fields.
-            try {
-                o_.usart = seq::UsartSettingsFromText(o_.usartSpeed, o_.usartBits, o_.usart.stopBitsIndex,
-                                                      o_.usart.parityIndex, o_.usart.modeIndex);
-            } catch (const std::exception& e) {
-                return Fail("option '--speed': " + std::string(e.what()));
-            }
-        }
-        switch (o_.command) {
-            case Command::None:
-                return Fail(busWord_ == "usart" ? "usart needs a command: send, listen or bridge" : "no command given");
-            case Command::UsartSend:
-            case Command::Spi:
-            case Command::I2c:
-                if (o_.lines.empty() && o_.scriptFile.empty())
-                    return Fail("'" + Name() + "' needs LINE arguments or -f FILE");
-                if (!o_.lines.empty() && !o_.scriptFile.empty())
-                    return Fail("'" + Name() + "' takes LINE arguments or -f FILE, not both");
-                break;
-            case Command::SpiListen:
-                if (o_.spi.roleIndex != 0) return Fail("'spi listen' needs --role slave");
-                break;
-            default:
-                break;
-        }
-        if (o_.command == Command::Spi && o_.spi.roleIndex == 0)
-            Fail("a slave starts no transfers: use 'spi --role slave listen'");
-    }
-
-    const std::vector<std::string>& args_;
-    std::size_t i_ = 0;
-    CliOptions o_;
-    std::string busWord_;
-    bool endOfOptions_ = false;
 };
 
-}  // namespace
+const std::string GlobalsFooter =
+    "\nGlobal options, before or after the command: --simulate, --trace FILE, --json, --hex,\n"
+    "--version. 'velquor-cli --help' describes them.";
 
-CliOptions ParseCliOptions(const std::vector<std::string>& args) {
-    return Reader(args).Read();
-}
+}  // namespace
 
 std::string CliVersionText() { return "velquor-cli " VELQUOR_VERSION "\n"; }
 
-namespace {
-
-// Text broken at blanks into lines of at most width characters.
-std::string WrapText(std::string_view text, std::size_t width) {
-    std::string out, line;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find(' ', start);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view word = text.substr(start, end - start);
-        if (!line.empty() && line.size() + 1 + word.size() > width) {
-            out += line + '\n';
-            line.clear();
-        }
-        line += (line.empty() ? "" : " ") + std::string(word);
-        start = end + 1;
-    }
-    return line.empty() ? out : out + line + '\n';
+std::string ExitCodesText() {
+    return "Exit codes: 0 done, 1 board not found or lost, 2 bad usage, 3 a line refused\n"
+           "(nothing of it is sent), 4 listen ended by --timeout before --count values came.\n";
 }
 
-// Where the system has no bridge, its help says so.
-std::string BridgeNote() {
-    const std::string_view reason = BridgeUnavailableReason();
-    return reason.empty() ? std::string() : "\n" + WrapText(reason, 79);
+void AddGlobalOptions(CommandLine& line) {
+    CLI::App& app = line.root;
+    CliOptions& o = line.o;
+    app.add_flag("--simulate", o.simulate, "use the simulated board instead of the hardware");
+    // A fault for the simulated board (--sim-fault NAME) is registered here, beside --simulate.
+    app.add_option("--trace", o.traceFile, "append every record written (W) and read (R) to FILE")
+        ->type_name("FILE")
+        ->check(NotEmpty("FILE"));
+    app.add_flag("--json", o.json, "one JSON object per line on standard output");
+    app.add_flag("--hex", o.hex, "values in hex (USART: one hex pair a line)");
+    app.set_version_flag("--version", CliVersionText().substr(0, CliVersionText().size() - 1),
+                         "show the program's version");
+}
+
+void AddListCommand(CommandLine& line) {
+    CLI::App* list = line.root.add_subcommand("list", "the board's HID interfaces and their state");
+    list->footer("Lists the HID interfaces that carry the board's IDs, tells which one is the board\n"
+                 "and, for any that cannot be opened, why. Exits with 1 when no board is found.\n" +
+                 GlobalsFooter);
+    line.Register(list, Command::List);
+}
+
+namespace {
+
+// -f FILE and the LINE arguments of a command that sends entries.
+void AddEntries(CLI::App* app, CliOptions& o, const std::string& what) {
+    app->add_option("-f", o.scriptFile,
+                    "read the entries from FILE (- for standard input): one a line, blank lines and\n"
+                    "lines starting with # skipped")
+        ->type_name("FILE");
+    app->add_option("LINE", o.lines, what)->type_name("");
+}
+
+std::string EntriesCheck(const CliOptions& o, const std::string& name) {
+    if (o.lines.empty() && o.scriptFile.empty()) return "'" + name + "' needs LINE arguments or -f FILE";
+    if (!o.lines.empty() && !o.scriptFile.empty()) return "'" + name + "' takes LINE arguments or -f FILE, not both";
+    return "";
+}
+
+void AddListenOptions(CLI::App* app, CliOptions& o, std::string& timestamps) {
+    app->add_option_function<long>("--count", [&o](const long& n) { o.count = n; }, "end after N values")
+        ->type_name("N")
+        ->check(CLI::Range(1L, LONG_MAX).description(""));
+    app->add_option_function<double>("--timeout", [&o](const double& s) { o.timeout = s; },
+                                     "end after SEC seconds (exit code 4 when --count was not reached)")
+        ->type_name("SEC")
+        ->check(CLI::Range(0.0, 1e9).description(""));
+    app->add_flag("--timestamps{iso}", timestamps,
+                  "prefix each value with the host time it was taken: ISO 8601 with milliseconds,\n"
+                  "or seconds since the start with --timestamps=relative")
+        ->option_text("[=relative]")
+        ->check(CLI::IsMember({"iso", "relative"}).description(""));
+}
+
+void ApplyTimestamps(CliOptions& o, const std::string& timestamps) {
+    if (timestamps == "iso") o.timestamps = Timestamps::Iso;
+    else if (timestamps == "relative") o.timestamps = Timestamps::Relative;
+}
+
+const std::vector<std::string> UsartBits = {"5", "6", "7", "8", "9"};
+const std::vector<std::string> UsartStops = {"1", "2"};
+const std::vector<std::string> UsartParities = {"none", "odd", "even"};
+const std::vector<std::string> UsartModes = {"async", "sync"};
+
+}  // namespace
+
+void AddUsartCommands(CommandLine& line) {
+    CliOptions& o = line.o;
+    std::string& stop = line.Word("1");
+    std::string& parity = line.Word("none");
+    std::string& mode = line.Word("async");
+    std::string& timestamps = line.Word("");
+
+    // The settings are taken before or after the command word.
+    const auto settings = [&](CLI::App* app) {
+        app->add_option("--speed", o.usartSpeed, "bit/s, 2919 to 750000 (default 9600)")->type_name("N");
+        app->add_option("--bits", o.usartBits, "data bits (default 8)")->type_name("5..9")->check(CLI::IsMember(UsartBits).description(""));
+        app->add_option("--stop", stop, "stop bits (default 1)")->type_name("1|2")->check(CLI::IsMember(UsartStops).description(""));
+        app->add_option("--parity", parity, "(default none)")->type_name("none|odd|even")->check(CLI::IsMember(UsartParities).description(""));
+        app->add_option("--mode", mode, "(default async)")->type_name("async|sync")->check(CLI::IsMember(UsartModes).description(""));
+    };
+    // The settings are read as the USART page's Apply reads its fields.
+    const auto finishSettings = [&stop, &parity, &mode](CliOptions& opt) -> std::string {
+        try {
+            opt.usart = seq::UsartSettingsFromText(opt.usartSpeed, opt.usartBits, IndexOf(stop, UsartStops),
+                                                   IndexOf(parity, UsartParities), IndexOf(mode, UsartModes));
+        } catch (const std::exception& e) {
+            return "option '--speed': " + std::string(e.what());
+        }
+        return "";
+    };
+
+    CLI::App* usart = line.root.add_subcommand("usart", "the board's USART: send, listen, transact, bridge");
+    line.buses["usart"] = usart;
+    settings(usart);
+    usart->footer("Configures and starts the USART with the settings, runs the command, then\n"
+                  "stops it. 'velquor-cli usart COMMAND --help' describes a command.\n" + GlobalsFooter);
+    line.Register(usart, Command::None,
+                  [](CliOptions&) { return std::string("usart needs a command: send, listen, transact or bridge"); });
+
+    CLI::App* send = usart->add_subcommand("send", "send entries on the USART");
+    settings(send);
+    AddEntries(send, o, "an entry: hex bytes (\"00 1F a5\", \"AABBCC\"), one character (\"7\"), or text after S (\"S Hello\")");
+    send->footer("Sends each entry as the USART page does. Every entry is checked before anything\n"
+                 "is sent.\n" + GlobalsFooter);
+    line.Register(send, Command::UsartSend, [finishSettings](CliOptions& opt) {
+        const std::string error = EntriesCheck(opt, "usart send");
+        return error.empty() ? finishSettings(opt) : error;
+    });
+
+    CLI::App* listen = usart->add_subcommand("listen", "write received USART bytes to standard output");
+    settings(listen);
+    AddListenOptions(listen, o, timestamps);
+    listen->add_flag("--dump", o.dump, "a hex and ASCII dump, 16 bytes a row after the offset");
+    listen->footer("Writes the bytes received as they arrive: raw bytes, with --hex one hex pair a\n"
+                   "line, with --dump as a hex dump. Ends after N bytes, after SEC seconds or on\n"
+                   "Ctrl+C, then stops the USART.\n" + GlobalsFooter);
+    line.Register(listen, Command::UsartListen, [finishSettings, &timestamps](CliOptions& opt) -> std::string {
+        if (opt.dump && (opt.hex || opt.json || !timestamps.empty()))
+            return "--dump takes none of --hex, --json and --timestamps";
+        ApplyTimestamps(opt, timestamps);
+        return finishSettings(opt);
+    });
+
+    CLI::App* transact = usart->add_subcommand("transact", "send entries, then print the answer");
+    settings(transact);
+    AddEntries(transact, o, "an entry, as for 'usart send'");
+    transact->add_option("--wait", o.waitMs, "the answer ends when the line has been quiet MS milliseconds (default 100)")
+        ->type_name("MS")
+        ->check(CLI::Range(0L, 3600000L).description(""));
+    transact->footer("Sends the entries as 'usart send' does, then writes what comes back (raw, or\n"
+                     "with --hex one hex pair a line) until the line has been quiet for MS ms.\n" +
+                     GlobalsFooter);
+    line.Register(transact, Command::UsartTransact, [finishSettings](CliOptions& opt) {
+        const std::string error = EntriesCheck(opt, "usart transact");
+        return error.empty() ? finishSettings(opt) : error;
+    });
+
+    CLI::App* bridge = usart->add_subcommand("bridge", "serve the USART as a pseudo-terminal or a network port");
+    settings(bridge);
+    bridge->add_option("--link", o.link, "make PATH a symbolic link to the pseudo-terminal")
+        ->type_name("PATH")
+        ->check(NotEmpty("PATH"));
+    bridge->add_option("--listen", o.listen,
+                       "serve the USART on TCP instead (RFC 2217, or raw bytes for a client that does\n"
+                       "not negotiate); HOST defaults to 127.0.0.1")
+        ->type_name("[HOST:]PORT");
+    // Where the system has no pseudo-terminals, the help says so first.
+    const std::string_view ptyMissing = PtyBridgeUnavailableReason();
+    bridge->footer((ptyMissing.empty() ? std::string() : std::string(ptyMissing) + ".\n") +
+                   "Opens a pseudo-terminal, prints its name on standard output and relays bytes both\n"
+                   "ways between it and the USART until Ctrl+C or SIGTERM. The speed, data bits,\n"
+                   "parity and stop bits a client sets on the terminal (or over RFC 2217) are\n"
+                   "passed on to the board; one it cannot take is reported and the old kept.\n" +
+                   GlobalsFooter);
+    line.Register(bridge, Command::UsartBridge, [finishSettings](CliOptions& opt) -> std::string {
+        if (!opt.link.empty() && !opt.listen.empty()) return "--link and --listen exclude each other";
+        if (!opt.listen.empty()) {
+            std::string error;
+            if (!ParseListenAddress(opt.listen, &error)) return "option '--listen': " + error;
+        }
+        return finishSettings(opt);
+    });
+}
+
+namespace {
+
+const std::vector<std::string> SpiRoles = {"slave", "master"};
+const std::vector<std::string> SpiSpeeds = {"3000", "750", "187.5", "93.75", "6000", "1500", "375"};
+const std::vector<std::string> SpiModes = {"0", "1", "2", "3"};
+const std::vector<std::string> SpiMethods = {"direct", "inverse"};
+
+void AddBcd(CLI::App* app, CliOptions& o) {
+    app->add_flag("--bcd", o.bcd, "values decoded from packed BCD");
 }
 
 }  // namespace
 
-std::string HelpText(Command topic) {
-    const std::string common =
-        "\nCommon options:\n"
-        "  --simulate     use the simulated board instead of the hardware\n"
-        "  --trace FILE   append every record written (W) and read (R) to FILE\n"
-        "  --json         one JSON object per line on standard output\n"
-        "  --help         show this text\n"
-        "\nExit codes: 0 done, 1 board not found or lost, 2 bad usage,\n"
-        "3 a line refused (nothing of it is sent).\n";
-    const std::string script =
-        "  -f FILE        read the lines from FILE (- for standard input): one entry a\n"
-        "                 line, blank lines and lines starting with # skipped\n";
-    switch (topic) {
-        case Command::List:
-            return "Usage: velquor-cli list [--json]\n"
-                   "Lists the HID interfaces that carry the board's IDs, tells which one is the\n"
-                   "board and, for any that cannot be opened, why. Exits with 1 when no board\n"
-                   "is found.\n" + common;
-        case Command::UsartSend:
-            return "Usage: velquor-cli usart [SETTINGS] send [-f FILE] LINE...\n"
-                   "Configures and starts the board's USART, then sends each entry as the USART\n"
-                   "page does: hex bytes (\"00 1F a5\", \"AABBCC\"), one character (\"7\"), or\n"
-                   "text after S (\"S Hello\"). Every entry is checked before anything is sent.\n"
-                   "\nSettings:\n"
-                   "  --speed N        bit/s, 2919 to 750000 (default 9600)\n"
-                   "  --bits 5..9      data bits (default 8)\n"
-                   "  --stop 1|2       stop bits (default 1)\n"
-                   "  --parity none|odd|even   (default none)\n"
-                   "  --mode async|sync        (default async)\n" + script + common;
-        case Command::UsartListen:
-            return "Usage: velquor-cli usart [SETTINGS] listen [--hex] [--count N] [--timeout SEC]\n"
-                   "Configures and starts the USART and writes the bytes received to standard\n"
-                   "output as they arrive: raw bytes, or with --hex one hex pair a line. Ends\n"
-                   "after N bytes, after SEC seconds, or on Ctrl+C, then stops the USART.\n"
-                   "Settings as for 'usart send'.\n" + common;
-        case Command::UsartBridge:
-            return "Usage: velquor-cli usart [SETTINGS] bridge [--link PATH]\n"
-                   "Opens a pseudo-terminal, prints its name on standard output (and makes PATH a\n"
-                   "symbolic link to it), and relays bytes both ways between it and the board's\n"
-                   "USART until interrupted (Ctrl+C or SIGTERM), so a terminal program or\n"
-                   "pyserial can use the board as a serial port.\n"
-                   "The settings given here configure the board; the line settings a program\n"
-                   "sets on the pseudo-terminal (speed, parity, ...) are ignored.\n"
-                   "Settings as for 'usart send'.\n" + BridgeNote() + common;
-        case Command::Spi:
-        case Command::SpiListen:
-            return "Usage: velquor-cli spi [SETTINGS] [--hex|--bcd] [-f FILE] LINE...\n"
-                   "       velquor-cli spi --role slave [SETTINGS] listen [--hex|--bcd] [--count N] [--timeout SEC]\n"
-                   "Configures the SPI port and sends each line as the SPI page does: an address,\n"
-                   "then writes and reads (\"A10h D25h\", \"A10h R\"). Values read are written one\n"
-                   "a line in decimal, or in hex (--hex), or decoded from packed BCD (--bcd).\n"
-                   "As slave, 'listen' writes the bytes an outside master sends.\n"
-                   "\nSettings:\n"
-                   "  --role master|slave      (default master)\n"
-                   "  --speed 3000|750|187.5|93.75|6000|1500|375   kHz (default 750)\n"
-                   "  --mode 0..3              SPI mode (default 0)\n"
-                   "  --method direct|inverse  (default direct)\n" + script + common;
-        case Command::I2c:
-            return "Usage: velquor-cli i2c [--hex|--bcd] [-f FILE] LINE...\n"
-                   "Starts the I2C channel and runs each line as the I2C page does, e.g.\n"
-                   "\"A50h M10h D01h 02h\" (write) or \"A50h M00h A51h R3\" (read three bytes).\n"
-                   "Values read are written one a line in decimal, hex (--hex) or BCD (--bcd).\n"
-                   "Every line is checked before anything is sent.\n" + script + common;
-        case Command::None:
-            break;
+void AddSpiCommands(CommandLine& line) {
+    CliOptions& o = line.o;
+    std::string& role = line.Word("master");
+    std::string& speed = line.Word("750");
+    std::string& mode = line.Word("0");
+    std::string& method = line.Word("direct");
+    std::string& timestamps = line.Word("");
+    const auto settings = [&](CLI::App* app) {
+        app->add_option("--role", role, "(default master)")->type_name("master|slave")->check(CLI::IsMember(SpiRoles).description(""));
+        app->add_option("--speed", speed, "kHz (default 750)")
+            ->type_name("3000|750|187.5|93.75|6000|1500|375")
+            ->check(CLI::IsMember(SpiSpeeds).description(""));
+        app->add_option("--mode", mode, "SPI mode (default 0)")->type_name("0..3")->check(CLI::IsMember(SpiModes).description(""));
+        app->add_option("--method", method, "(default direct)")->type_name("direct|inverse")->check(CLI::IsMember(SpiMethods).description(""));
+        AddBcd(app, o);
+    };
+    const auto finishSettings = [&role, &speed, &mode, &method](CliOptions& opt) {
+        opt.spi = {IndexOf(speed, SpiSpeeds), IndexOf(role, SpiRoles), IndexOf(mode, SpiModes), IndexOf(method, SpiMethods)};
+    };
+
+    CLI::App* spi = line.root.add_subcommand("spi", "SPI transfers (spi --role slave listen: receive)");
+    line.buses["spi"] = spi;
+    settings(spi);
+    AddEntries(spi, o, "a transfer as the SPI page takes it: an address, then writes and reads (\"A10h D25h\", \"A10h R\")");
+    spi->footer("Configures the SPI port and sends each line as the SPI page does. Values read are\n"
+                "written one a line in decimal, or in hex (--hex), or decoded from packed BCD\n"
+                "(--bcd). As slave, 'spi --role slave listen' writes the bytes an outside master\n"
+                "sends.\n" + GlobalsFooter);
+    line.Register(spi, Command::Spi, [finishSettings](CliOptions& opt) -> std::string {
+        finishSettings(opt);
+        const std::string error = EntriesCheck(opt, "spi");
+        if (!error.empty()) return error;
+        if (opt.spi.roleIndex == 0) return "a slave starts no transfers: use 'spi --role slave listen'";
+        return "";
+    });
+
+    CLI::App* listen = spi->add_subcommand("listen", "as slave, write the bytes an outside master sends");
+    settings(listen);
+    AddListenOptions(listen, o, timestamps);
+    listen->footer("Configures the SPI port as slave and writes each byte an outside master sends,\n"
+                   "one a line. Ends after N values, after SEC seconds or on Ctrl+C.\n" + GlobalsFooter);
+    line.Register(listen, Command::SpiListen, [finishSettings, &timestamps](CliOptions& opt) -> std::string {
+        finishSettings(opt);
+        ApplyTimestamps(opt, timestamps);
+        if (opt.spi.roleIndex != 0) return "'spi listen' needs --role slave";
+        if (!opt.lines.empty()) return "'spi listen' takes no LINE arguments";
+        return "";
+    });
+}
+
+void AddI2cCommand(CommandLine& line) {
+    CliOptions& o = line.o;
+    CLI::App* i2c = line.root.add_subcommand("i2c", "I2C transactions");
+    line.buses["i2c"] = i2c;
+    AddBcd(i2c, o);
+    AddEntries(i2c, o, "a transaction as the I2C page takes it: \"A50h M10h D01h 02h\" (write) or\n"
+                       "\"A50h M00h A51h R3\" (read three bytes)");
+    i2c->footer("Starts the I2C channel and runs each line as the I2C page does. Values read are\n"
+                "written one a line in decimal, hex (--hex) or BCD (--bcd). Every line is checked\n"
+                "before anything is sent. When the last line leaves a transaction open, a stop\n"
+                "condition ends it (said on standard error).\n" + GlobalsFooter);
+    line.Register(i2c, Command::I2c, [](CliOptions& opt) { return EntriesCheck(opt, "i2c"); });
+}
+
+CliOptions ParseCliOptions(const std::vector<std::string>& args) {
+    CliOptions o;
+    CLI::App root("Drives the USB adapter board's USART, SPI and I2C from a shell.", "velquor-cli");
+    root.fallthrough();  // commands pass the global options up, so they go anywhere
+    root.formatter(std::make_shared<HelpFormatter>());
+    root.footer("\n'velquor-cli COMMAND --help' describes a command.\n" + ExitCodesText());
+    CommandLine line{root, o, {}, {}, {}};
+
+    AddGlobalOptions(line);
+    AddListCommand(line);
+    AddUsartCommands(line);
+    AddSpiCommands(line);
+    AddI2cCommand(line);
+
+    // CLI11 takes the arguments last first.
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    const auto fail = [&](const std::string& text, const CLI::App* app) {
+        o.error = text;
+        o.errorHelp = FullName(app);
+    };
+    try {
+        root.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        o.text = root.help();
+        return o;
+    } catch (const CLI::CallForAllHelp&) {
+        o.text = root.help("", CLI::AppFormatMode::All);
+        return o;
+    } catch (const CLI::CallForVersion&) {
+        o.text = CliVersionText();
+        return o;
+    } catch (const CLI::ParseError& e) {
+        fail(e.what(), Deepest(root));
+        return o;
     }
-    return "Usage: velquor-cli [--simulate] [--trace FILE] [--json] COMMAND ...\n"
-           "Drives the USB adapter board's USART, SPI and I2C from a shell.\n"
-           "\nCommands:\n"
-           "  list                     the board's HID interfaces and their state\n"
-           "  usart send LINE...       send entries on the USART\n"
-           "  usart listen             write received USART bytes to standard output\n"
-           "  usart bridge             relay a pseudo-terminal to the USART\n"
-           "  spi LINE...              SPI transfers (spi --role slave listen: receive)\n"
-           "  i2c LINE...              I2C transactions\n"
-           "\n'velquor-cli COMMAND --help' describes a command.\n" + common;
+
+    for (auto it = line.commands.rbegin(); it != line.commands.rend(); ++it) {
+        if (!it->app->parsed()) continue;
+        o.command = it->command;
+        const std::string error = it->finish ? it->finish(o) : "";
+        if (!error.empty()) fail(error, it->app);
+        break;
+    }
+    if (o.error.empty() && o.command == Command::None) {
+        o.usageOnly = true;
+        o.text = root.help();
+        return o;
+    }
+    if (o.error.empty() && o.hex && o.bcd) fail("--hex and --bcd exclude each other", Deepest(root));
+    o.base = o.hex ? ValueBase::Hex : o.bcd ? ValueBase::Bcd : ValueBase::Decimal;
+    return o;
 }
 
 }  // namespace cli

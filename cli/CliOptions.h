@@ -1,31 +1,58 @@
 #pragma once
-// The command line of velquor-cli, read into one plain structure. Each
-// command takes its own options; a mistake is reported as a usage error
-// (exit code 2) naming the command, before any device is touched.
+// The command line of velquor-cli, read by CLI11 into one plain structure.
+// A mistake is reported as a usage error (exit code 2) naming the command's
+// own --help, before any device is touched.
+//
+// Adding a command: write one registration function `void AddXxxCommand(
+// CommandLine&)` that
+//   1. adds its CLI11 subcommand under `line.root` or under a bus command
+//      (`line.Bus("i2c")`), with its options bound to fields of `line.o`;
+//   2. calls `line.Register(app, Command::Xxx, finish)`, where `finish` checks
+//      what CLI11 cannot (returns an error text, or "" when all is well);
+// then call it from ParseCliOptions (CliOptions.cpp) and give Command::Xxx a
+// case in the command runner (Commands.cpp). The global options (--simulate,
+// --trace, --json, --hex, --version) are taken before or after any command.
 
 #include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include "core/BusSequences.h"
 
 namespace cli {
 
-enum class Command { None, List, UsartSend, UsartListen, UsartBridge, Spi, SpiListen, I2c };
+enum class Command {
+    None,
+    List,
+    UsartSend,
+    UsartListen,
+    UsartTransact,
+    UsartBridge,
+    Spi,
+    SpiListen,
+    I2c,
+};
 
 // How read values are written to standard output, one a line.
 enum class ValueBase { Decimal, Hex, Bcd };
+
+// listen --timestamps: the host time each value was taken.
+enum class Timestamps { None, Iso, Relative };
 
 struct CliOptions {
     Command command = Command::None;
     bool simulate = false;
     std::string traceFile;
     bool json = false;
-    bool help = false;       // --help: the text of `helpTopic`
-    bool version = false;
-    Command helpTopic = Command::None;
-    std::string helpWord;    // the command word the help is for ("usart", "spi", ...)
+    bool hex = false;   // --hex (global)
+    bool bcd = false;   // --bcd (SPI and I2C)
+    // (--sim-fault NAME belongs with --simulate: see AddGlobalOptions.)
 
     // The USART's speed and data bits as typed, read as the page's Apply
     // reads them; the rest as the list positions the board takes.
@@ -38,15 +65,53 @@ struct CliOptions {
     std::string scriptFile;           // -f FILE ("-" is standard input)
     std::optional<long> count;        // listen --count N
     std::optional<double> timeout;    // listen --timeout SEC
+    Timestamps timestamps = Timestamps::None;
+    bool dump = false;                // usart listen --dump
+    long waitMs = 100;                // usart transact --wait MS
     std::string link;                 // bridge --link PATH
+    std::string listen;               // bridge --listen HOST:PORT (empty: a pseudo-terminal)
 
-    std::string error;  // set when the command line is not understood
+    // Set when the run ends at the command line itself:
+    std::string error;       // not understood (exit 2)
+    std::string errorHelp;   // the command whose --help to name: "velquor-cli usart"
+    std::string text;        // --help or --version text for standard output (exit 0)
+    bool usageOnly = false;  // no command at all: `text` is the usage, exit 2
 };
+
+// What the registration functions work on.
+struct CommandLine {
+    CLI::App& root;
+    CliOptions& o;
+
+    struct Entry {
+        CLI::App* app;
+        Command command;
+        std::function<std::string(CliOptions&)> finish;
+    };
+    std::vector<Entry> commands;
+    std::map<std::string, CLI::App*> buses;  // "usart", "spi", "i2c"
+    // Choices kept as typed until the command line is read whole (stable addresses).
+    std::list<std::string> words;
+
+    std::string& Word(std::string initial) { return words.emplace_back(std::move(initial)); }
+
+    void Register(CLI::App* app, Command command, std::function<std::string(CliOptions&)> finish = {}) {
+        commands.push_back({app, command, std::move(finish)});
+    }
+    CLI::App* Bus(const std::string& name) const { return buses.at(name); }
+};
+
+void AddGlobalOptions(CommandLine& line);
+void AddListCommand(CommandLine& line);
+void AddUsartCommands(CommandLine& line);
+void AddSpiCommands(CommandLine& line);
+void AddI2cCommand(CommandLine& line);
 
 CliOptions ParseCliOptions(const std::vector<std::string>& args);
 
-// The --help text of a command (Command::None: the program's overview).
-std::string HelpText(Command topic);
 std::string CliVersionText();
+
+// The exit code's meaning, for --help and the manual page.
+std::string ExitCodesText();
 
 }  // namespace cli

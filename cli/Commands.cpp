@@ -1,8 +1,14 @@
 #include "cli/Commands.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <thread>
@@ -13,11 +19,13 @@
 #include "cli/CliOptions.h"
 #include "cli/EntryText.h"
 #include "cli/JsonText.h"
+#include "cli/ReaderGone.h"
 #include "cli/ScriptLines.h"
 #include "core/Bcd.h"
 #include "core/BusSequences.h"
 #include "core/Cp1251.h"
 #include "core/I2cLine.h"
+#include "core/StrToInt.h"
 #include "core/SpiEntryScan.h"
 #include "core/UsartEntry.h"
 #include "device/BoardAccess.h"
@@ -32,6 +40,20 @@ namespace {
 std::atomic<bool> stopRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
+// --json among the arguments, for an error met before the parser got to it.
+bool JsonAsked(const std::vector<std::string>& args) {
+    for (const std::string& a : args) {
+        if (a == "--") break;
+        if (a == "--json") return true;
+    }
+    return false;
+}
+
+// The one JSON object an error prints with --json.
+std::string JsonError(const std::string& text, int code) {
+    return "{\"error\":" + JsonString(text) + ",\"exit\":" + std::to_string(code) + "}\n";
+}
+
 std::string ValueText(std::uint8_t b, ValueBase base) {
     static constexpr char Hex[] = "0123456789ABCDEF";
     switch (base) {
@@ -40,6 +62,82 @@ std::string ValueText(std::uint8_t b, ValueBase base) {
         case ValueBase::Decimal: break;
     }
     return std::to_string(b);
+}
+
+// A value as a JSON member value: a number, or for the hex and BCD display
+// forms that are not plain numbers, their text ("0A", "9Ah").
+std::string JsonValue(std::uint8_t b, ValueBase base) {
+    if (base == ValueBase::Decimal) return std::to_string(b);
+    if (base == ValueBase::Bcd) {
+        if (const std::optional<std::uint8_t> d = FromBcd(b)) return std::to_string(*d);
+    }
+    return JsonString(ValueText(b, base));
+}
+
+// Standard output can no longer be written: its reader went away (a pipe
+// into `head`), which ends the command as done, or another write error.
+struct OutputLost {
+    bool readerGone;
+};
+
+// Runs f when the scope ends however (a bus is stopped even when the board
+// was lost or the reader went away on the way).
+class AtEnd {
+public:
+    explicit AtEnd(std::function<void()> f) : f_(std::move(f)) {}
+    ~AtEnd() {
+        try {
+            f_();
+        } catch (...) {
+        }
+    }
+    AtEnd(const AtEnd&) = delete;
+    AtEnd& operator=(const AtEnd&) = delete;
+
+private:
+    std::function<void()> f_;
+};
+
+// The host time a value was taken: ISO 8601 in UTC with milliseconds, or
+// seconds since the start.
+std::string TimeText(Timestamps form, std::chrono::steady_clock::time_point start) {
+    char buf[40];
+    if (form == Timestamps::Relative) {
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::snprintf(buf, sizeof buf, "%.3f", s);
+        return buf;
+    }
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t secs = std::chrono::system_clock::to_time_t(now);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm tm{};
+#ifdef _WIN32
+    gmtime_s(&tm, &secs);
+#else
+    gmtime_r(&secs, &tm);
+#endif
+    const std::size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+    std::snprintf(buf + n, sizeof buf - n, ".%03dZ", static_cast<int>(ms));
+    return buf;
+}
+
+// One row of a hex dump: offset, sixteen bytes in pairs, then as text.
+std::string DumpRow(std::size_t offset, const std::vector<std::uint8_t>& row) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%08zx: ", offset);
+    std::string s = buf;
+    std::string text;
+    for (std::size_t i = 0; i < 16; ++i) {
+        if (i < row.size()) {
+            std::snprintf(buf, sizeof buf, "%02x", row[i]);
+            s += buf;
+            text += row[i] >= 0x20 && row[i] < 0x7F ? static_cast<char>(row[i]) : '.';
+        } else {
+            s += "  ";
+        }
+        if (i % 2 == 1 && i != 15) s += ' ';
+    }
+    return s + "  " + text + '\n';
 }
 
 // What one entry sends, read before anything goes out.
@@ -57,7 +155,8 @@ std::optional<std::string> Scan(Command command, Plan& plan) {
     try {
         const std::u16string text = Utf16FromUtf8(plan.entry.text);
         switch (command) {
-            case Command::UsartSend: {
+            case Command::UsartSend:
+            case Command::UsartTransact: {
                 const UsartEntryScan scan = ScanUsartEntry(EncodeCp1251(text));
                 if (scan.error) return scan.error->what();
                 plan.usartBytes = scan.bytes;
@@ -85,24 +184,30 @@ public:
 
     int Execute() {
         if (o_.command == Command::List) return List();
-        if (o_.command == Command::UsartBridge && !BridgeUnavailableReason().empty()) {
-            io_.err << "velquor-cli: " << BridgeUnavailableReason() << '\n';
-            return ExitUsage;
-        }
+        if (o_.command == Command::UsartBridge && o_.listen.empty() && !PtyBridgeUnavailableReason().empty())
+            return Fail(std::string(PtyBridgeUnavailableReason()), ExitUsage);
 
         std::vector<Plan> plans;
-        if (o_.command == Command::UsartSend || o_.command == Command::Spi || o_.command == Command::I2c) {
+        if (o_.command == Command::UsartSend || o_.command == Command::UsartTransact || o_.command == Command::Spi ||
+            o_.command == Command::I2c) {
             std::vector<Entry> entries;
             if (!o_.scriptFile.empty()) {
                 if (o_.scriptFile == "-") {
                     entries = EntriesFromScript(io_.in);
                 } else {
-                    std::ifstream file(PathFromUtf8(o_.scriptFile));
-                    if (!file) {
-                        io_.err << "velquor-cli: cannot read '" << o_.scriptFile << "'\n";
-                        return ExitUsage;
+                    // A folder opens as a file on some systems and reads as
+                    // empty: it is refused like a file that cannot be read.
+                    std::error_code ec;
+                    const std::filesystem::path path = PathFromUtf8(o_.scriptFile);
+                    const bool folder = std::filesystem::is_directory(path, ec);
+                    std::ifstream file;
+                    if (!folder) file.open(path);
+                    if (folder || !file) {
+                        const std::string why = folder ? "it is a directory" : std::strerror(errno);
+                        return Fail("cannot read '" + o_.scriptFile + "': " + why, ExitUsage);
                     }
                     entries = EntriesFromScript(file);
+                    if (file.bad()) return Fail("cannot read '" + o_.scriptFile + "'", ExitUsage);
                 }
             } else {
                 entries = EntriesFromArguments(o_.lines);
@@ -113,7 +218,7 @@ public:
                     io_.err << "velquor-cli: line " << e.number << ": " << *error << '\n';
                     if (o_.json)
                         io_.out << "{\"line\":" << e.number << ",\"entry\":" << JsonString(e.text)
-                                << ",\"error\":" << JsonString(*error) << "}\n";
+                                << ",\"error\":" << JsonString(*error) << ",\"exit\":" << ExitRefused << "}\n";
                     return ExitRefused;
                 }
                 plans.push_back(std::move(plan));
@@ -121,31 +226,51 @@ public:
         }
 
         if (!FindDevice(lib_)) {
-            io_.err << "velquor-cli: no board found\n";
             const std::string hint = BoardAccessHint(lib_);
-            if (!hint.empty()) io_.err << "velquor-cli: " << hint << '\n';
-            return ExitNoBoard;
+            return Fail(hint.empty() ? "no board found" : "no board found\nvelquor-cli: " + hint, ExitNoBoard);
         }
         try {
             switch (o_.command) {
                 case Command::UsartSend: UsartSend(plans); break;
-                case Command::UsartListen: UsartListen(); break;
+                case Command::UsartListen: return UsartListen();
+                case Command::UsartTransact: UsartTransact(plans); break;
                 case Command::UsartBridge: return UsartBridge();
                 case Command::Spi: Spi(plans); break;
-                case Command::SpiListen: SpiListen(); break;
+                case Command::SpiListen: return SpiListen();
                 case Command::I2c: I2c(plans); break;
                 default: break;
             }
         } catch (const BoardLost& e) {
             io_.out.flush();
-            io_.err << "velquor-cli: " << e.what() << '\n';
-            if (o_.json) io_.out << "{\"error\":" << JsonString(e.what()) << "}\n";
+            return Fail(e.what(), ExitNoBoard);
+        } catch (const OutputLost& lost) {
+            if (lost.readerGone) return ExitDone;
+            io_.err << "velquor-cli: cannot write standard output\n";
             return ExitNoBoard;
         }
         return ExitDone;
     }
 
 private:
+    // An error that ends the command: on standard error, and with --json as
+    // one object on standard output too.
+    int Fail(const std::string& text, int code) {
+        io_.err << "velquor-cli: " << text << '\n';
+        if (o_.json) {
+            const std::size_t line = text.find('\n');
+            io_.out << "{\"error\":" << JsonString(text.substr(0, line)) << ",\"exit\":" << code << "}\n";
+            io_.out.flush();
+        }
+        return code;
+    }
+
+    // Hands what was written to standard output on; a failure means nobody
+    // reads it any more.
+    void Flush() {
+        io_.out.flush();
+        if (!io_.out) throw OutputLost{errno == EPIPE || ReaderGone(io_.outFd)};
+    }
+
     int List() {
         const int examined = lib_.Enumerate();
         const std::string identity = DeviceIdentity();
@@ -168,11 +293,10 @@ private:
                 io_.out << path << "\tnot the board\t" << description << '\n';
             }
         }
-        if (!board) {
-            io_.err << "velquor-cli: no board found (" << examined << " HID interface"
-                    << (examined == 1 ? "" : "s") << " examined)\n";
-            return ExitNoBoard;
-        }
+        if (!board)
+            return Fail("no board found (" + std::to_string(examined) + " HID interface" + (examined == 1 ? "" : "s") +
+                            " examined)",
+                        ExitNoBoard);
         return ExitDone;
     }
 
@@ -183,14 +307,13 @@ private:
             for (std::size_t i = 0; i < link_.sent.size(); ++i)
                 io_.out << (i ? "," : "") << JsonString(RecordHex(link_.sent[i]));
             io_.out << "],\"read\":[";
-            for (std::size_t i = 0; i < read.size(); ++i)
-                io_.out << (i ? "," : "") << JsonString(ValueText(read[i], o_.base));
+            for (std::size_t i = 0; i < read.size(); ++i) io_.out << (i ? "," : "") << JsonValue(read[i], o_.base);
             io_.out << "]}\n";
         } else {
             for (std::uint8_t b : read) io_.out << ValueText(b, o_.base) << '\n';
         }
-        io_.out.flush();
         link_.sent.clear();
+        Flush();
     }
 
     void UsartConfigureAndStart() {
@@ -209,45 +332,117 @@ private:
 
     // Polls the board until told to stop, the count is reached or the
     // time is up. take() acknowledges and returns a waiting value, if any.
+    // ExitShort when the time ran out before --count values came.
     template <typename Take>
-    void Listen(Take&& take) {
+    int Listen(Take&& take) {
         using Clock = std::chrono::steady_clock;
         const auto start = Clock::now();
+        const bool usart = o_.command == Command::UsartListen;
         long received = 0;
+        bool timedOut = false;
+        std::vector<std::uint8_t> row;  // --dump: the row being filled
         while (!StopRequested()) {
             if (o_.count && received >= *o_.count) break;
-            if (o_.timeout && std::chrono::duration<double>(Clock::now() - start).count() >= *o_.timeout) break;
+            if (o_.timeout && std::chrono::duration<double>(Clock::now() - start).count() >= *o_.timeout) {
+                timedOut = true;
+                break;
+            }
             link_.ReceiveRecord(link_.record);
             const std::optional<std::uint8_t> taken = take();
             link_.sent.clear();
             if (!taken) {
+                if (ReaderGone(io_.outFd)) throw OutputLost{true};
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 continue;
             }
             const std::uint8_t value = *taken;
             ++received;
+            const bool stamped = o_.timestamps != Timestamps::None;
             if (o_.json) {
-                io_.out << "{\"read\":" << JsonString(ValueText(value, o_.base == ValueBase::Decimal && o_.command == Command::UsartListen ? ValueBase::Hex : o_.base)) << "}\n";
-            } else if (o_.command == Command::UsartListen && o_.base == ValueBase::Decimal) {
+                io_.out << '{';
+                if (stamped) {
+                    const std::string t = TimeText(o_.timestamps, start);
+                    io_.out << "\"t\":" << (o_.timestamps == Timestamps::Relative ? t : JsonString(t)) << ',';
+                }
+                io_.out << "\"read\":" << JsonValue(value, o_.base) << "}\n";
+            } else if (o_.dump) {
+                row.push_back(value);
+                if (row.size() < 16) continue;
+                io_.out << DumpRow(static_cast<std::size_t>(received) - 16, row);
+                row.clear();
+            } else if (usart && o_.base == ValueBase::Decimal && !stamped) {
                 io_.out.put(static_cast<char>(value));  // raw bytes
             } else {
-                io_.out << ValueText(value, o_.base) << '\n';
+                // Stamped USART bytes are written as hex, one a line.
+                if (stamped) io_.out << TimeText(o_.timestamps, start) << ' ';
+                io_.out << ValueText(value, usart && o_.base == ValueBase::Decimal ? ValueBase::Hex : o_.base) << '\n';
             }
-            io_.out.flush();
+            Flush();
         }
+        if (!row.empty()) {
+            io_.out << DumpRow(static_cast<std::size_t>(received) - row.size(), row);
+            Flush();
+        }
+        if (timedOut && o_.count && received < *o_.count) {
+            return Fail(std::to_string(received) + " of " + std::to_string(*o_.count) +
+                            " values came before the timeout",
+                        ExitShort);
+        }
+        return ExitDone;
     }
 
-    void UsartListen() {
+    int UsartListen() {
         UsartConfigureAndStart();
-        Listen([&] { return seq::UsartTakeValue(link_, link_.record); });
-        seq::UsartStop(link_, link_.record);
+        AtEnd stop([&] { seq::UsartStop(link_, link_.record); });
+        return Listen([&] { return seq::UsartTakeValue(link_, link_.record); });
+    }
+
+    // Sends the entries, then writes what comes back until the line has been
+    // quiet for --wait milliseconds.
+    void UsartTransact(const std::vector<Plan>& plans) {
+        UsartConfigureAndStart();
+        AtEnd stop([&] { seq::UsartStop(link_, link_.record); });
+        for (const Plan& plan : plans) {
+            seq::UsartTransmitBytes(link_, link_.record, plan.usartBytes);
+            if (o_.json) Report(plan, {});
+            link_.sent.clear();
+        }
+        using Clock = std::chrono::steady_clock;
+        auto last = Clock::now();
+        const auto quiet = std::chrono::milliseconds(o_.waitMs);
+        std::vector<std::uint8_t> answer;
+        while (!StopRequested()) {
+            link_.ReceiveRecord(link_.record);
+            const std::optional<std::uint8_t> value = seq::UsartTakeValue(link_, link_.record);
+            link_.sent.clear();
+            if (value) {
+                last = Clock::now();
+                answer.push_back(*value);
+                if (o_.json) continue;
+                if (o_.base == ValueBase::Decimal) io_.out.put(static_cast<char>(*value));
+                else io_.out << ValueText(*value, ValueBase::Hex) << '\n';
+                Flush();
+                continue;
+            }
+            if (Clock::now() - last >= quiet) break;
+            if (ReaderGone(io_.outFd)) throw OutputLost{true};
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (o_.json) {
+            io_.out << "{\"answer\":[";
+            for (std::size_t i = 0; i < answer.size(); ++i) io_.out << (i ? "," : "") << JsonValue(answer[i], o_.base);
+            io_.out << "]}\n";
+            Flush();
+        }
     }
 
     int UsartBridge() {
         UsartConfigureAndStart();
-        const int code = RunBridge(link_, o_.link, io_.out, io_.err);
-        seq::UsartStop(link_, link_.record);
-        return code;
+        AtEnd stop([&] { seq::UsartStop(link_, link_.record); });
+        UsartRelay relay(link_, o_.usart, static_cast<std::uint32_t>(StrToInt(o_.usartSpeed)), io_.err);
+        if (o_.listen.empty()) return RunPtyBridge(relay, o_.link, io_.out, io_.err);
+        std::string error;
+        return RunNetBridge(relay, *ParseListenAddress(o_.listen, &error), io_.out, io_.err);
     }
 
     void SpiConfigure() {
@@ -272,21 +467,32 @@ private:
         }
     }
 
-    void SpiListen() {
+    int SpiListen() {
         SpiConfigure();
-        Listen([&] { return seq::SpiTakeValue(link_, link_.record, seq::SpiAckFor::Slave); });
-        seq::SpiStop(link_, link_.record);
+        AtEnd stop([&] { seq::SpiStop(link_, link_.record); });
+        return Listen([&] { return seq::SpiTakeValue(link_, link_.record, seq::SpiAckFor::Slave); });
     }
 
     void I2c(const std::vector<Plan>& plans) {
         seq::I2cConfigure(link_, link_.record);
         link_.sent.clear();
+        bool open = false;  // inside a transaction (a start without its stop)
         for (const Plan& plan : plans) {
             // A failed fetch throws BoardLost in the link, so every byte comes.
             std::vector<std::uint8_t> read;
             seq::I2cRunSteps(link_, link_.record, plan.i2c.steps,
                              [&](std::optional<std::uint8_t> value, bool) { read.push_back(value.value_or(0)); });
+            for (const i2c::Step& step : plan.i2c.steps) {
+                if (step.action == i2c::Action::StartCondition) open = true;
+                if (step.action == i2c::Action::StopCondition) open = false;
+            }
             Report(plan, read);
+        }
+        // The window leaves a transaction open for the next line; the
+        // program has no next line, so the bus is not left held.
+        if (open) {
+            seq::I2cRunSteps(link_, link_.record, {{i2c::Action::StopCondition}}, {});
+            io_.err << "velquor-cli: the last line left an I2C transaction open: ended it with a stop condition\n";
         }
     }
 
@@ -306,15 +512,16 @@ int RunCli(const std::vector<std::string>& args, Streams io, std::shared_ptr<dev
     const auto start = TraceWriter::Clock::now();
     const CliOptions o = ParseCliOptions(args);
     if (!o.error.empty()) {
-        io.err << "velquor-cli: " << o.error << "\nTry 'velquor-cli --help'.\n";
+        io.err << "velquor-cli: " << o.error << "\nRun '" << o.errorHelp << " --help'.\n";
+        if (JsonAsked(args)) io.out << JsonError(o.error, ExitUsage);
         return ExitUsage;
     }
-    if (o.help) {
-        io.out << HelpText(o.helpTopic);
-        return ExitDone;
+    if (o.usageOnly) {
+        io.err << o.text;
+        return ExitUsage;
     }
-    if (o.version) {
-        io.out << CliVersionText();
+    if (!o.text.empty()) {
+        io.out << o.text;
         return ExitDone;
     }
 

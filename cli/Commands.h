@@ -16,11 +16,13 @@ inline constexpr int ExitDone = 0;
 inline constexpr int ExitNoBoard = 1;   // board not found, or lost mid-run
 inline constexpr int ExitUsage = 2;
 inline constexpr int ExitRefused = 3;   // a line refused by its parser
+inline constexpr int ExitShort = 4;     // listen: --timeout came before --count values
 
 struct Streams {
     std::istream& in;    // -f -
     std::ostream& out;   // data only
     std::ostream& err;   // progress and errors
+    int outFd = -1;      // the descriptor behind out, watched for a reader that went away
 };
 
 // platform: the platform to use instead of the native one or the simulated

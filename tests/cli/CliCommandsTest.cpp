@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,51 +45,96 @@ protected:
     std::size_t boardIndex = 0;
 };
 
-TEST_F(CliCommands, BadUsageExitsWithTwoAndSendsNothing) {
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"frobnicate"},
-        {"usart"},
-        {"usart", "send"},
-        {"usart", "chat"},
-        {"usart", "--speed", "5", "send", "41"},
-        {"usart", "--parity", "mark", "send", "41"},
-        {"usart", "listen", "--count", "0"},
-        {"usart", "listen", "--bcd"},
-        {"usart", "bridge", "extra"},
-        {"spi", "--mode", "4", "A10h R"},
-        {"spi", "--role", "slave", "A10h R"},
-        {"spi", "listen"},
-        {"i2c"},
-        {"i2c", "-f", "x", "A50 M00"},
-        {"i2c", "--trace"},
-        {"list", "--hex"},
+// Each mistake names the help of the command it was made in.
+TEST_F(CliCommands, BadUsageExitsWithTwoNamingTheCommandsHelpAndSendsNothing) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"frobnicate"}, "velquor-cli"},
+        {{"usart"}, "velquor-cli usart"},
+        {{"usart", "send"}, "velquor-cli usart send"},
+        {{"usart", "chat"}, "velquor-cli usart"},
+        {{"usart", "--speed", "5", "send", "41"}, "velquor-cli usart send"},
+        {{"usart", "send", "--speed=5", "41"}, "velquor-cli usart send"},
+        {{"usart", "--parity", "mark", "send", "41"}, "velquor-cli usart send"},
+        {{"usart", "listen", "--count", "0"}, "velquor-cli usart listen"},
+        {{"usart", "listen", "--bcd"}, "velquor-cli usart listen"},
+        {{"usart", "listen", "--timestamps=utc"}, "velquor-cli usart listen"},
+        {{"usart", "listen", "--dump", "--hex"}, "velquor-cli usart listen"},
+        {{"usart", "transact", "41", "--wait", "x"}, "velquor-cli usart transact"},
+        {{"usart", "bridge", "extra"}, "velquor-cli usart bridge"},
+        {{"usart", "bridge", "--listen", "host:99999"}, "velquor-cli usart bridge"},
+        {{"usart", "bridge", "--listen", "2217", "--link", "/tmp/x"}, "velquor-cli usart bridge"},
+        {{"spi", "--mode", "4", "A10h R"}, "velquor-cli spi"},
+        {{"spi", "--role", "slave", "A10h R"}, "velquor-cli spi"},
+        {{"spi", "listen"}, "velquor-cli spi listen"},
+        {{"spi", "--hex", "--bcd", "A10h R"}, "velquor-cli spi"},
+        {{"i2c"}, "velquor-cli i2c"},
+        {{"i2c", "-f", "x", "A50 M00"}, "velquor-cli i2c"},
+        {{"i2c", "--trace"}, "velquor-cli i2c"},
+        {{"list", "--count", "3"}, "velquor-cli list"},
     };
-    for (const auto& args : cases) {
+    for (const auto& [args, help] : cases) {
         std::string shown;
         for (const auto& a : args) shown += a + ' ';
         const Outcome r = Run(args);
         EXPECT_EQ(r.code, cli::ExitUsage) << shown;
         EXPECT_TRUE(r.out.empty()) << shown;
-        EXPECT_NE(r.err.find("velquor-cli: "), std::string::npos) << shown;
+        EXPECT_EQ(r.err.rfind("velquor-cli: ", 0), 0u) << shown << r.err;
+        EXPECT_NE(r.err.find("\nRun '" + help + " --help'.\n"), std::string::npos) << shown << r.err;
     }
+    // Nothing at all: the usage, on standard error.
+    const Outcome bare = Run({});
+    EXPECT_EQ(bare.code, cli::ExitUsage);
+    EXPECT_TRUE(bare.out.empty());
+    EXPECT_NE(bare.err.find("Usage: velquor-cli"), std::string::npos);
     EXPECT_TRUE(board->Written().empty());
 }
 
-TEST_F(CliCommands, HelpOnEachCommand) {
-    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{"--help"}, "Commands:"},
-        {{"list", "--help"}, "velquor-cli list"},
-        {{"usart", "send", "--help"}, "send [-f FILE] LINE"},
-        {{"usart", "listen", "--help"}, "--count N"},
-        {{"usart", "bridge", "--help"}, "line settings a program"},
-        {{"spi", "--help"}, "--role slave"},
-        {{"i2c", "--help"}, "A50h M00h A51h R3"},
+// Global options go before or after the command, values after a blank or '='.
+TEST_F(CliCommands, OptionsTakeEitherSpellingAndAnyPlace) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--hex", "spi", "A25h R"},
+        {"spi", "A25h R", "--hex"},
+        {"spi", "--speed=750", "--hex", "A25h R"},
+        {"spi", "--speed", "750", "A25h R", "--hex"},
     };
-    for (const auto& [args, text] : cases) {
+    for (const auto& args : cases) {
+        SetUp();
+        const Outcome r = Run(args);
+        EXPECT_EQ(r.code, cli::ExitDone) << r.err;
+        EXPECT_EQ(r.out, "25\n") << args[0] << ' ' << args[1];
+    }
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"usart", "--speed=115200", "send", "41"}, {"usart", "send", "--speed", "115200", "41"}}) {
+        SetUp();
+        EXPECT_EQ(Run(args).code, cli::ExitDone);
+        EXPECT_EQ(board->UsartDivisor(), 5);
+    }
+}
+
+TEST_F(CliCommands, HelpListsEachCommandsSubcommandsAndOptions) {
+    const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> cases = {
+        {{"--help"}, {"list", "usart", "spi", "i2c", "--simulate", "--trace", "--json", "--hex", "--version"}},
+        {{"list", "--help"}, {"velquor-cli list"}},
+        {{"usart", "--help"}, {"send", "listen", "transact", "bridge", "--speed", "--parity"}},
+        {{"usart", "send", "--help"}, {"velquor-cli usart send", "LINE", "-f FILE", "--speed"}},
+        {{"usart", "listen", "--help"}, {"--count N", "--timeout SEC", "--timestamps", "--dump"}},
+        {{"usart", "transact", "--help"}, {"--wait MS"}},
+        {{"usart", "bridge", "--help"}, {"--link PATH", "--listen", "RFC 2217"}},
+        {{"spi", "--help"}, {"listen", "--role", "--bcd", "--method"}},
+        {{"spi", "listen", "--help"}, {"--count N", "--role"}},
+        {{"i2c", "--help"}, {"A50h M00h A51h R3", "--bcd"}},
+    };
+    for (const auto& [args, texts] : cases) {
         const Outcome r = Run(args);
         EXPECT_EQ(r.code, cli::ExitDone) << args[0];
-        EXPECT_NE(r.out.find(text), std::string::npos) << args[0] << ": " << r.out;
+        for (const std::string& text : texts)
+            EXPECT_NE(r.out.find(text), std::string::npos) << args[0] << " lacks " << text << ":\n" << r.out;
+    }
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--version"}, {"usart", "--version"}, {"spi", "listen", "--version"}}) {
+        const Outcome r = Run(args);
+        EXPECT_EQ(r.code, cli::ExitDone);
+        EXPECT_EQ(r.out, "velquor-cli 1.0\n");
     }
 }
 
@@ -151,11 +197,42 @@ TEST_F(CliCommands, JsonReportsEachEntryWithItsRecordsAndValues) {
     EXPECT_EQ(r.out,
               "{\"line\":1,\"entry\":\"A10h D25h\",\"sent\":[\"02 02 01 01 00 00 10 25 00 00\"],\"read\":[]}\n"
               "{\"line\":2,\"entry\":\"A10h R\",\"sent\":[\"06 02 01 01 00 00 10 25 00 01\","
-              "\"06 02 01 01 00 00 10 25 25 00\"],\"read\":[\"37\"]}\n");
+              "\"06 02 01 01 00 00 10 25 25 00\"],\"read\":[37]}\n");
     const Outcome refused = Run({"--json", "i2c", "A50 M00 A51 R\"4"});
     EXPECT_EQ(refused.code, cli::ExitRefused);
     EXPECT_EQ(refused.out,
-              "{\"line\":1,\"entry\":\"A50 M00 A51 R\\\"4\",\"error\":\"'\\\"4' is not a valid integer value\"}\n");
+              "{\"line\":1,\"entry\":\"A50 M00 A51 R\\\"4\",\"error\":\"'\\\"4' is not a valid integer value\",\"exit\":3}\n");
+}
+
+// Values are numbers; only the display forms that are not (hex, a byte that
+// is not BCD) are strings. Errors of every kind are one object too.
+TEST_F(CliCommands, JsonValuesAreNumbersAndErrorsAreObjects) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> reads = {
+        {{"spi", "A25h R", "A9Ah R"}, "[37]|[154]"},
+        {{"spi", "--hex", "A25h R", "A9Ah R"}, "[\"25\"]|[\"9A\"]"},
+        {{"spi", "--bcd", "A25h R", "A9Ah R"}, "[25]|[\"9Ah\"]"},
+    };
+    for (const auto& [args, expected] : reads) {
+        SetUp();
+        std::vector<std::string> all = {"--json"};
+        all.insert(all.end(), args.begin(), args.end());
+        const Outcome r = Run(all);
+        EXPECT_EQ(r.code, cli::ExitDone) << r.err;
+        std::string got;
+        for (std::size_t at = r.out.find("\"read\":"); at != std::string::npos; at = r.out.find("\"read\":", at + 1))
+            got += (got.empty() ? "" : "|") + r.out.substr(at + 7, r.out.find(']', at) - at - 6);
+        EXPECT_EQ(got, expected) << args[1];
+    }
+
+    const Outcome usage = Run({"--json", "spi", "--mode", "9", "A10h R"});
+    EXPECT_EQ(usage.code, cli::ExitUsage);
+    EXPECT_EQ(usage.out.rfind("{\"error\":\"--mode: 9 not in", 0), 0u) << usage.out;
+    EXPECT_NE(usage.out.find("\"exit\":2}\n"), std::string::npos);
+
+    platform->Unplug(boardIndex);
+    const Outcome none = Run({"i2c", "A50 M00 A51 R1", "--json"});
+    EXPECT_EQ(none.code, cli::ExitNoBoard);
+    EXPECT_EQ(none.out, "{\"error\":\"no board found\",\"exit\":1}\n");
 }
 
 TEST_F(CliCommands, UsartListenWritesReceivedBytesRawOrAsHex) {
@@ -169,10 +246,79 @@ TEST_F(CliCommands, UsartListenWritesReceivedBytesRawOrAsHex) {
     const Outcome raw = Run({"usart", "listen", "--count", "3", "--timeout", "10"});
     EXPECT_EQ(raw.out, std::string("OK\0", 3));
 
-    // Nothing arrives: the timeout ends it, still a success.
+    // Nothing arrives: the timeout ends it, still a success...
     const Outcome quiet = Run({"usart", "listen", "--timeout", "0.02"});
     EXPECT_EQ(quiet.code, cli::ExitDone);
     EXPECT_TRUE(quiet.out.empty());
+    // ...unless a count was asked for and not reached.
+    board->InjectUsartReceive({0x41});
+    const Outcome shortRun = Run({"usart", "listen", "--hex", "--count", "2", "--timeout", "0.05"});
+    EXPECT_EQ(shortRun.code, cli::ExitShort);
+    EXPECT_EQ(shortRun.out, "41\n");
+    EXPECT_NE(shortRun.err.find("1 of 2"), std::string::npos);
+    EXPECT_FALSE(board->UsartStarted());
+}
+
+TEST_F(CliCommands, UsartListenDumpsSixteenBytesARow) {
+    std::vector<std::uint8_t> bytes;
+    for (int i = 0; i < 20; ++i) bytes.push_back(static_cast<std::uint8_t>(i % 2 ? 'a' + i : i));
+    board->InjectUsartReceive(bytes);
+    const Outcome r = Run({"usart", "listen", "--dump", "--count", "20", "--timeout", "10"});
+    EXPECT_EQ(r.code, cli::ExitDone) << r.err;
+    EXPECT_EQ(r.out,
+              "00000000: 0062 0264 0466 0668 086a 0a6c 0c6e 0e70  .b.d.f.h.j.l.n.p\n"
+              "00000010: 1072 1274                                .r.t\n");
+}
+
+TEST_F(CliCommands, ListenTimestampsEachValue) {
+    board->InjectSpiSlaveReceive({0x12, 0x34});
+    const Outcome iso = Run({"spi", "--role", "slave", "listen", "--count", "2", "--timeout", "10", "--timestamps"});
+    EXPECT_EQ(iso.code, cli::ExitDone) << iso.err;
+    const std::regex isoLine(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z (18|52)\n)");
+    EXPECT_TRUE(std::regex_match(iso.out.substr(0, iso.out.find('\n') + 1), isoLine)) << iso.out;
+    EXPECT_TRUE(std::regex_match(iso.out.substr(iso.out.find('\n') + 1), isoLine)) << iso.out;
+
+    board->InjectUsartReceive({'A'});
+    const Outcome relative = Run({"--json", "usart", "listen", "--count", "1", "--timeout", "10", "--timestamps=relative"});
+    EXPECT_TRUE(std::regex_match(relative.out, std::regex(R"(\{"t":\d+\.\d{3},"read":65\}\n)"))) << relative.out;
+}
+
+TEST_F(CliCommands, UsartTransactPrintsTheAnswerUntilTheLineIsQuiet) {
+    // The peer answers each byte with its upper-case letter; the answer to
+    // the last byte comes after the send ends.
+    board->SetUsartPeer([](std::uint8_t b) { return std::vector<std::uint8_t>{static_cast<std::uint8_t>(b - 0x20)}; });
+    const Outcome r = Run({"usart", "transact", "S ok", "--wait", "30"});
+    EXPECT_EQ(r.code, cli::ExitDone) << r.err;
+    EXPECT_EQ(r.out, "OK");
+    EXPECT_EQ(board->UsartTransmitted(), (std::vector<std::uint8_t>{'o', 'k'}));
+    EXPECT_FALSE(board->UsartStarted());
+    const Outcome hex = Run({"--hex", "usart", "transact", "S ok"});
+    EXPECT_EQ(hex.out, "4F\n4B\n");
+}
+
+TEST_F(CliCommands, LastI2cLineLeftOpenIsEndedWithAStop) {
+    const Outcome open = Run({"i2c", "A50 M10 D07", "A50 M10"});
+    EXPECT_EQ(open.code, cli::ExitDone) << open.err;
+    EXPECT_NE(open.err.find("ended it with a stop condition"), std::string::npos);
+    ASSERT_FALSE(board->Written().empty());
+    const dataexchange_t last = board->Written().back();
+    EXPECT_EQ(last.byte[0], 3);
+    EXPECT_EQ(last.byte[2], 2);  // the stop condition
+
+    SetUp();
+    const Outcome closed = Run({"i2c", "A50 M10", "D07"});  // the data line's stop closes it
+    EXPECT_EQ(closed.code, cli::ExitDone) << closed.err;
+    EXPECT_TRUE(closed.err.empty()) << closed.err;
+}
+
+TEST_F(CliCommands, ScriptThatCannotBeReadIsAUsageErrorNamingIt) {
+    const std::string folder = ::testing::TempDir();
+    for (const std::string& path : {folder, folder + "/no-such-script.txt"}) {
+        const Outcome r = Run({"i2c", "-f", path});
+        EXPECT_EQ(r.code, cli::ExitUsage) << path;
+        EXPECT_NE(r.err.find("cannot read '" + path + "'"), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(board->Written().empty());
 }
 
 TEST_F(CliCommands, SpiSlaveListenWritesWhatTheOutsideMasterSent) {

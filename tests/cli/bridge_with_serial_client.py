@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
 """velquor-cli as a process: `usart bridge` on the simulated board's USART
-loopback with pyserial as the client, and the exit codes a script sees.
-Every wait is bounded; the bridge is killed if anything goes wrong."""
+loopback with pyserial as the client, through the pseudo-terminal and
+through the network port (pyserial's rfc2217:// client and a raw socket),
+and the exit codes a script sees. Every wait is bounded; a bridge is killed
+if anything goes wrong."""
 
 import os
 import select
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
+import time
 
 import serial
 
@@ -31,41 +35,156 @@ def read_line(pipe, seconds):
     return pipe.readline().decode() if ready else ""
 
 
-def bridge(tmp):
+def configurations(trace):
+    """The divisors of the USART configurations written, in order."""
+    with open(trace) as f:
+        written = [line.split()[2:] for line in f if line.split()[1] == "W"]
+    return [int(w[2], 16) for w in written if w[0] == "00" and w[1] == "01"], written
+
+
+def wait_for(condition, seconds=20):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if condition():
+            return True
+        time.sleep(0.05)
+    return False
+
+
+class Bridge:
+    def __init__(self, tmp, name, *args):
+        self.trace = os.path.join(tmp, name + ".trace")
+        self.proc = subprocess.Popen([CLI, "--simulate", "--trace", self.trace, "usart", "--speed", "115200",
+                                      "bridge"] + list(args), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.first = read_line(self.proc.stdout, 30).strip()
+
+    def stop(self):
+        self.proc.send_signal(signal.SIGTERM)
+        code = self.proc.wait(timeout=30)
+        self.err = self.proc.stderr.read().decode()
+        return code
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait(timeout=30)
+        self.proc.stdout.close()
+        self.proc.stderr.close()
+
+
+def pty_bridge(tmp):
     link = os.path.join(tmp, "board-tty")
-    trace = os.path.join(tmp, "bridge.trace")
-    proc = subprocess.Popen([CLI, "--simulate", "--trace", trace, "usart", "--speed", "115200",
-                             "bridge", "--link", link], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    # A link left by a bridge that was killed: taken over.
+    os.symlink("/dev/pts/999999", link)
+    b = Bridge(tmp, "pty", "--link", link)
     try:
-        name = read_line(proc.stdout, 30).strip()
-        check(name.startswith("/dev/pts/"), "bridge prints the pseudo-terminal's name, got %r" % name)
-        check(os.path.realpath(link) == name, "--link points at the pseudo-terminal")
-        # A client's own line settings (9600, even parity) are ignored.
-        with serial.Serial(link, 9600, parity=serial.PARITY_EVEN, timeout=10) as port:
+        check(b.first.startswith("/dev/pts/"), "bridge prints the pseudo-terminal's name, got %r" % b.first)
+        check(os.path.realpath(link) == b.first, "--link points at the pseudo-terminal")
+
+        # A second bridge on the same link is refused and leaves it alone.
+        second = run(["--simulate", "usart", "bridge", "--link", link])
+        check(second.returncode == 2 and b"exists" in second.stderr, "a second bridge is refused: %r" % second.stderr)
+        check(os.path.realpath(link) == b.first, "the first bridge keeps its link")
+
+        with serial.Serial(link, 9600, timeout=10) as port:
             payload = b"Hello\x00\xff\r\n"
             port.write(payload)
             echo = port.read(len(payload))
             check(echo == payload, "loopback echo through the bridge: %r" % echo)
+            # The client changes speed mid-session: the board follows.
+            port.baudrate = 57600
+            check(wait_for(lambda: configurations(b.trace)[0][-1:] == [12]),
+                  "57600 bit/s reaches the board as divisor 12: %r" % configurations(b.trace)[0])
             port.write(b"again")
             echo = port.read(5)
-            check(echo == b"again", "a second write echoes too: %r" % echo)
-        proc.send_signal(signal.SIGTERM)
-        code = proc.wait(timeout=30)
+            check(echo == b"again", "a write after the change echoes too: %r" % echo)
+            # One the board cannot take is refused; the old one stays.
+            port.baudrate = 1200
+            port.write(b"!")
+            check(port.read(1) == b"!", "the line still works after a refused speed")
+        divisors = configurations(b.trace)[0]
+        check(divisors == [5, 77, 12], "configured at 115200, then 9600 and 57600 from the client: %r" % divisors)
+
+        # Bytes the board receives with no client connected are not handed
+        # to the next client.
+        with serial.Serial(link, 57600, timeout=0) as port:
+            port.write(b"stale")
+        time.sleep(0.5)
+        with serial.Serial(link, 57600, timeout=0.5) as port:
+            check(port.read(16) == b"", "no stale bytes for the next client")
+            port.write(b"fresh")
+            port.timeout = 10
+            check(port.read(5) == b"fresh", "the next client's own bytes come back")
+
+        code = b.stop()
         check(code == 0, "SIGTERM ends the bridge with 0, got %d" % code)
         check(not os.path.lexists(link), "the link is removed at the end")
-        with open(trace) as f:
-            written = [line.split()[2:] for line in f if line.split()[1] == "W"]
-        # Configuration at 115200 bit/s (divisor 5), start, then one transmit per byte.
-        check(written[0][:3] == ["00", "01", "05"], "configured with the bridge's own speed: %r" % written[0])
+        check("1200 8N1" in b.err and "keeping 57600" in b.err, "the refused speed is reported: %r" % b.err)
+        check("divisor 12" in b.err, "the new setting is reported: %r" % b.err)
+        divisors, written = configurations(b.trace)
         sent = [int(w[7], 16) for w in written if w[0] == "01" and w[2] == "02"]
-        check(bytes(sent) == b"Hello\x00\xff\r\nagain", "each byte went out as one transmit: %r" % sent)
+        check(bytes(sent) == b"Hello\x00\xff\r\nagain!stalefresh", "each byte went out as one transmit: %r" % sent)
         check(written[-1][0] == "01" and written[-1][2] == "00", "the USART is stopped at the end")
     finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait(timeout=30)
-        proc.stdout.close()
-        proc.stderr.close()
+        b.close()
+
+    # A link that is no longer ours when the bridge ends stays.
+    b = Bridge(tmp, "pty2", "--link", link)
+    try:
+        os.remove(link)
+        os.symlink("/dev/null", link)
+        check(b.stop() == 0, "second bridge ends with 0")
+        check(os.readlink(link) == "/dev/null", "a link that is not ours is left in place")
+    finally:
+        b.close()
+    os.remove(link)
+
+
+def rfc2217_bridge(tmp):
+    b = Bridge(tmp, "net", "--listen", "0")
+    try:
+        host, port = b.first.rsplit(":", 1)
+        check(host == "127.0.0.1", "bound to the loopback address by default: %r" % b.first)
+        url = "rfc2217://127.0.0.1:%s" % port
+        with serial.serial_for_url(url, baudrate=115200, timeout=10) as client:
+            payload = bytes(range(256)) + b"\xff\xff"
+            client.write(payload)
+            echo = client.read(len(payload))
+            check(echo == payload, "RFC 2217 loopback, IAC escaped both ways: %d of %d" % (len(echo), len(payload)))
+            client.baudrate = 57600
+            client.parity = serial.PARITY_EVEN
+            check(wait_for(lambda: configurations(b.trace)[0][-1:] == [12]),
+                  "57600 over RFC 2217 reaches the board: %r" % configurations(b.trace)[0])
+            # A second client is turned away while the first is connected.
+            try:
+                other = serial.serial_for_url(url, timeout=2)
+                other.close()
+                check(False, "a second client is refused")
+            except (serial.SerialException, OSError):
+                pass
+            client.write(b"still")
+            check(client.read(5) == b"still", "the first client is unaffected")
+        # Disconnected: a new client is served.
+        with serial.serial_for_url(url, baudrate=9600, timeout=10) as client:
+            client.write(b"back")
+            check(client.read(4) == b"back", "a client reconnecting is served")
+        # A client that does not negotiate gets raw bytes.
+        with socket.create_connection(("127.0.0.1", int(port)), timeout=10) as raw:
+            raw.sendall(b"raw\xff")
+            got = b""
+            while len(got) < 4:
+                chunk = raw.recv(16)
+                if not chunk:
+                    break
+                got += chunk
+            check(got == b"raw\xff", "raw TCP echo: %r" % got)
+        check(b.stop() == 0, "the network bridge ends with 0")
+        check("refused" in b.err, "the second client's refusal is reported: %r" % b.err)
+        divisors = configurations(b.trace)[0]
+        check(divisors[0] == 5 and 12 in divisors and divisors[-1] == 77,
+              "115200 from the command line, 57600 and at last 9600 from the clients: %r" % divisors)
+    finally:
+        b.close()
 
 
 def exit_codes():
@@ -81,6 +200,7 @@ def exit_codes():
 
 
 with tempfile.TemporaryDirectory() as tmp:
-    bridge(tmp)
+    pty_bridge(tmp)
+    rfc2217_bridge(tmp)
 exit_codes()
 sys.exit(1 if failures else 0)

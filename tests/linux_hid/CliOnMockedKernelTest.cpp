@@ -89,6 +89,10 @@ TEST(CliOnMockedKernel, ListsTheBoardAndWhyAnotherNodeWontOpenThenRunsI2c) {
     EXPECT_TRUE(none.out.empty());
     EXPECT_NE(none.err.find("(" + bus.Node(lockedId) + ") cannot be opened: permission denied"), std::string::npos)
         << none.err;
+    // A script reading only standard output gets the error as one object.
+    const Outcome json = RunCli({"--json", "i2c", "A50 M20 A51 R1"});
+    EXPECT_EQ(json.code, 1);
+    EXPECT_EQ(json.out, "{\"error\":\"no board found\",\"exit\":1}\n");
 }
 
 }  // namespace

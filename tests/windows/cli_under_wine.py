@@ -10,9 +10,11 @@ the caller, scripts/test-windows.sh.
 
 import json
 import os
+import socket
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 EXE = None
@@ -25,11 +27,15 @@ LATIN = {"LC_ALL": "C.UTF-8"}
 CYRILLIC = {"LC_ALL": "ru_RU.UTF-8"}
 
 
-def run(*args, env=None, stdin=None, cwd=None):
+def wine_env(env=None):
     full_env = dict(os.environ)
     full_env.update(LATIN)
     full_env.update(env or {})
-    return subprocess.run(["wine", EXE, *args], input=stdin, capture_output=True, env=full_env, cwd=cwd,
+    return full_env
+
+
+def run(*args, env=None, stdin=None, cwd=None):
+    return subprocess.run(["wine", EXE, *args], input=stdin, capture_output=True, env=wine_env(env), cwd=cwd,
                           timeout=120)
 
 
@@ -67,6 +73,8 @@ class CliUnderWine(unittest.TestCase):
             (["i2c", "A50h M00h A51h R3"], 0, b"72\n101\n108\n"),
             (["i2c", "--hex", "A50h M00h A51h R2"], 0, b"48\n65\n"),
             (["usart", "--speed", "115200", "send", "S Hi", "0D 0A", "7"], 0, b""),
+            # The simulated USART is a loopback: what goes out comes back.
+            (["usart", "transact", "S AT", "0D", "--wait", "100"], 0, b"AT\r"),
             (["usart", "listen", "--hex", "--timeout", "0.2"], 0, b""),
             (["spi", "--role", "master", "A10h D25h"], 0, b""),
             # The simulated outside master sends 12h 34h 56h 78h.
@@ -85,7 +93,7 @@ class CliUnderWine(unittest.TestCase):
         self.assertEqual(lines[-1], "")
         objects = [json.loads(line) for line in lines[:-1]]
         self.assertEqual([o["line"] for o in objects], [1, 2])
-        self.assertEqual(objects[0]["read"], ["72", "101"])
+        self.assertEqual(objects[0]["read"], [72, 101])
         self.assertEqual(objects[1]["read"], [])
         for o in objects:
             self.assertTrue(o["sent"])
@@ -107,7 +115,7 @@ class CliUnderWine(unittest.TestCase):
     def test_refusals_and_their_exit_codes(self):
         # (arguments, exit code, text in standard error); none sends anything.
         cases = [
-            (["--simulate", "frobnicate"], 2, "unknown command"),
+            (["--simulate", "frobnicate"], 2, "frobnicate"),
             (["--simulate", "i2c"], 2, "needs LINE arguments"),
             (["--simulate", "i2c", "-f", "Z:\\no\\such\\script.txt"], 2, "cannot read"),
             (["--simulate", "i2c", "A50h M00h A51h R1", "A50h Q"], 3, "line 2"),
@@ -128,14 +136,35 @@ class CliUnderWine(unittest.TestCase):
         self.assertEqual(r.stdout, b"")
         self.assertIn("no board found (2 HID interfaces examined)", r.stderr.decode())
 
-    def test_bridge_is_refused_and_its_help_says_why(self):
+    def test_pseudo_terminal_bridge_is_refused_and_its_help_says_why(self):
         r = run("--simulate", "usart", "bridge")
         self.assertEqual(r.returncode, 2)
         self.assertEqual(r.stdout, b"")
-        self.assertIn("not available on Windows", r.stderr.decode())
+        self.assertIn("needs --listen on Windows", r.stderr.decode())
         h = run("usart", "bridge", "--help")
         self.assertEqual(h.returncode, 0)
-        self.assertIn(b"not available on Windows", h.stdout)
+        self.assertIn(b"needs --listen on Windows", h.stdout)
+
+    def test_network_bridge_relays_a_raw_client(self):
+        # The simulated USART echoes; a client that does not negotiate gets
+        # raw bytes both ways.
+        p = subprocess.Popen(["wine", EXE, "--simulate", "usart", "bridge", "--listen", "0"],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=wine_env())
+        try:
+            address = p.stdout.readline().decode().strip()
+            host, port = address.rsplit(":", 1)
+            self.assertEqual(host, "127.0.0.1")
+            with socket.create_connection((host, int(port)), timeout=30) as client:
+                time.sleep(0.6)  # past the wait for RFC 2217 negotiation
+                client.sendall(b"ping")
+                echoed = b""
+                deadline = time.monotonic() + 30
+                while len(echoed) < 4 and time.monotonic() < deadline:
+                    echoed += client.recv(16)
+            self.assertEqual(echoed, b"ping")
+        finally:
+            p.kill()
+            p.communicate(timeout=60)
 
     def test_text_is_sent_in_the_ansi_code_page(self):
         # A text entry sends the same records as the hex entry of its bytes

@@ -1,0 +1,225 @@
+// How many received bytes a second `usart bridge` hands its client, through
+// the pseudo-terminal and through the RFC 2217 port, beside the rate of its
+// own board-side poller with nobody to hand them to. The bridge must not be
+// the bottleneck: each client figure is held to 95 % of the poller's.
+//
+// All in one process on the simulated board: the bridge runs in a thread as
+// `usart bridge` runs it, the client reads in this one. The board has a
+// long text waiting (printable bytes, so the telnet stream has nothing to
+// escape and every byte counts once).
+//
+// Usage: velquor_bridge_bench [bytes]   (default 300000)
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BenchResult.h"
+#include "Timing.h"
+#include "cli/Bridge.h"
+#include "cli/Commands.h"
+#include "cli/HidLink.h"
+#include "cli/Rfc2217.h"
+#include "cli/UsartRelay.h"
+#include "device/FindDevice.h"
+#include "sim/SimBoard.h"
+#include "sim/SimPlatform.h"
+
+namespace {
+
+constexpr double TargetShare = 0.95;
+
+std::vector<std::uint8_t> Text(std::size_t n) {
+    std::vector<std::uint8_t> t(n);
+    for (std::size_t i = 0; i < n; ++i) t[i] = static_cast<std::uint8_t>(0x20 + i % 95);
+    return t;
+}
+
+// A simulated board with `bytes` waiting on the USART, and the bridge's
+// link to it.
+struct Board {
+    std::shared_ptr<sim::SimPlatform> platform = std::make_shared<sim::SimPlatform>();
+    std::shared_ptr<sim::SimBoard> board = std::make_shared<sim::SimBoard>();
+    HIDLibrary<dataexchange_t> lib{platform};
+    cli::HidLink link{lib};
+    seq::UsartSettings settings = seq::UsartSettingsFromText("115200", "8", 0, 0, 0);
+    std::ostringstream err;
+
+    explicit Board(std::size_t bytes) {
+        platform->AddBoard(board, "/dev/hidraw0");
+        board->SetHistoryLimit(1024);
+        board->SetUsartPeer({});
+        FindDevice(lib);
+        seq::UsartConfigure(link, link.record, settings);
+        seq::UsartStart(link, link.record);
+        board->InjectUsartReceive(Text(bytes));
+    }
+};
+
+// Bytes a second the relay's poller takes from the board by itself.
+double PollerRate(std::size_t bytes) {
+    Board b(bytes);
+    cli::UsartRelay relay(b.link, b.settings, 115200, b.err);
+    const auto start = bench::Clock::now();
+    std::size_t taken = 0;
+    while (taken < bytes) {
+        const std::size_t n = relay.Poll(true);
+        if (n == 0) break;
+        taken += n;
+        relay.Consume(relay.Held());
+    }
+    return static_cast<double>(taken) / bench::SecondsSince(start);
+}
+
+// The times of the first and the last byte a client got.
+struct Span {
+    bench::Clock::time_point first, last;
+};
+
+// Runs a bridge in a thread while `client` reads; returns bytes a second
+// from the first byte the client got to the last. (Bytes the board offers
+// before the client connects are dropped, as the bridge does.)
+double ThroughBridge(std::size_t bytes, const std::function<int(cli::UsartRelay&, std::ostream&)>& serve,
+                     const std::function<std::size_t(std::size_t, Span&)>& client) {
+    Board b(bytes);
+    cli::UsartRelay relay(b.link, b.settings, 115200, b.err);
+    std::ostringstream out;
+    cli::ClearStopRequest();
+    std::thread bridge([&] { serve(relay, out); });
+    Span span;
+    const std::size_t got = client(bytes, span);
+    cli::RequestStop();
+    bridge.join();
+    cli::ClearStopRequest();
+    std::printf("  the client got %zu of %zu bytes\n", got, bytes);
+    return static_cast<double>(got) / std::chrono::duration<double>(span.last - span.first).count();
+}
+
+// Reads until `bytes` came, or nothing came for a while after the first
+// (5 s before it). count: the data bytes in a chunk.
+std::size_t ReadAll(int fd, std::size_t bytes, Span& span,
+                    const std::function<std::size_t(const std::uint8_t*, std::size_t)>& count) {
+    std::size_t got = 0;
+    std::uint8_t buf[65536];
+    while (got < bytes) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, got == 0 ? 5000 : 300) <= 0) break;
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        const std::size_t data = count(buf, static_cast<std::size_t>(n));
+        if (data == 0) continue;
+        if (got == 0) span.first = bench::Clock::now();
+        got += data;
+        span.last = bench::Clock::now();
+    }
+    return got;
+}
+
+double ThroughPty(std::size_t bytes) {
+    const std::string link = (std::filesystem::temp_directory_path() / ("velquor-bench-" + std::to_string(::getpid()))).string();
+    std::filesystem::remove(link);
+    return ThroughBridge(
+        bytes, [&](cli::UsartRelay& relay, std::ostream& out) { return cli::RunPtyBridge(relay, link, out, out); },
+        [&](std::size_t n, Span& span) -> std::size_t {
+            for (int i = 0; i < 500 && !std::filesystem::exists(link); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const int fd = ::open(link.c_str(), O_RDWR | O_NOCTTY);
+            if (fd < 0) return 0;
+            termios t{};
+            ::tcgetattr(fd, &t);
+            ::cfmakeraw(&t);
+            ::tcsetattr(fd, TCSANOW, &t);
+            const std::size_t got = ReadAll(fd, n, span, [](const std::uint8_t*, std::size_t k) { return k; });
+            ::close(fd);
+            return got;
+        });
+}
+
+int FreePort() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+double ThroughRfc2217(std::size_t bytes) {
+    cli::ListenAddress at;
+    at.port = static_cast<std::uint16_t>(FreePort());
+    return ThroughBridge(
+        bytes, [&](cli::UsartRelay& relay, std::ostream& out) { return cli::RunNetBridge(relay, at, out, out); },
+        [&](std::size_t n, Span& span) -> std::size_t {
+            int fd = -1;
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a.sin_port = htons(at.port);
+            for (int i = 0; i < 500; ++i) {
+                fd = ::socket(AF_INET, SOCK_STREAM, 0);
+                if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) break;
+                ::close(fd);
+                fd = -1;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            if (fd < 0) return 0;
+            using namespace cli::rfc2217;
+            const std::uint8_t hello[] = {Iac, Will, OptComPort, Iac, Do, OptComPort};
+            if (::send(fd, hello, sizeof hello, 0) != static_cast<ssize_t>(sizeof hello)) return 0;
+            // The server's answers are three-byte commands; the text has no IAC.
+            int skip = 0;
+            const std::size_t got = ReadAll(fd, n, span, [&skip](const std::uint8_t* d, std::size_t k) {
+                std::size_t data = 0;
+                for (std::size_t i = 0; i < k; ++i) {
+                    if (skip > 0) --skip;
+                    else if (d[i] == Iac) skip = 2;
+                    else ++data;
+                }
+                return data;
+            });
+            ::close(fd);
+            return got;
+        });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::size_t bytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 300000;
+    // The poller is measured before and after the bridges and the faster
+    // run taken, so a busy moment does not flatter the bridges.
+    double poller = PollerRate(bytes);
+    const double pty = ThroughPty(bytes);
+    const double net = ThroughRfc2217(bytes);
+    poller = std::max(poller, PollerRate(bytes));
+    std::printf("bridge board-side poller: %.0f bytes/s\n", poller);
+    std::printf("through the pseudo-terminal: %.0f bytes/s (%.1f %%)\n", pty, 100 * pty / poller);
+    std::printf("through the RFC 2217 port: %.0f bytes/s (%.1f %%)\n", net, 100 * net / poller);
+    bench::PrintResult("bridge poller, simulated board", bench::Format("%.0f bytes/s", poller), bench::NoTarget,
+                       bench::NoTarget);
+    bench::PrintResult("bridge through the pseudo-terminal",
+                       bench::Format("%.0f bytes/s, %.1f %% of the poller", pty, 100 * pty / poller), ">= 95 % of the poller",
+                       bench::Verdict(pty >= TargetShare * poller));
+    bench::PrintResult("bridge through the RFC 2217 port",
+                       bench::Format("%.0f bytes/s, %.1f %% of the poller", net, 100 * net / poller), ">= 95 % of the poller",
+                       bench::Verdict(net >= TargetShare * poller));
+    return 0;
+}

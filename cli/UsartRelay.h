@@ -1,0 +1,90 @@
+#pragma once
+// The board's side of `usart bridge`, whatever the client reaches it
+// through (a pseudo-terminal or a network port): bytes for the line, the
+// bytes the board received held for the client, and the line settings the
+// client asks for passed on to the board.
+//
+// Received bytes are held only for a connected client: while none is
+// connected they are dropped (a later client must not get stale bytes),
+// and a client that does not read gets at most MaxHeld bytes, the oldest
+// dropped first. Both losses are counted and reported on the error stream.
+
+#include <cstdint>
+#include <deque>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/HidLink.h"
+#include "cli/Rfc2217.h"
+#include "core/BusSequences.h"
+
+namespace cli {
+
+struct LineSettings {
+    std::uint32_t speed = 9600;  // bit/s
+    std::uint8_t dataBits = 8;   // 5..9
+    std::uint8_t parity = 0;     // 0 none, 1 odd, 2 even (the board's order)
+    std::uint8_t stopBits = 1;   // 1 or 2
+    bool operator==(const LineSettings&) const = default;
+};
+
+// The text of a line setting: "115200 8N1".
+std::string LineSettingsText(const LineSettings& s);
+
+// The warning for a speed the divisor cannot hit within 2 %, or nothing.
+std::optional<std::string> SpeedWarning(std::uint32_t speed, std::uint8_t divisor);
+
+class UsartRelay final : public rfc2217::ComPort {
+public:
+    static constexpr std::size_t MaxHeld = 1u << 20;
+
+    // The USART is configured with `settings` (read from `speed`) and
+    // started. maxHeld: the most bytes held for a client that does not read.
+    UsartRelay(HidLink& board, const seq::UsartSettings& settings, std::uint32_t speed, std::ostream& err,
+               std::size_t maxHeld = MaxHeld);
+
+    // Bytes from the client, out on the line.
+    void Send(const std::uint8_t* data, std::size_t n);
+    // Takes up to `max` values the board received: held when a client is
+    // connected, dropped otherwise. Returns how many were taken.
+    std::size_t Poll(bool clientConnected, std::size_t max = 64);
+
+    // The held bytes, oldest first; Consume removes n of them.
+    std::size_t Held() const { return held_.size(); }
+    std::vector<std::uint8_t> Peek(std::size_t max) const;
+    void Consume(std::size_t n);
+    // A client left: what it did not read goes.
+    void ClientGone();
+
+    // Applies line settings the client asked for. A setting the board cannot
+    // take is reported and the old one kept; false then.
+    bool Apply(const LineSettings& wanted);
+    const LineSettings& Current() const { return current_; }
+
+    // Writes the drop counts gathered since the last report, if any.
+    void ReportDrops();
+
+    // rfc2217::ComPort
+    std::uint32_t Baudrate(std::uint32_t requested) override;
+    std::uint8_t Datasize(std::uint8_t requested) override;
+    std::uint8_t Parity(std::uint8_t requested) override;
+    std::uint8_t Stopsize(std::uint8_t requested) override;
+    void Purge(bool received, bool transmitted) override;
+
+    std::uint64_t DroppedWithoutClient() const { return droppedIdleTotal_; }
+    std::uint64_t DroppedUnread() const { return droppedFullTotal_; }
+
+private:
+    HidLink& board_;
+    std::ostream& err_;
+    seq::UsartSettings settings_;
+    LineSettings current_;
+    std::size_t maxHeld_;
+    std::deque<std::uint8_t> held_;
+    std::uint64_t droppedIdle_ = 0, droppedFull_ = 0;  // since the last report
+    std::uint64_t droppedIdleTotal_ = 0, droppedFullTotal_ = 0;
+};
+
+}  // namespace cli
