@@ -50,8 +50,8 @@ std::vector<std::uint8_t> Text(std::size_t n) {
     return t;
 }
 
-// A simulated board with `bytes` waiting on the USART, and the bridge's
-// link to it.
+// A simulated board whose peer answers the first byte it gets with a long
+// text, and the bridge's link to it.
 struct Board {
     std::shared_ptr<sim::SimPlatform> platform = std::make_shared<sim::SimPlatform>();
     std::shared_ptr<sim::SimBoard> board = std::make_shared<sim::SimBoard>();
@@ -63,19 +63,21 @@ struct Board {
     explicit Board(std::size_t bytes) {
         platform->AddBoard(board, "/dev/hidraw0");
         board->SetHistoryLimit(1024);
-        board->SetUsartPeer({});
+        board->SetUsartPeer([text = Text(bytes)](std::uint8_t) { return text; });
         FindDevice(lib);
         seq::UsartConfigure(link, link.record, settings);
         seq::UsartStart(link, link.record);
-        board->InjectUsartReceive(Text(bytes));
     }
 };
 
-// Bytes a second the relay's poller takes from the board by itself.
+// Bytes a second the relay's poller takes from the board by itself, from
+// the byte that asks for the text to the text's last byte.
 double PollerRate(std::size_t bytes) {
     Board b(bytes);
     cli::UsartRelay relay(b.link, b.settings, 115200, b.err);
+    const std::uint8_t ask = '?';
     const auto start = bench::Clock::now();
+    relay.Send(&ask, 1);
     std::size_t taken = 0;
     while (taken < bytes) {
         const std::size_t n = relay.Poll(true);
@@ -86,14 +88,13 @@ double PollerRate(std::size_t bytes) {
     return static_cast<double>(taken) / bench::SecondsSince(start);
 }
 
-// The times of the first and the last byte a client got.
+// When the client asked for the text, and when its last byte came.
 struct Span {
     bench::Clock::time_point first, last;
 };
 
-// Runs a bridge in a thread while `client` reads; returns bytes a second
-// from the first byte the client got to the last. (Bytes the board offers
-// before the client connects are dropped, as the bridge does.)
+// Runs a bridge in a thread while `client` asks for the text and reads it;
+// returns bytes a second from the asking to the last byte.
 double ThroughBridge(std::size_t bytes, const std::function<int(cli::UsartRelay&, std::ostream&)>& serve,
                      const std::function<std::size_t(std::size_t, Span&)>& client) {
     Board b(bytes);
@@ -106,25 +107,25 @@ double ThroughBridge(std::size_t bytes, const std::function<int(cli::UsartRelay&
     cli::RequestStop();
     bridge.join();
     cli::ClearStopRequest();
-    std::printf("  the client got %zu of %zu bytes\n", got, bytes);
+    if (got < bytes) std::printf("  a client got %zu of %zu bytes\n", got, bytes);
     return static_cast<double>(got) / std::chrono::duration<double>(span.last - span.first).count();
 }
 
-// Reads until `bytes` came, or nothing came for a while after the first
-// (5 s before it). count: the data bytes in a chunk.
+// Asks for the text with one byte, then reads until it all came or
+// nothing came for 5 s. count: the data bytes in a chunk.
 std::size_t ReadAll(int fd, std::size_t bytes, Span& span,
                     const std::function<std::size_t(const std::uint8_t*, std::size_t)>& count) {
     std::size_t got = 0;
     std::uint8_t buf[65536];
+    const std::uint8_t ask = '?';
+    span.first = bench::Clock::now();
+    if (::write(fd, &ask, 1) != 1) return 0;
     while (got < bytes) {
         pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, got == 0 ? 5000 : 300) <= 0) break;
+        if (::poll(&p, 1, 5000) <= 0) break;
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n <= 0) break;
-        const std::size_t data = count(buf, static_cast<std::size_t>(n));
-        if (data == 0) continue;
-        if (got == 0) span.first = bench::Clock::now();
-        got += data;
+        got += count(buf, static_cast<std::size_t>(n));
         span.last = bench::Clock::now();
     }
     return got;
@@ -140,6 +141,7 @@ double ThroughPty(std::size_t bytes) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             const int fd = ::open(link.c_str(), O_RDWR | O_NOCTTY);
             if (fd < 0) return 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the bridge sees the client
             termios t{};
             ::tcgetattr(fd, &t);
             ::cfmakeraw(&t);
@@ -184,6 +186,9 @@ double ThroughRfc2217(std::size_t bytes) {
             using namespace cli::rfc2217;
             const std::uint8_t hello[] = {Iac, Will, OptComPort, Iac, Do, OptComPort};
             if (::send(fd, hello, sizeof hello, 0) != static_cast<ssize_t>(sizeof hello)) return 0;
+            // The session is a telnet one from its first byte: the text is
+            // asked for after the negotiation.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
             // The server's answers are three-byte commands; the text has no IAC.
             int skip = 0;
             const std::size_t got = ReadAll(fd, n, span, [&skip](const std::uint8_t* d, std::size_t k) {
@@ -204,12 +209,14 @@ double ThroughRfc2217(std::size_t bytes) {
 
 int main(int argc, char** argv) {
     const std::size_t bytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 300000;
-    // The poller is measured before and after the bridges and the faster
-    // run taken, so a busy moment does not flatter the bridges.
-    double poller = PollerRate(bytes);
-    const double pty = ThroughPty(bytes);
-    const double net = ThroughRfc2217(bytes);
-    poller = std::max(poller, PollerRate(bytes));
+    // Each figure is the best of a few runs, taken in turns, so that a busy
+    // moment on a shared machine disturbs the comparison less.
+    double poller = 0, pty = 0, net = 0;
+    for (int run = 0; run < 5; ++run) {
+        poller = std::max(poller, PollerRate(bytes));
+        pty = std::max(pty, ThroughPty(bytes));
+        net = std::max(net, ThroughRfc2217(bytes));
+    }
     std::printf("bridge board-side poller: %.0f bytes/s\n", poller);
     std::printf("through the pseudo-terminal: %.0f bytes/s (%.1f %%)\n", pty, 100 * pty / poller);
     std::printf("through the RFC 2217 port: %.0f bytes/s (%.1f %%)\n", net, 100 * net / poller);

@@ -165,7 +165,7 @@ int RunPtyBridge(UsartRelay& relay, const std::string& link, std::ostream& out, 
         }
         if (relay.Poll(connected) > 0) busy = true;
         while (connected && relay.Held() > 0) {
-            const std::vector<std::uint8_t> chunk = relay.Peek(4096);
+            const std::vector<std::uint8_t> chunk = relay.Peek(16384);
             const ssize_t w = ::write(pty.master, chunk.data(), chunk.size());
             if (w <= 0) break;  // full: the rest waits for the reader
             relay.Consume(static_cast<std::size_t>(w));

@@ -518,6 +518,7 @@ int RunCli(const std::vector<std::string>& args, Streams io, std::shared_ptr<dev
     }
     if (o.usageOnly) {
         io.err << o.text;
+        if (o.json) io.out << JsonError("no command given", ExitUsage);
         return ExitUsage;
     }
     if (!o.text.empty()) {

@@ -1,5 +1,6 @@
 #include "cli/UsartRelay.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -49,8 +50,13 @@ void UsartRelay::Send(const std::uint8_t* data, std::size_t n) {
 }
 
 std::size_t UsartRelay::Poll(bool clientConnected, std::size_t max) {
+    // A stream of values is taken in long runs (fewer system calls a byte
+    // on the client's side), but never so long that the client's own bytes
+    // wait: a run ends after a few milliseconds.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(4);
     std::size_t taken = 0;
     for (; taken < max; ++taken) {
+        if (taken % 16 == 15 && std::chrono::steady_clock::now() >= until) break;
         board_.ReceiveRecord(board_.record);
         const std::optional<std::uint8_t> value = seq::UsartTakeValue(board_, board_.record);
         if (!value) break;

@@ -47,9 +47,10 @@ public:
 
     // Bytes from the client, out on the line.
     void Send(const std::uint8_t* data, std::size_t n);
-    // Takes up to `max` values the board received: held when a client is
-    // connected, dropped otherwise. Returns how many were taken.
-    std::size_t Poll(bool clientConnected, std::size_t max = 64);
+    // Takes up to `max` values the board received (for at most a few
+    // milliseconds): held when a client is connected, dropped otherwise.
+    // Returns how many were taken.
+    std::size_t Poll(bool clientConnected, std::size_t max = 1024);
 
     // The held bytes, oldest first; Consume removes n of them.
     std::size_t Held() const { return held_.size(); }
