@@ -6,10 +6,15 @@
 
 #include "TraceLine.h"
 
-TraceWriter::TraceWriter(const std::string& path, Clock::time_point start, FailureReport onWriteFailure)
+TraceWriter::TraceWriter(const std::filesystem::path& path, Clock::time_point start, FailureReport onWriteFailure)
     : start_(start), onWriteFailure_(std::move(onWriteFailure)) {
-    file_ = std::fopen(path.c_str(), "a");
-    if (!file_) openError_ = std::strerror(errno);
+    errno = 0;
+#ifdef _WIN32
+    file_ = _wfopen(path.c_str(), L"ab");
+#else
+    file_ = std::fopen(path.c_str(), "ab");
+#endif
+    if (!file_) openError_ = errno != 0 ? std::strerror(errno) : "cannot open the file";
 }
 
 TraceWriter::~TraceWriter() {

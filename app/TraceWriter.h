@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -22,8 +23,8 @@ public:
     using FailureReport = std::function<void(const std::string& reason)>;
 
     // Opens the file for appending; Ok() tells whether that worked and
-    // OpenError() why not.
-    TraceWriter(const std::string& path, Clock::time_point start, FailureReport onWriteFailure = {});
+    // OpenError() why not. Lines end in LF on every system.
+    TraceWriter(const std::filesystem::path& path, Clock::time_point start, FailureReport onWriteFailure = {});
     ~TraceWriter();
     TraceWriter(const TraceWriter&) = delete;
     TraceWriter& operator=(const TraceWriter&) = delete;

@@ -1,11 +1,12 @@
 #pragma once
 // `usart bridge`: the board's USART served to one client at a time, through
-// a pseudo-terminal (BridgePty.cpp, POSIX) or a TCP port speaking RFC 2217
-// or raw bytes (BridgeNet.cpp). Both run until StopRequested(); a lost board
+// a pseudo-terminal (BridgePty.cpp, POSIX; BridgePtyWindows.cpp refuses it)
+// or a TCP port speaking RFC 2217 or raw bytes (BridgeNet.cpp). Both run until StopRequested(); a lost board
 // throws BoardLost. The USART is configured and started by the relay.
 
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 #include "cli/NetAddress.h"
 #include "cli/UsartRelay.h"
@@ -17,6 +18,11 @@ namespace cli {
 // refused, unless it is a dangling link to a pseudo-terminal that is gone;
 // at the end the link is removed only while it still points to ours.
 int RunPtyBridge(UsartRelay& relay, const std::string& link, std::ostream& out, std::ostream& err);
+
+// Why this system has no pseudo-terminal bridge (a sentence for the bridge's
+// help and its refusal, exit code 2, before the board is looked for); empty
+// where it runs. The network port works everywhere.
+std::string_view PtyBridgeUnavailableReason();
 
 // Listens on `at`, writes "HOST:PORT" (a line) to out and serves one client
 // at a time; a second one is refused.

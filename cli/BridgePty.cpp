@@ -178,4 +178,6 @@ int RunPtyBridge(UsartRelay& relay, const std::string& link, std::ostream& out, 
     return ExitDone;
 }
 
+std::string_view PtyBridgeUnavailableReason() { return {}; }
+
 }  // namespace cli

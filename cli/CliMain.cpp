@@ -1,32 +1,16 @@
-// velquor-cli's entry point: the command line, the standard streams, and
-// Ctrl+C / SIGTERM ending a listen or a bridge cleanly.
+// velquor-cli's entry point: the command line, the standard streams, and an
+// interrupt ending a listen or a bridge cleanly.
 
-#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "cli/Commands.h"
-
-namespace {
-
-extern "C" void OnStopSignal(int) { cli::RequestStop(); }
-
-}  // namespace
+#include "cli/ProcessSetup.h"
 
 int main(int argc, char** argv) {
-    struct sigaction sa{};
-    sa.sa_handler = OnStopSignal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-    // A reader that went away (| head) ends the program through the failed write.
-    std::signal(SIGPIPE, SIG_IGN);
-    // Past the file-size limit a trace write fails with "File too large"
-    // (and tracing stops) instead of ending the program.
-    std::signal(SIGXFSZ, SIG_IGN);
-
-    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    cli::PrepareProcess();
+    const std::vector<std::string> args = cli::ProgramArguments(argc, argv);
     const int code = cli::RunCli(args, {std::cin, std::cout, std::cerr, 1});
     std::cout.flush();
     return code;

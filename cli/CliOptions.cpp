@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 
+#include "cli/Bridge.h"
 #include "cli/NetAddress.h"
 
 namespace cli {
@@ -63,7 +64,7 @@ const std::string GlobalsFooter =
 
 }  // namespace
 
-std::string CliVersionText() { return "velquor-cli 1.0\n"; }
+std::string CliVersionText() { return "velquor-cli " VELQUOR_VERSION "\n"; }
 
 std::string ExitCodesText() {
     return "Exit codes: 0 done, 1 board not found or lost, 2 bad usage, 3 a line refused\n"
@@ -229,7 +230,10 @@ void AddUsartCommands(CommandLine& line) {
                        "serve the USART on TCP instead (RFC 2217, or raw bytes for a client that does\n"
                        "not negotiate); HOST defaults to 127.0.0.1")
         ->type_name("[HOST:]PORT");
-    bridge->footer("Opens a pseudo-terminal, prints its name on standard output and relays bytes both\n"
+    // Where the system has no pseudo-terminals, the help says so first.
+    const std::string_view ptyMissing = PtyBridgeUnavailableReason();
+    bridge->footer((ptyMissing.empty() ? std::string() : std::string(ptyMissing) + ".\n") +
+                   "Opens a pseudo-terminal, prints its name on standard output and relays bytes both\n"
                    "ways between it and the USART until Ctrl+C or SIGTERM. The speed, data bits,\n"
                    "parity and stop bits a client sets on the terminal (or over RFC 2217) are\n"
                    "passed on to the board; one it cannot take is reported and the old kept.\n" +

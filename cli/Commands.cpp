@@ -1,8 +1,8 @@
 #include "cli/Commands.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -17,6 +17,7 @@
 #include "cli/Bridge.h"
 #include "cli/HidLink.h"
 #include "cli/CliOptions.h"
+#include "cli/FileNames.h"
 #include "cli/JsonText.h"
 #include "cli/ReaderGone.h"
 #include "cli/ScriptLines.h"
@@ -36,7 +37,9 @@ namespace cli {
 
 namespace {
 
-volatile std::sig_atomic_t stopRequested = 0;
+// Set from a signal handler or, on Windows, the console's handler thread.
+std::atomic<bool> stopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 // --json among the arguments, for an error met before the parser got to it.
 bool JsonAsked(const std::vector<std::string>& args) {
@@ -186,6 +189,8 @@ public:
 
     int Execute() {
         if (o_.command == Command::List) return List();
+        if (o_.command == Command::UsartBridge && o_.listen.empty() && !PtyBridgeUnavailableReason().empty())
+            return Fail(std::string(PtyBridgeUnavailableReason()), ExitUsage);
 
         std::vector<Plan> plans;
         if (o_.command == Command::UsartSend || o_.command == Command::UsartTransact || o_.command == Command::Spi ||
@@ -198,9 +203,10 @@ public:
                     // A folder opens as a file on some systems and reads as
                     // empty: it is refused like a file that cannot be read.
                     std::error_code ec;
-                    const bool folder = std::filesystem::is_directory(o_.scriptFile, ec);
+                    const std::filesystem::path path = PathFromUtf8(o_.scriptFile);
+                    const bool folder = std::filesystem::is_directory(path, ec);
                     std::ifstream file;
-                    if (!folder) file.open(o_.scriptFile);
+                    if (!folder) file.open(path);
                     if (folder || !file) {
                         const std::string why = folder ? "it is a directory" : std::strerror(errno);
                         return Fail("cannot read '" + o_.scriptFile + "': " + why, ExitUsage);
@@ -273,7 +279,7 @@ private:
     }
 
     int List() {
-        lib_.Enumerate();
+        const int examined = lib_.Enumerate();
         const std::string identity = DeviceIdentity();
         bool board = false;
         for (const std::string& path : lib_.DevicePaths) {
@@ -294,7 +300,10 @@ private:
                 io_.out << path << "\tnot the board\t" << description << '\n';
             }
         }
-        if (!board) return Fail("no board found", ExitNoBoard);
+        if (!board)
+            return Fail("no board found (" + std::to_string(examined) + " HID interface" + (examined == 1 ? "" : "s") +
+                            " examined)",
+                        ExitNoBoard);
         return ExitDone;
     }
 
@@ -518,9 +527,9 @@ private:
 
 }  // namespace
 
-void RequestStop() { stopRequested = 1; }
-bool StopRequested() { return stopRequested != 0; }
-void ClearStopRequest() { stopRequested = 0; }
+void RequestStop() { stopRequested = true; }
+bool StopRequested() { return stopRequested; }
+void ClearStopRequest() { stopRequested = false; }
 
 int RunCli(const std::vector<std::string>& args, Streams io, std::shared_ptr<device::HidPlatform> platform) {
     const auto start = TraceWriter::Clock::now();
@@ -551,7 +560,7 @@ int RunCli(const std::vector<std::string>& args, Streams io, std::shared_ptr<dev
 
     std::unique_ptr<TraceWriter> trace;
     if (!o.traceFile.empty()) {
-        trace = std::make_unique<TraceWriter>(o.traceFile, start, [&o, &io](const std::string& reason) {
+        trace = std::make_unique<TraceWriter>(PathFromUtf8(o.traceFile), start, [&o, &io](const std::string& reason) {
             io.err << "velquor-cli: cannot write trace file '" << o.traceFile << "': " << reason << "; tracing stopped\n";
         });
         if (!trace->Ok()) {

@@ -21,3 +21,20 @@ find_program(_wine wine)
 if(_wine)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${_wine})
 endif()
+
+# CLI11 is header-only, so the host's copy serves the cross build too. Only
+# its own folders are made visible: a small tree in the build folder holds
+# links to the headers and the package files, and joins the look-up roots,
+# so find_package(CLI11) and <CLI/CLI.hpp> work while the rest of the host's
+# /usr/include stays out of the Windows build.
+if(EXISTS /usr/include/CLI/CLI.hpp AND CMAKE_BINARY_DIR)
+  set(_cli11_root ${CMAKE_BINARY_DIR}/host-header-only)
+  if(NOT EXISTS ${_cli11_root}/usr/include/CLI)
+    file(MAKE_DIRECTORY ${_cli11_root}/usr/include ${_cli11_root}/usr/share/cmake)
+    file(CREATE_LINK /usr/include/CLI ${_cli11_root}/usr/include/CLI SYMBOLIC)
+    if(EXISTS /usr/share/cmake/CLI11)
+      file(CREATE_LINK /usr/share/cmake/CLI11 ${_cli11_root}/usr/share/cmake/CLI11 SYMBOLIC)
+    endif()
+  endif()
+  list(APPEND CMAKE_FIND_ROOT_PATH ${_cli11_root})
+endif()

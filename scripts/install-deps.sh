@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config clang libclang-rt-dev ccache
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   googletest libgtest-dev
   libhidapi-dev libudev-dev
   umockdev libumockdev-dev
@@ -15,7 +15,7 @@ packages=(
   dpkg-dev desktop-file-utils appstream lintian man-db
 )
 if [[ "${1:-}" == "--with-windows" ]]; then
-  packages+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64 wine)
+  packages+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64 wine unzip)
 fi
 
 missing=()

@@ -2,8 +2,14 @@
 # Builds Velquor in a Release tree of its own (build/package: no sanitizers,
 # no tests, Debian's hardening flags, prefix /usr) and makes the .deb with
 # CPack. The last line printed is the path of the package.
+#
+# --windows: the Windows zip of velquor-cli instead (scripts/package-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+if [[ ${1:-} == --windows ]]; then
+  exec ./scripts/package-windows.sh
+fi
 
 ./scripts/install-deps.sh >&2
 

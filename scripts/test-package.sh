@@ -4,6 +4,8 @@
 #   entry, AppStream metadata and manual pages pass their validators;
 # - its dependencies were computed from the shared libraries, and it
 #   carries the maintainer scripts that reload the udev rules;
+# - its copyright file is DEP-5 with the MIT licence (the text of LICENSE),
+#   and the AppStream metadata names MIT too;
 # - lintian reports no errors;
 # - as root, and only when no velquor package or /usr/bin/velquor is there
 #   already: it installs with apt-get, velquor --version runs from /usr/bin,
@@ -46,6 +48,36 @@ fi
 appstreamcli validate-tree --no-net "$work/root/usr" || failed "appstreamcli validate-tree"
 "$checks/check_man_pages.sh" "$work/root" "$expected" || failed "the manual pages"
 
+echo "=== Licence"
+# The copyright file is machine-readable (DEP-5): the whole of Velquor under
+# MIT, with the licence's text in a paragraph of its own, the same text as
+# LICENSE; the AppStream metadata names the same licence.
+copyright=$work/root/usr/share/doc/velquor/copyright
+/usr/bin/python3 - "$copyright" LICENSE <<'PY' || failed "the copyright file"
+import re
+import sys
+from email.parser import Parser
+
+text = open(sys.argv[1], encoding="utf-8").read()
+paragraphs = [Parser().parsestr(p) for p in re.split(r"\n\s*\n", text.strip())]
+header = paragraphs[0]
+assert header["Format"] == "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/", header["Format"]
+files = {p["Files"].strip(): p for p in paragraphs if p["Files"]}
+assert files["*"]["License"].strip() == "MIT", files["*"]["License"]
+assert "The Velquor developers" in files["*"]["Copyright"]
+standalone = [p for p in paragraphs[1:] if not p["Files"] and p["License"]]
+mit = [p for p in standalone if p["License"].splitlines()[0].strip() == "MIT"]
+assert len(mit) == 1, "no stand-alone MIT paragraph"
+body = [line.strip() for line in mit[0]["License"].splitlines()[1:]]
+body = " ".join(line for line in body if line != ".").split()
+licence = open(sys.argv[2], encoding="utf-8").read().split("\n")
+licence = " ".join(l for l in licence if not l.startswith(("MIT License", "Copyright"))).split()
+assert body == licence, "the MIT text differs from LICENSE"
+PY
+metainfo=$(grep '/share/metainfo/' "$expected")
+grep -q '<project_license>MIT</project_license>' "$work/root$metainfo" ||
+    failed "the AppStream metadata does not name the MIT licence"
+
 echo "=== Control"
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
@@ -78,6 +110,8 @@ else
     if apt_get install --no-install-recommends "$(realpath "$deb")"; then
         version=$(/usr/bin/velquor --version 2>&1)
         [[ $version == "Velquor 1.0" ]] || failed "/usr/bin/velquor --version says: $version"
+        version=$(/usr/bin/velquor-cli --version 2>&1)
+        [[ $version == "velquor-cli 1.0" ]] || failed "/usr/bin/velquor-cli --version says: $version"
         while read -r path; do
             [[ -f $path ]] || failed "the installed package lacks $path"
         done <"$expected"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Cross-builds the device library, the simulated board and their tests for
-# 64-bit Windows with MinGW-w64, and runs the tests under Wine in a fresh,
-# temporary Wine prefix that is removed again afterwards.
+# Cross-builds for 64-bit Windows with MinGW-w64 what needs no Qt (the core,
+# the device library, the simulated board, velquor-cli) and their tests, and
+# runs the tests under Wine in a fresh, temporary Wine prefix that is removed
+# again afterwards. The tests include velquor-cli.exe run from the outside
+# and its zip, unpacked and run from a folder of its own.
 #
 #   VELQUOR_WINDOWS_BUILD   build folder (default build/windows)
 #   VELQUOR_WINDOWS_JOBS    parallel build and test jobs (default: processors, at most 2)
@@ -9,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 need_install=0
-for tool in x86_64-w64-mingw32-g++-posix wine wineserver; do
+for tool in x86_64-w64-mingw32-g++-posix wine wineserver unzip; do
   command -v "$tool" >/dev/null 2>&1 || need_install=1
 done
 [[ -d /usr/src/googletest ]] || need_install=1
@@ -28,28 +30,6 @@ cmake -S . -B "$build" -G "Unix Makefiles" \
   -DVELQUOR_GUI=OFF
 cmake --build "$build" -j "$jobs"
 
-# A prefix of our own, created explicitly: one that the first test program
-# creates on the fly shows that program no HID interfaces.
-WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/velquor-wine.XXXXXX")
-export WINEPREFIX
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-export WINEARCH=win64
-
-stop_wine() {
-  wineserver -k >/dev/null 2>&1 || true
-  wineserver -w >/dev/null 2>&1 || true
-  rm -rf "$WINEPREFIX"
-}
-trap stop_wine EXIT
-
-echo "Creating the Wine prefix in $WINEPREFIX"
-wineboot -i >/dev/null 2>&1
-wineserver -w
-
-# One persistent server for the whole run; without it every test program
-# waits for Wine's background processes to start and stop.
-wineserver -p
-wine cmd /c exit >/dev/null 2>&1
+source scripts/lib/wine-prefix.sh
 
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300

@@ -113,25 +113,6 @@ void DrawLeaves(QPainter& p) {
     }
 }
 
-void PaintIcon(QPainter& p, int size) {
-    const double s = size / 16.0;
-    QLinearGradient bg(0, 0, 0, size);
-    bg.setColorAt(0, QColor(236, 132, 44));
-    bg.setColorAt(1, QColor(150, 58, 22));
-    p.setPen(Qt::NoPen);
-    p.setBrush(bg);
-    p.drawRoundedRect(QRectF(0.5 * s, 0.5 * s, 15 * s, 15 * s), 3 * s, 3 * s);
-
-    // A chip with three lines leaving it: one bus each.
-    p.setBrush(QColor(30, 30, 32));
-    p.drawRoundedRect(QRectF(3 * s, 4 * s, 6 * s, 8 * s), 0.8 * s, 0.8 * s);
-    const QColor lines[] = {QColor(255, 236, 140), QColor(150, 230, 120), QColor(255, 255, 255)};
-    for (int i = 0; i < 3; ++i) {
-        p.setBrush(lines[i]);
-        p.drawRect(QRectF(9 * s, (5 + i * 2.5) * s, 4.5 * s, 1.2 * s));
-    }
-}
-
 }  // namespace
 
 QPixmap DrawAboutPicture() {
@@ -149,6 +130,25 @@ QPixmap DrawAboutPicture() {
     top.setColorAt(1, QColor(0, 0, 0, 0));
     p.fillRect(0, 0, PictureWidth, 40, top);
     return picture;
+}
+
+void PaintIcon(QPainter& p, int size) {
+    const double s = size / 16.0;
+    QLinearGradient bg(0, 0, 0, size);
+    bg.setColorAt(0, QColor(236, 132, 44));
+    bg.setColorAt(1, QColor(150, 58, 22));
+    p.setPen(Qt::NoPen);
+    p.setBrush(bg);
+    p.drawRoundedRect(QRectF(0.5 * s, 0.5 * s, 15 * s, 15 * s), 3 * s, 3 * s);
+
+    // A chip with three lines leaving it: one bus each.
+    p.setBrush(QColor(30, 30, 32));
+    p.drawRoundedRect(QRectF(3 * s, 4 * s, 6 * s, 8 * s), 0.8 * s, 0.8 * s);
+    const QColor lines[] = {QColor(255, 236, 140), QColor(150, 230, 120), QColor(255, 255, 255)};
+    for (int i = 0; i < 3; ++i) {
+        p.setBrush(lines[i]);
+        p.drawRect(QRectF(9 * s, (5 + i * 2.5) * s, 4.5 * s, 1.2 * s));
+    }
 }
 
 QImage DrawIconImage(int size) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks an installed tree (a staging folder, or an unpacked package):
 # - it holds exactly the files of the list, no more and no fewer;
-# - every icon is a PNG of the size its folder names;
+# - every icon is a PNG of the size its folder names, the scalable one an SVG;
 # - the desktop entry starts an installed program and names an installed icon;
 # - compressed files are intact.
 # Usage: check_installed_tree.sh ROOT EXPECTED-FILES
@@ -42,6 +42,20 @@ while read -r path; do
     width=$(od -An -tu1 -j16 -N4 "$root$path" | awk '{print $1*16777216 + $2*65536 + $3*256 + $4}')
     height=$(od -An -tu1 -j20 -N4 "$root$path" | awk '{print $1*16777216 + $2*65536 + $3*256 + $4}')
     [[ "${width}x${height}" == "$folder" ]] || fail "$path is ${width}x${height}, its folder says $folder"
+done <<<"$wanted"
+
+# The scalable icon: well-formed SVG with a square view box.
+while read -r path; do
+    [[ $path == */icons/hicolor/scalable/apps/*.svg && -f $root$path ]] || continue
+    /usr/bin/python3 - "$root$path" <<'PY' || fail "$path is not a square SVG drawing"
+import sys
+import xml.etree.ElementTree as ET
+svg = ET.parse(sys.argv[1]).getroot()
+assert svg.tag == "{http://www.w3.org/2000/svg}svg", svg.tag
+x, y, w, h = (float(v) for v in svg.get("viewBox").split())
+assert w == h and w > 0, svg.get("viewBox")
+assert len(list(svg.iter())) > 3, "nothing drawn"
+PY
 done <<<"$wanted"
 
 # Compressed files decompress.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders every manual page of an installed tree with man, as a user would
 # read it, and fails on any warning groff (of every kind) or man gives, or on
-# a page that lacks its name line or one of the main sections.
+# a page that lacks its name line or one of the main sections, or whose SEE
+# ALSO leaves out another installed program's page.
 # Usage: check_man_pages.sh ROOT EXPECTED-FILES
 set -uo pipefail
 root=${1:?usage: $0 ROOT EXPECTED-FILES}
@@ -36,6 +37,17 @@ while read -r page; do
             failures=$((failures + 1))
         }
     done
+    # Each page points to the pages of the other installed programs.
+    see_also=$(sed -n '/^SEE ALSO$/,/^[A-Z]/p' <<<"$text")
+    while read -r other; do
+        other=$(basename "$other")
+        other=${other%.*.gz}
+        [[ $other == "$name" ]] && continue
+        grep -qF "$other(1)" <<<"$see_also" || {
+            echo "FAIL: $page's SEE ALSO does not name $other(1)" >&2
+            failures=$((failures + 1))
+        }
+    done <<<"$pages"
     grep -qE "^ +$name - " <<<"$text" || {
         echo "FAIL: $page's name line does not name $name" >&2
         failures=$((failures + 1))

@@ -1,0 +1,22 @@
+#pragma once
+// What the operating system hands velquor-cli and how the process answers
+// it: the arguments, the streams and the requests to stop. cli/posix/ and
+// cli/windows/ each implement it for their systems.
+
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// Readies the process before any command runs: an interrupt (Ctrl+C, and
+// SIGTERM or a closing console where the system has them) asks a running
+// listen or bridge to stop, so it ends cleanly through RequestStop(), and
+// standard output carries the bytes written to it unchanged (raw USART
+// bytes included).
+void PrepareProcess();
+
+// The arguments after the program's name, as UTF-8 text whatever the
+// system's own encoding of the command line.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+}  // namespace cli
