@@ -18,6 +18,7 @@
 #include <string>
 
 #include "FormFixture.h"
+#include "core/UsartReceiveLine.h"
 #include "log/LocalDateTimeText.h"
 #include "log/TransferList.h"
 
@@ -298,6 +299,28 @@ TEST_F(TransferPanes, LinesAppendedWhileTheDialogIsOpenAreNotInTheFile) {
               QDateTime::currentDateTime());
     EXPECT_EQ(ListLines(form->U_Trans), QStringList({"00 11", "S late"}));
     EXPECT_EQ(form->U_Rec->toPlainText(), "41\n99");
+}
+
+TEST_F(TransferPanes, ALongUsartCaptureIsSavedValueForValue) {
+    // More lines than a save takes from the pane at once, every byte value in
+    // both views: the character view's control pictures and code-page
+    // characters are written as the bytes themselves, the hex view as shown.
+    std::string received;
+    for (int i = 0; i < 10'000; ++i) {
+        const auto value = static_cast<unsigned char>(i * 7 + i / 256);
+        const bool hex = i % 3 == 0;
+        form->U_Rec->appendPlainText(QString::fromStdU16String(UsartReceiveLine(value, hex)));
+        received += hex ? QStringLiteral("%1").arg(value, 2, 16, QChar(u'0')).toUpper().toStdString()
+                        : std::string(1, static_cast<char>(value));
+        received += "\r\n";
+    }
+    form->U_Trans->addItem("S x");
+    nextSaveFileName = PathIn("long.txt");
+    const auto before = QDateTime::currentDateTime();
+    form->Guarded([&] { form->U_SaveClick(); });
+    ExpectLog(kPages[0], PathIn("long.txt"), "\n\n***Transmitted***\nS x\r\n\n***Recieved***\n" + received + "\nEND\r\n",
+              before, QDateTime::currentDateTime());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
 }
 
 TEST_F(TransferPanes, ClearEmptiesOnlyItsOwnPagesPanes) {
