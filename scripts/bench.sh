@@ -23,7 +23,7 @@ cmake -S . -B "$build" -G "Unix Makefiles" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DVELQUOR_SANITIZE=OFF -DVELQUOR_FUZZ=OFF >/dev/null || exit 1
 
-targets=(velquor_poll_bench velquor_poller_bench velquor_startup_bench velquor_capture_bench)
+targets=(velquor_poll_bench velquor_poller_bench velquor_startup_bench velquor_capture_bench velquor_soak_bench)
 if [[ -f "$build/bench/CMakeFiles/velquor_hidapi_bench.dir/build.make" ]]; then
   targets+=(velquor_hidapi_bench)
 fi
@@ -65,6 +65,8 @@ run "receive poller rate" env QT_QPA_PLATFORM=offscreen "$bin/velquor_poller_ben
 run "receive poller rate, Qt's own dispatcher" env QT_QPA_PLATFORM=offscreen QT_NO_GLIB=1 "$bin/velquor_poller_bench"
 run "start-up" env QT_QPA_PLATFORM=offscreen "$bin/velquor_startup_bench"
 run "long captures" env QT_QPA_PLATFORM=offscreen "$bin/velquor_capture_bench"
+# A short soak of the whole window (scripts/soak.sh runs the long one).
+run "soak, 2 minutes" env QT_QPA_PLATFORM=offscreen "$bin/velquor_soak_bench" --minutes 2 --sample 15
 
 # The same window benchmarks on a virtual X server, when there is one.
 if command -v Xvfb >/dev/null; then
@@ -87,7 +89,7 @@ fi
 echo
 echo "=== Results (targets: tick < 50 us, FindDevice linear, poller >= 950 values/s, memory < 60 MB,"
 echo "    hidapi tick <= 1.5 x the two-ioctl floor, <= 1 enumeration per 1000 poller ticks,"
-echo "    pane <= 64 B/value, stall <= 50 ms)"
+echo "    pane <= 64 B/value, stall <= 50 ms, soak slope <= 16 B/value and an hour < 100 MB)"
 grep '^RESULT' "$log" | awk -F'\t' '
   BEGIN { printf "%-58s %-62s %-32s %s\n", "measure", "figure", "target", "verdict";
           printf "%-58s %-62s %-32s %s\n", "-------", "------", "------", "-------" }
