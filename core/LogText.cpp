@@ -1,5 +1,6 @@
 #include "core/LogText.h"
 
+#include "core/ControlPictures.h"
 #include "core/Cp1251.h"
 
 LogTextWriter::LogTextWriter(std::u16string_view headerWord, std::u16string_view dateTime,
@@ -23,13 +24,13 @@ void LogTextWriter::EndSentLines() {
     text_ += "***Recieved***\n";
 }
 
-void LogTextWriter::AddReceivedText(std::u16string_view text) {
+void LogTextWriter::AddReceivedText(std::u16string_view text, bool controlPictures) {
     EndSentLines();
     // Line by line, so that no encoded copy of a large piece is made.
     while (!text.empty()) {
         const std::size_t lineEnd = text.find(u'\n');
         const std::u16string_view line = text.substr(0, lineEnd);
-        text_ += EncodeCp1251(line);
+        text_ += controlPictures ? EncodeCp1251(RestoreControlCharacters(line)) : EncodeCp1251(line);
         if (lineEnd == std::u16string_view::npos) break;
         text_ += "\r\n";
         text.remove_prefix(lineEnd + 1);

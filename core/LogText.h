@@ -40,8 +40,11 @@ public:
     void AddSentLine(std::u16string_view line);
     // Receive-pane text as the pane holds it, with '\n' line ends, in pieces
     // of any size (a piece may end inside a line, but not inside a surrogate
-    // pair); each '\n' is written as CR LF.
-    void AddReceivedText(std::u16string_view text);
+    // pair); each '\n' is written as CR LF. With `controlPictures` the pane
+    // shows control characters as their pictures (the USART character view):
+    // they are written as the bytes themselves, after the line ends are
+    // found, so a received LF stays one byte.
+    void AddReceivedText(std::u16string_view text, bool controlPictures = false);
     // Receive text whose line ends are CR LF already, written as it is.
     void AddReceivedLogText(std::u16string_view text);
     // Ends the log and hands it over.

@@ -4,7 +4,6 @@
 #include <QListWidget>
 
 #include "log/AskLogFileName.h"
-#include "core/ControlPictures.h"
 #include "log/HeapRelease.h"
 #include "log/LocalDateTimeText.h"
 #include "core/LogText.h"
@@ -17,8 +16,7 @@ namespace {
 
 constexpr int kEnterKey = 13;
 
-// The receive pane goes into the log a few thousand lines at a time, so only
-// such a piece is ever copied (to restore control characters).
+// The receive pane goes into the log a few thousand lines at a time.
 constexpr qsizetype kLinesPerPiece = 4096;
 
 std::u16string_view View(const QString& text, qsizetype from, qsizetype to) {
@@ -50,11 +48,7 @@ std::string PageLogText(const TransferPage& page, const QDateTime& moment) {
         const qsizetype end = first + kLinesPerPiece;
         const std::u16string_view piece =
             View(received, pane.LineStart(first), end < pane.LineCount() ? pane.LineStart(end) : received.size());
-        if (page.receiveShowsControlPictures) {
-            log.AddReceivedText(RestoreControlCharacters(piece));
-        } else {
-            log.AddReceivedText(piece);
-        }
+        log.AddReceivedText(piece, page.receiveShowsControlPictures);
     }
     return log.Finish();
 }

@@ -99,6 +99,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "I2C   d\n\n***Transmitted***\n\n***Recieved***\n12\r\nnote\nEND\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(LogTextWriter, ControlPicturesBecomeTheirBytesAfterTheLineEndsAreFound) {
+    // The USART character view: a received LF is one byte followed by the
+    // line's own CR LF, never a line end of its own.
+    LogTextWriter log(u"USART   ", u"d");
+    log.AddReceivedText(u"\u240A\n\u2400\nA\u2421\n\u240D", true);
+    EXPECT_EQ(log.Finish(), "USART   d\n\n***Transmitted***\n\n***Recieved***\n"
+                            "\n\r\n" "\0\r\n"s "A\x7F\r\n" "\r" "\nEND\r\n");
+}
+
 TEST(DateTimeText, TimeLeftOutOnlyAtExactlyMidnight) {
     struct Case {
         long long msecs;
