@@ -14,6 +14,7 @@
 #include "core/UsartEntry.h"
 #include "core/UsartReceiveLine.h"
 #include "device/FindDevice.h"
+#include "log/TransferList.h"
 #include "ui/ChannelState.h"
 #include "ui/Exchange.h"
 #include "ui/HidBoardLink.h"
@@ -89,7 +90,7 @@ void TForm1::U_SendClick() {
     }
     seq::UsartTransmitBytes(HidBoardLink(), Exchange, scan.bytes);
     if (scan.stepCounter) StepCounter = *scan.stepCounter;
-    U_Trans->addItem(entry);
+    AddTransmitRow(*U_Trans, entry);
 
     if (!Timer2->isActive()) Timer2->start();
     U_Save->setEnabled(true);

@@ -323,6 +323,27 @@ TEST_F(TransferPanes, ALongUsartCaptureIsSavedValueForValue) {
     EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
 }
 
+TEST_F(TransferPanes, SentRowsGiveBackTheirLinesWholeForReuseAndSave) {
+    // ASCII, the code page's letters, a character outside it (a surrogate
+    // pair), a lone surrogate, an empty line.
+    const QStringList lines = {"00 1F a5", QString::fromUtf16(u"S \u041F\u0440\u0438"), QString::fromUtf16(u"S \U0001F600"),
+                               QString::fromUtf16(u"S \xD800x"), ""};
+    for (const QString& line : lines) AddTransmitRow(*form->U_Trans, line);
+    EXPECT_EQ(ListLines(form->U_Trans), lines);
+
+    form->U_Trans->setCurrentRow(1);
+    form->Guarded([&] { form->U_TransMouseDown(); });
+    EXPECT_EQ(form->U_Data->text(), lines[1]);
+
+    nextSaveFileName = PathIn("rows.txt");
+    const auto before = QDateTime::currentDateTime();
+    form->Guarded([&] { form->U_SaveClick(); });
+    ExpectLog(kPages[0], PathIn("rows.txt"),
+              "\n\n***Transmitted***\n00 1F a5\r\nS \xCF\xF0\xE8\r\nS ?\r\nS ?x\r\n\r\n\n***Recieved***\n\nEND\r\n", before,
+              QDateTime::currentDateTime());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
+}
+
 TEST_F(TransferPanes, ClearEmptiesOnlyItsOwnPagesPanes) {
     ConnectBoard();
     for (const Page& cleared : kPages) {
