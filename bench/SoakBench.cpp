@@ -283,7 +283,10 @@ void Soak::Step() {
                 phase_ = spi ? Phase::SpiDrain : Phase::I2cDrain;
                 return;
             }
-            if (now < nextLineAt_) return;
+            // A line sent before the poller fetched the last read would
+            // replace the board's waiting value, as it does for a user who
+            // is that quick; the soak waits for it like a script would.
+            if (now < nextLineAt_ || (spi && form_.Timer2->isActive())) return;
             nextLineAt_ = now + traffic_.NextPauseMs() / 1000.0;
             if (!autoDone_ && (spi ? plan_.spiAutoSend : plan_.i2cAutoSend) && now - phaseStart_ >= 2) {
                 (spi ? form_.S_Int : form_.I_Int)->setText(QString::number(spi ? plan_.spiInterval : plan_.i2cInterval));
