@@ -21,7 +21,7 @@ protected:
 // A row whose text is kept as UTF-8 by the row itself.
 class TransmitRow : public QListWidgetItem {
 public:
-    explicit TransmitRow(const QString& line) : QListWidgetItem(nullptr, UserType), utf8_(line.toUtf8()) {}
+    explicit TransmitRow(const QString& line) : QListWidgetItem(nullptr, UserType) { Keep(line); }
 
     QVariant data(int role) const override {
         if (role == Qt::DisplayRole || role == Qt::EditRole) return QString::fromUtf8(utf8_);
@@ -30,7 +30,7 @@ public:
 
     void setData(int role, const QVariant& value) override {
         if (role != Qt::DisplayRole && role != Qt::EditRole) return QListWidgetItem::setData(role, value);
-        utf8_ = value.toString().toUtf8();
+        Keep(value.toString());
         // The base keeps an empty value for the role and tells the list
         // that the row changed.
         QListWidgetItem::setData(role, QVariant());
@@ -39,6 +39,13 @@ public:
     QListWidgetItem* clone() const override { return new TransmitRow(text()); }
 
 private:
+    // The conversion reserves three bytes per character; the row keeps
+    // only what the line needs.
+    void Keep(const QString& line) {
+        utf8_ = line.toUtf8();
+        utf8_.squeeze();
+    }
+
     QByteArray utf8_;
 };
 
