@@ -8,7 +8,9 @@
 # they run again on a virtual X server (rows tagged [xcb]), and the poller
 # runs once more with Qt's own event dispatcher instead of glib's (rows
 # tagged [unix dispatcher]). Only the default rows are held to the poller
-# target; memory is held to its target on every platform.
+# target; memory is held to its target on every platform. A two-minute soak
+# of the whole window closes the default rows (scripts/soak.sh runs longer
+# ones).
 #
 # Usage: scripts/bench.sh            (the full log goes to build/bench/bench.log)
 set -uo pipefail
