@@ -21,6 +21,13 @@ minutes=${1:-60}
 mode=${2:-traffic}
 shift $(($# > 2 ? 2 : $#))
 [[ ${1:-} == "--" ]] && shift
+case "$mode" in
+  traffic) ;;
+  *)
+    echo "soak: unknown mode '$mode' (modes: traffic)" >&2
+    exit 2
+    ;;
+esac
 
 ./scripts/install-deps.sh || exit 1
 
@@ -42,10 +49,6 @@ case "$mode" in
       "$build/bench/velquor_soak_bench" --mode traffic --minutes "$minutes" "$@" \
       2> >(grep -v 'XDG_RUNTIME_DIR' >&2) | tee "$log"
     rc=${PIPESTATUS[0]}
-    ;;
-  *)
-    echo "soak: unknown mode '$mode' (modes: traffic)" >&2
-    exit 2
     ;;
 esac
 echo "soak: log in $log"
