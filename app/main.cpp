@@ -13,12 +13,14 @@
 #include "ProgramOptions.h"
 #include "TraceWriter.h"
 #include "device/HidLib.h"
+#include "log/HeapRelease.h"
 #include "sim/SimPlatform.h"
 #include "ui/ErrorBox.h"
 #include "ui/ErrorText.h"
 #include "ui/Unit1.h"
 
 int main(int argc, char** argv) {
+    KeepLargeBuffersMapped();
     const auto start = TraceWriter::Clock::now();
 #ifdef SIGXFSZ
     // Past the file-size limit a write fails with "File too large" (the log,

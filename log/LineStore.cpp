@@ -2,7 +2,17 @@
 
 #include <algorithm>
 
-LineStore::LineStore() : starts_{0} {}
+LineStore::LineStore() : startLow_{0} {}
+
+qsizetype LineStore::HighPartAfterSteps(qsizetype line) const {
+    return std::upper_bound(highSteps_.begin(), highSteps_.end(), line) - highSteps_.begin();
+}
+
+void LineStore::PushStart(qsizetype start) {
+    const auto line = static_cast<qsizetype>(startLow_.size());
+    while ((static_cast<qsizetype>(highSteps_.size()) + 1) << 32 <= start) highSteps_.push_back(line);
+    startLow_.push_back(static_cast<std::uint32_t>(start));
+}
 
 qsizetype LineStore::LineEnd(qsizetype line) const {
     return line + 1 < LineCount() ? LineStart(line + 1) - 1 : text_.size();
@@ -14,23 +24,30 @@ QStringView LineStore::Line(qsizetype line) const {
 }
 
 qsizetype LineStore::LineOf(qsizetype pos) const {
-    const auto next = std::upper_bound(starts_.begin(), starts_.end(), pos);
-    return static_cast<qsizetype>(next - starts_.begin()) - 1;
+    // The first line starting after `pos`, by bisection.
+    qsizetype low = 0;
+    qsizetype high = LineCount();
+    while (low < high) {
+        const qsizetype middle = low + (high - low) / 2;
+        if (LineStart(middle) <= pos) low = middle + 1;
+        else high = middle;
+    }
+    return low - 1;
 }
 
 void LineStore::Append(QStringView line) {
     if (!text_.isEmpty() && text_.back() != u'\n') {
         text_.append(u'\n');
-        starts_.push_back(text_.size());
+        PushStart(text_.size());
     }
     const qsizetype start = text_.size();
     text_.append(line);
     text_.append(u'\n');
     // Lines inside `line` itself (a caller's embedded '\n') stay lines.
     for (qsizetype i = start; i < text_.size() - 1; ++i) {
-        if (text_[i] == u'\n') starts_.push_back(i + 1);
+        if (text_[i] == u'\n') PushStart(i + 1);
     }
-    starts_.push_back(text_.size());
+    PushStart(text_.size());
 }
 
 void LineStore::Replace(qsizetype from, qsizetype to, QStringView insert) {
@@ -43,20 +60,23 @@ void LineStore::Replace(qsizetype from, qsizetype to, QStringView insert) {
 
 void LineStore::SetText(QStringView text) {
     text_ = text.toString();
-    starts_.assign(1, 0);
+    startLow_.assign(1, 0);
+    highSteps_.clear();
     RebuildStartsFrom(0);
 }
 
 void LineStore::Clear() {
     // A cleared pane gives its memory back.
     QString().swap(text_);
-    std::vector<qsizetype>{0}.swap(starts_);
+    std::vector<std::uint32_t>{0}.swap(startLow_);
+    std::vector<qsizetype>().swap(highSteps_);
 }
 
 void LineStore::RebuildStartsFrom(qsizetype line) {
-    starts_.resize(static_cast<std::size_t>(line) + 1);
-    for (qsizetype i = starts_.back(); i < text_.size(); ++i) {
-        if (text_[i] == u'\n') starts_.push_back(i + 1);
+    startLow_.resize(static_cast<std::size_t>(line) + 1);
+    while (!highSteps_.empty() && highSteps_.back() > line) highSteps_.pop_back();
+    for (qsizetype i = LineStart(line); i < text_.size(); ++i) {
+        if (text_[i] == u'\n') PushStart(i + 1);
     }
 }
 
@@ -71,5 +91,6 @@ std::u16string LineStore::LogText() const {
 }
 
 std::size_t LineStore::ResidentBytes() const {
-    return static_cast<std::size_t>(text_.capacity()) * sizeof(QChar) + starts_.capacity() * sizeof(qsizetype);
+    return static_cast<std::size_t>(text_.capacity()) * sizeof(QChar) + startLow_.capacity() * sizeof(std::uint32_t) +
+           highSteps_.capacity() * sizeof(qsizetype);
 }

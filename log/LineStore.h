@@ -3,11 +3,12 @@
 // lines separated by '\n', and the start of every line. The last line is the
 // one still open: lines the program appends are closed at once (the buffer
 // then ends in '\n' and the open line is empty), text typed without a line
-// end stays open. A value of a few characters costs the characters plus one
-// offset, instead of a text block per line.
+// end stays open. A value of a few characters costs the characters plus a
+// four-byte offset, instead of a text block per line.
 
 #include <QString>
 #include <QStringView>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,10 @@ public:
     const QString& Text() const { return text_; }
     qsizetype Size() const { return text_.size(); }
     // At least one line: an empty store holds one empty open line.
-    qsizetype LineCount() const { return static_cast<qsizetype>(starts_.size()); }
-    qsizetype LineStart(qsizetype line) const { return starts_[static_cast<std::size_t>(line)]; }
+    qsizetype LineCount() const { return static_cast<qsizetype>(startLow_.size()); }
+    qsizetype LineStart(qsizetype line) const {
+        return (HighPart(line) << 32) | static_cast<qsizetype>(startLow_[static_cast<std::size_t>(line)]);
+    }
     // Position just past the line's last character (its '\n' or the end).
     qsizetype LineEnd(qsizetype line) const;
     QStringView Line(qsizetype line) const;
@@ -44,7 +47,18 @@ public:
 
 private:
     void RebuildStartsFrom(qsizetype line);
+    // Adds the start of a new last line.
+    void PushStart(qsizetype start);
+    // Bits 32 and up of the line's start.
+    qsizetype HighPart(qsizetype line) const {
+        return highSteps_.empty() ? 0 : HighPartAfterSteps(line);
+    }
+    qsizetype HighPartAfterSteps(qsizetype line) const;
 
     QString text_;
-    std::vector<qsizetype> starts_;
+    // The start of every line as its low 32 bits, and the lines from which
+    // on the high part is one more than before (one entry per 4 Gi
+    // characters of text, so almost always empty): starts never decrease.
+    std::vector<std::uint32_t> startLow_;
+    std::vector<qsizetype> highSteps_;
 };

@@ -1,7 +1,9 @@
 #include "log/TransferList.h"
 
+#include <QByteArray>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
+#include <QVariant>
 
 namespace {
 
@@ -14,6 +16,37 @@ protected:
         QStyledItemDelegate::initStyleOption(option, index);
         option->text = ShownRowText(option->text);
     }
+};
+
+// A row whose text is kept as UTF-8 by the row itself.
+class TransmitRow : public QListWidgetItem {
+public:
+    explicit TransmitRow(const QString& line) : QListWidgetItem(nullptr, UserType) { Keep(line); }
+
+    QVariant data(int role) const override {
+        if (role == Qt::DisplayRole || role == Qt::EditRole) return QString::fromUtf8(utf8_);
+        return QListWidgetItem::data(role);
+    }
+
+    void setData(int role, const QVariant& value) override {
+        if (role != Qt::DisplayRole && role != Qt::EditRole) return QListWidgetItem::setData(role, value);
+        Keep(value.toString());
+        // The base keeps an empty value for the role and tells the list
+        // that the row changed.
+        QListWidgetItem::setData(role, QVariant());
+    }
+
+    QListWidgetItem* clone() const override { return new TransmitRow(text()); }
+
+private:
+    // The conversion reserves three bytes per character; the row keeps
+    // only what the line needs.
+    void Keep(const QString& line) {
+        utf8_ = line.toUtf8();
+        utf8_.squeeze();
+    }
+
+    QByteArray utf8_;
 };
 
 // A left press selects the row under the pointer and nothing else: with
@@ -33,6 +66,15 @@ bool MovesSelection(const QListWidget& list, const QMouseEvent& event) {
 QString ShownRowText(const QString& line) {
     if (line.size() <= kShownRowCharacters) return line;
     return line.left(kShownRowCharacters) + QChar(0x2026);
+}
+
+void AddTransmitRow(QListWidget& list, const QString& line) {
+    // UTF-8 cannot hold a lone surrogate; such a line keeps a standard row.
+    if (QStringView(line).isValidUtf16()) {
+        list.addItem(new TransmitRow(line));
+    } else {
+        list.addItem(line);
+    }
 }
 
 TransferList::TransferList(QWidget* parent) : QListWidget(parent) {

@@ -18,6 +18,12 @@ inline constexpr int kShownRowCharacters = 256;
 // The text a row shows for `line`.
 QString ShownRowText(const QString& line);
 
+// Adds `line` as the list's last row. The row keeps the line as UTF-8 in
+// one block of its own (lines sent are mostly ASCII: hex bytes, text) and
+// hands it out as text like any row, instead of a UTF-16 copy inside a list
+// of role values: a capture of hours holds hundreds of thousands of rows.
+void AddTransmitRow(QListWidget& list, const QString& line);
+
 class TransferList : public QListWidget {
 public:
     explicit TransferList(QWidget* parent = nullptr);

@@ -5,10 +5,9 @@
 #include <QListWidget>
 
 #include "log/AskLogFileName.h"
-#include "core/ControlPictures.h"
+#include "log/HeapRelease.h"
 #include "log/LocalDateTimeText.h"
 #include "core/LogText.h"
-#include "log/PaneLines.h"
 #include "log/ReceiveMemo.h"
 #include "log/SaveLogFile.h"
 #include "core/PlatformError.h"
@@ -18,6 +17,13 @@ namespace {
 
 constexpr int kEnterKey = 13;
 
+// The receive pane goes into the log a few thousand lines at a time.
+constexpr qsizetype kLinesPerPiece = 4096;
+
+std::u16string_view View(const QString& text, qsizetype from, qsizetype to) {
+    return {reinterpret_cast<const char16_t*>(text.utf16()) + from, static_cast<std::size_t>(to - from)};
+}
+
 }  // namespace
 
 void ClearPanes(const TransferPage& page) {
@@ -26,15 +32,31 @@ void ClearPanes(const TransferPage& page) {
 }
 
 std::string PageLogText(const TransferPage& page, const QDateTime& moment) {
-    std::u16string received = page.receive->logText();
-    if (page.receiveShowsControlPictures) {
-        received = RestoreControlCharacters(received);
+    const QListWidget& list = *page.transmit;
+    const LineStore& pane = page.receive->store();
+    const QString& received = pane.Text();
+    // One byte per character, a CR added to every line end: the log's size
+    // but for the header, so it is allocated once.
+    std::size_t expected = 64 + static_cast<std::size_t>(received.size() + pane.LineCount());
+    for (int row = 0; row < list.count(); ++row) expected += static_cast<std::size_t>(list.item(row)->text().size()) + 2;
+
+    LogTextWriter log(page.headerWord, LocalDateTimeText(moment).toStdU16String(), expected);
+    for (int row = 0; row < list.count(); ++row) {
+        const QString line = list.item(row)->text();
+        log.AddSentLine(View(line, 0, line.size()));
     }
-    return BuildLogText(page.headerWord, LocalDateTimeText(moment).toStdU16String(),
-                        TransmitLines(*page.transmit), received);
+    for (qsizetype first = 0; first < pane.LineCount(); first += kLinesPerPiece) {
+        const qsizetype end = first + kLinesPerPiece;
+        const std::u16string_view piece =
+            View(received, pane.LineStart(first), end < pane.LineCount() ? pane.LineStart(end) : received.size());
+        log.AddReceivedText(piece, page.receiveShowsControlPictures);
+    }
+    return log.Finish();
 }
 
 void SaveLog(TForm1& form, const TransferPage& page) {
+    // Declared first, so it runs last: the log's buffer is gone by then.
+    const ReturnFreedHeapOnExit returnFreedHeap;
     // The text is taken before the dialog opens: lines that arrive while it
     // is open are not in the file.
     const std::string text = PageLogText(page, QDateTime::currentDateTime());

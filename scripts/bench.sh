@@ -8,7 +8,9 @@
 # they run again on a virtual X server (rows tagged [xcb]), and the poller
 # runs once more with Qt's own event dispatcher instead of glib's (rows
 # tagged [unix dispatcher]). Only the default rows are held to the poller
-# target; memory is held to its target on every platform.
+# target; memory is held to its target on every platform. A two-minute soak
+# of the whole window closes the default rows (scripts/soak.sh runs longer
+# ones).
 #
 # Usage: scripts/bench.sh            (the full log goes to build/bench/bench.log)
 set -uo pipefail
@@ -23,7 +25,7 @@ cmake -S . -B "$build" -G "Unix Makefiles" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DVELQUOR_SANITIZE=OFF -DVELQUOR_FUZZ=OFF >/dev/null || exit 1
 
-targets=(velquor_poll_bench velquor_poller_bench velquor_startup_bench velquor_capture_bench velquor_bridge_bench velquor_entry_bench)
+targets=(velquor_poll_bench velquor_poller_bench velquor_startup_bench velquor_capture_bench velquor_bridge_bench velquor_entry_bench velquor_soak_bench)
 if [[ -f "$build/bench/CMakeFiles/velquor_hidapi_bench.dir/build.make" ]]; then
   targets+=(velquor_hidapi_bench)
 fi
@@ -67,6 +69,8 @@ run "start-up" env QT_QPA_PLATFORM=offscreen "$bin/velquor_startup_bench"
 run "usart bridge rate" "$bin/velquor_bridge_bench"
 run "long captures" env QT_QPA_PLATFORM=offscreen "$bin/velquor_capture_bench"
 run "memory per sent entry" env QT_QPA_PLATFORM=offscreen "$bin/velquor_entry_bench"
+# A short soak of the whole window (scripts/soak.sh runs the long one).
+run "soak, 2 minutes" env QT_QPA_PLATFORM=offscreen "$bin/velquor_soak_bench" --minutes 2 --sample 15
 
 # The same window benchmarks on a virtual X server, when there is one.
 if command -v Xvfb >/dev/null; then
@@ -89,7 +93,8 @@ fi
 echo
 echo "=== Results (targets: tick < 50 us, FindDevice linear, poller >= 950 values/s, memory < 60 MB,"
 echo "    hidapi tick <= 1.5 x the two-ioctl floor, <= 1 enumeration per 1000 poller ticks,"
-echo "    pane <= 64 B/value, stall <= 50 ms, bridge >= 95 % of its poller, sent entry < 4096 B)"
+echo "    pane <= 64 B/value, stall <= 50 ms, bridge >= 95 % of its poller, sent entry < 4096 B,"
+echo "    soak slope <= 16 B/value and an hour < 100 MB)"
 grep '^RESULT' "$log" | awk -F'\t' '
   BEGIN { printf "%-58s %-62s %-32s %s\n", "measure", "figure", "target", "verdict";
           printf "%-58s %-62s %-32s %s\n", "-------", "------", "------", "-------" }

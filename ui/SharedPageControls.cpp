@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "core/StrToInt.h"
+#include "log/TransferList.h"
 #include "ui/ChannelState.h"
 
 namespace {
@@ -84,7 +85,7 @@ void ToggleBcdView(QPushButton* button) {
 
 void AppendTransmitLine(QListWidget* list, const QString& line) {
     const int top = list->count() > 0 ? std::max(0, list->indexAt(QPoint(0, 0)).row()) : 0;
-    list->addItem(line);
+    AddTransmitRow(*list, line);
     if (QListWidgetItem* next = list->item(top + 1)) {
         list->scrollToItem(next, QAbstractItemView::PositionAtTop);
     }

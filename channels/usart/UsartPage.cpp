@@ -14,6 +14,7 @@
 #include "core/StrToInt.h"
 #include "core/UsartEntry.h"
 #include "core/UsartReceiveLine.h"
+#include "log/TransferList.h"
 #include "ui/ChannelState.h"
 #include "ui/ErrorBox.h"
 #include "ui/Exchange.h"
@@ -95,7 +96,7 @@ void TForm1::U_SendClick() {
     if (LookUpBoard() != BoardLookup::Same) return;
     seq::UsartTransmitBytes(HidBoardLink(), Exchange, scan.bytes);
     if (scan.stepCounter) StepCounter = *scan.stepCounter;
-    U_Trans->addItem(entry);
+    AddTransmitRow(*U_Trans, entry);
 
     if (!Timer2->isActive()) Timer2->start();
     U_Save->setEnabled(true);

@@ -30,6 +30,25 @@ TEST_P(LogTextTable, BytesMatchTheLayout) {
     EXPECT_EQ(BuildLogText(c.header, c.dateTime, c.transmit, c.receive), c.expected);
 }
 
+// Save writes the pane as it holds it (LF line ends) in pieces: wherever a
+// piece ends, the bytes are the same.
+TEST_P(LogTextTable, WriterFedThePaneInPiecesGivesTheSameBytes) {
+    const auto& c = GetParam();
+    std::u16string pane;
+    for (std::size_t i = 0; i < c.receive.size(); ++i) {
+        const bool lineEnd = c.receive.compare(i, 2, u"\r\n") == 0;
+        pane += lineEnd ? u'\n' : c.receive[i];
+        i += lineEnd;
+    }
+    for (std::size_t split = 0; split <= pane.size(); ++split) {
+        LogTextWriter log(c.header, c.dateTime, split);
+        for (const auto& line : c.transmit) log.AddSentLine(line);
+        log.AddReceivedText(std::u16string_view(pane).substr(0, split));
+        log.AddReceivedText(std::u16string_view(pane).substr(split));
+        EXPECT_EQ(log.Finish(), c.expected) << "pieces split at " << split;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Layouts, LogTextTable,
     ::testing::Values(
@@ -79,6 +98,15 @@ INSTANTIATE_TEST_SUITE_P(
         LogTextCase{"OpenLastLine", u"I2C   ", u"d", {}, u"12\r\nnote",
                     "I2C   d\n\n***Transmitted***\n\n***Recieved***\n12\r\nnote\nEND\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LogTextWriter, ControlPicturesBecomeTheirBytesAfterTheLineEndsAreFound) {
+    // The USART character view: a received LF is one byte followed by the
+    // line's own CR LF, never a line end of its own.
+    LogTextWriter log(u"USART   ", u"d");
+    log.AddReceivedText(u"\u240A\n\u2400\nA\u2421\n\u240D", true);
+    EXPECT_EQ(log.Finish(), "USART   d\n\n***Transmitted***\n\n***Recieved***\n"
+                            "\n\r\n" "\0\r\n"s "A\x7F\r\n" "\r" "\nEND\r\n");
+}
 
 TEST(DateTimeText, TimeLeftOutOnlyAtExactlyMidnight) {
     struct Case {

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "FormFixture.h"
+#include "core/UsartReceiveLine.h"
 #include "log/LocalDateTimeText.h"
 #include "log/TransferList.h"
 
@@ -298,6 +299,49 @@ TEST_F(TransferPanes, LinesAppendedWhileTheDialogIsOpenAreNotInTheFile) {
               QDateTime::currentDateTime());
     EXPECT_EQ(ListLines(form->U_Trans), QStringList({"00 11", "S late"}));
     EXPECT_EQ(form->U_Rec->toPlainText(), "41\n99");
+}
+
+TEST_F(TransferPanes, ALongUsartCaptureIsSavedValueForValue) {
+    // More lines than a save takes from the pane at once, every byte value in
+    // both views: the character view's control pictures and code-page
+    // characters are written as the bytes themselves, the hex view as shown.
+    std::string received;
+    for (int i = 0; i < 10'000; ++i) {
+        const auto value = static_cast<unsigned char>(i * 7 + i / 256);
+        const bool hex = i % 3 == 0;
+        form->U_Rec->appendPlainText(QString::fromStdU16String(UsartReceiveLine(value, hex)));
+        received += hex ? QStringLiteral("%1").arg(value, 2, 16, QChar(u'0')).toUpper().toStdString()
+                        : std::string(1, static_cast<char>(value));
+        received += "\r\n";
+    }
+    form->U_Trans->addItem("S x");
+    nextSaveFileName = PathIn("long.txt");
+    const auto before = QDateTime::currentDateTime();
+    form->Guarded([&] { form->U_SaveClick(); });
+    ExpectLog(kPages[0], PathIn("long.txt"), "\n\n***Transmitted***\nS x\r\n\n***Recieved***\n" + received + "\nEND\r\n",
+              before, QDateTime::currentDateTime());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
+}
+
+TEST_F(TransferPanes, SentRowsGiveBackTheirLinesWholeForReuseAndSave) {
+    // ASCII, the code page's letters, a character outside it (a surrogate
+    // pair), a lone surrogate, an empty line.
+    const QStringList lines = {"00 1F a5", QString::fromUtf16(u"S \u041F\u0440\u0438"), QString::fromUtf16(u"S \U0001F600"),
+                               QString::fromUtf16(u"S \xD800x"), ""};
+    for (const QString& line : lines) AddTransmitRow(*form->U_Trans, line);
+    EXPECT_EQ(ListLines(form->U_Trans), lines);
+
+    form->U_Trans->setCurrentRow(1);
+    form->Guarded([&] { form->U_TransMouseDown(); });
+    EXPECT_EQ(form->U_Data->text(), lines[1]);
+
+    nextSaveFileName = PathIn("rows.txt");
+    const auto before = QDateTime::currentDateTime();
+    form->Guarded([&] { form->U_SaveClick(); });
+    ExpectLog(kPages[0], PathIn("rows.txt"),
+              "\n\n***Transmitted***\n00 1F a5\r\nS \xCF\xF0\xE8\r\nS ?\r\nS ?x\r\n\r\n\n***Recieved***\n\nEND\r\n", before,
+              QDateTime::currentDateTime());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
 }
 
 TEST_F(TransferPanes, ClearEmptiesOnlyItsOwnPagesPanes) {

@@ -47,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::vector<std::u16string> transmit;
     std::u16string receive;
+    std::u16string shown;  // the same lines as a USART pane in the character view holds them
     bool toReceive = false;
     for (size_t i = 3; i < fields.size(); ++i) {
         if (fields[i] == u"\uFFFE") {
@@ -61,6 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             receive += restored;
             receive += u"\r\n";
+            shown += fields[i];
+            shown += u'\n';
         } else {
             transmit.push_back(fields[i]);
         }
@@ -74,5 +77,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(text.size() == expected);
     Check(text.compare(0, EncodeCp1251(header).size(), EncodeCp1251(header)) == 0);
     Check(EndsWith(text, "\nEND\r\n"));
+
+    // Save writes the pane in pieces, restoring its control pictures after
+    // the line ends are found: the same bytes as the pane's log text with
+    // the pictures restored, wherever a piece ends (outside a surrogate pair).
+    std::u16string withCr;
+    for (const char16_t ch : shown) {
+        if (ch == u'\n') withCr += u'\r';
+        withCr += ch;
+    }
+    std::size_t split = shown.size() / 2;
+    if (split > 0 && split < shown.size() && shown[split - 1] >= 0xD800 && shown[split - 1] <= 0xDBFF) ++split;
+    LogTextWriter log(header, dateTime);
+    for (const auto& line : transmit) log.AddSentLine(line);
+    log.AddReceivedText(std::u16string_view(shown).substr(0, split), true);
+    log.AddReceivedText(std::u16string_view(shown).substr(split), true);
+    Check(log.Finish() == BuildLogText(header, dateTime, transmit, RestoreControlCharacters(withCr)));
     return 0;
 }
