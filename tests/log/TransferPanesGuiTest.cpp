@@ -527,11 +527,11 @@ TEST_F(TransferPanes, EnterRunsEachPagesOwnSend) {
         SCOPED_TRACE(page.name);
         (form.get()->*page.send)->setEnabled(false);
     }
-    form->S_Data->setText("A10h 5");
+    form->S_Data->setText("A10h D05");
     form->I_Data->setText("A50 M10 D20");
     QTest::keyClick(form->S_Data, Qt::Key_Enter);
     QTest::keyClick(form->I_Data, Qt::Key_Return);
-    EXPECT_EQ(ListLines(form->S_Trans), QStringList({"A10h 5"}));
+    EXPECT_EQ(ListLines(form->S_Trans), QStringList({"A10h D05"}));
     EXPECT_EQ(ListLines(form->I_Trans), QStringList({"A50 M10 D20"}));
     EXPECT_EQ(form->U_Trans->count(), 0);
 }

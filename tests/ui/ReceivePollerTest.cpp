@@ -92,7 +92,8 @@ TEST_F(FailedPollerRead, AfterAnSpiReadRequestIsNoValueAndEndsThePolling) {
     ClearSent();
     form->Timer2Timer();
     platform->Interface(boardIndex).failGetFeature = false;
-    EXPECT_TRUE(form->S_Rec->toPlainText().isEmpty()) << "a stale byte 8 was shown";
+    // No stale byte 8: the request that brought no value shows "--".
+    EXPECT_EQ(form->S_Rec->toPlainText(), "--");
     EXPECT_TRUE(Sent().empty()) << "nothing to acknowledge";
     EXPECT_EQ(form->PanelText(4), "----");
     EXPECT_FALSE(form->Timer2->isActive()) << "as for an empty reply";
@@ -101,7 +102,7 @@ TEST_F(FailedPollerRead, AfterAnSpiReadRequestIsNoValueAndEndsThePolling) {
     // The value is still there for the next request.
     Click(form->S_Send);
     form->Timer2Timer();
-    EXPECT_EQ(form->S_Rec->toPlainText(), "66");
+    EXPECT_EQ(form->S_Rec->toPlainText(), "--\n66");
 }
 
 }  // namespace
