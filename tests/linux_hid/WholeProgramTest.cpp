@@ -133,15 +133,18 @@ TEST_F(WholeProgramTest, ConnectsLosesAndRefindsTheBoardThroughHidraw) {
     program = std::make_unique<PreloadedProcess>(VELQUOR_PROGRAM, std::vector<std::string>{"--trace", tracePath},
                                                  std::vector<std::string>{"QT_QPA_PLATFORM=offscreen"});
 
-    // Tick 1's lookup finds the board: "Device Connected" and indicator
-    // step 0 at once, before any probe reply.
+    // Tick 1's lookup finds the board and its probe, made first, is
+    // answered: "Device Connected" and indicator step 0 right after it.
     std::size_t at = WaitForTrace(0, "indicator step 0", [](const auto& r, std::size_t from) {
         return NthMatch(r, from, 1, [](const TraceRecord& t) { return IsIndicatorStep(t, 0); });
     });
     {
         const std::vector<TraceRecord> r = ReadTrace();
-        ASSERT_GE(at, 1u);
-        for (std::size_t i = 0; i + 1 < at; ++i) EXPECT_FALSE(IsProbeReply(r[i])) << "Device Connected at the first tick";
+        ASSERT_GE(at, 2u);
+        int replies = 0;
+        for (std::size_t i = 0; i + 1 < at; ++i) replies += IsProbeReply(r[i]) ? 1 : 0;
+        EXPECT_EQ(replies, 1) << "Device Connected at the first tick";
+        EXPECT_TRUE(IsProbeReply(r[at - 2]) && r[at - 2].ok && r[at - 2].bytes[9] != 0);
     }
     bus.WithBoard(board, [](sim::SimBoard& b) { EXPECT_GE(b.LastIndicatorStep(), 0); });
 
