@@ -16,7 +16,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTest>
+#include <QKeyEvent>
 
 #include <malloc.h>
 
@@ -68,10 +68,16 @@ int main(int argc, char** argv) {
     QLineEdit* entry = form->U_Data;
     entry->setFocus();
     QGuiApplication::clipboard()->setText(line);
+    const auto press = [&](int key, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent down(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(entry, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+        QApplication::sendEvent(entry, &up);
+    };
     const auto sendOne = [&] {
         entry->selectAll();
-        QTest::keyClick(entry, Qt::Key_V, Qt::ControlModifier);
-        QTest::keyClick(entry, Qt::Key_Return);
+        press(Qt::Key_V, Qt::ControlModifier);
+        press(Qt::Key_Return, Qt::NoModifier);
         demo.board->ClearWritten();
     };
     // Warm-up: buffers that reach their size once are not per entry.
