@@ -65,6 +65,15 @@
 
 namespace {
 
+// A sent line as a saved log holds it (the code page's bytes), back as the
+// characters the page's parser reads.
+std::u16string LogLineText(const std::string& bytes) {
+    std::u16string text;
+    text.reserve(bytes.size());
+    for (const char c : bytes) text.push_back(DecodeCp1251(static_cast<unsigned char>(c)));
+    return text;
+}
+
 using soak::Bus;
 
 struct Options {
@@ -518,7 +527,7 @@ int main(int argc, char** argv) {
     // SPI and I2C read brought its value.
     std::string sentBytes;
     for (const std::string& line : logs[0].sent) {
-        const UsartEntryScan scan = ScanUsartEntry(line);
+        const UsartEntryScan scan = ScanUsartEntry(LogLineText(line));
         sentBytes.append(scan.bytes.begin(), scan.bytes.end());
     }
     if (sentBytes.size() != usart.size() ||
@@ -528,10 +537,10 @@ int main(int argc, char** argv) {
                                  usart.size()));
     long spiReads = 0;
     for (const std::string& line : logs[1].sent)
-        for (const SpiStep& step : ScanSpiEntry(line).steps) spiReads += step.kind == SpiStep::Kind::ReadRequest;
+        for (const SpiStep& step : ScanSpiEntry(LogLineText(line)).steps) spiReads += step.kind == SpiStep::Kind::ReadRequest;
     long i2cReads = 0;
     for (const std::string& line : logs[2].sent)
-        for (const i2c::Step& step : i2c::ScanI2cLine(std::string_view(line)).steps)
+        for (const i2c::Step& step : i2c::ScanI2cLine(LogLineText(line)).steps)
             i2cReads += step.action == i2c::Action::ReadNext || step.action == i2c::Action::ReadFinal;
     if (spiReads != static_cast<long>(spi.size()))
         check.Fail(bench::Format("SPI: %ld reads sent, %zu values", spiReads, spi.size()));
