@@ -19,6 +19,11 @@
 #include <QKeyEvent>
 
 #include <malloc.h>
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/allocator_interface.h>
+#endif
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,7 +42,14 @@ namespace {
 
 constexpr double TargetBytesPerEntry = 4096;  // the line (1.5 KB) and its list row
 
+// Bytes allocated and not yet freed: the sanitizer's own count when it
+// replaces malloc (mallinfo2 then reads 0), else glibc's.
 long HeapInUse() {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return static_cast<long>(__sanitizer_get_current_allocated_bytes());
+#endif
+#endif
     const struct mallinfo2 info = mallinfo2();
     return static_cast<long>(info.uordblks + info.hblkhd);
 }

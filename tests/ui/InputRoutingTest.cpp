@@ -47,12 +47,14 @@ TEST_F(InputRouting, PressOnATransmitRowCopiesThatRow) {
     EXPECT_TRUE(errors.isEmpty());
 }
 
-TEST_F(InputRouting, PressWithNoRowSelectedStillReachesTheHandler) {
+TEST_F(InputRouting, APressOnARowWithNoRowSelectedReachesTheHandlerAPressOnNoRowDoesNot) {
     form->sPageControl1->setCurrentIndex(2);
     form->I_Trans->addItem("A50h M00h D01h");
     form->I_Trans->clearSelection();
-    const QPoint below = form->I_Trans->visualItemRect(form->I_Trans->item(0)).bottomLeft() + QPoint(5, 40);
-    QTest::mousePress(form->I_Trans->viewport(), Qt::LeftButton, {}, below);
+    const QRect row = form->I_Trans->visualItemRect(form->I_Trans->item(0));
+    QTest::mousePress(form->I_Trans->viewport(), Qt::LeftButton, {}, row.bottomLeft() + QPoint(5, 40));
+    EXPECT_TRUE(errors.isEmpty());
+    QTest::mousePress(form->I_Trans->viewport(), Qt::RightButton, {}, row.center());
     EXPECT_EQ(errors, QStringList{"List index out of bounds (-1)"});
     EXPECT_TRUE(form->I_Data->text().isEmpty());
 }
