@@ -17,6 +17,9 @@
 
 #include "FormFixture.h"
 #include "cli/Commands.h"
+#include "core/Messages.h"
+#include "core/I2cLine.h"
+#include "core/EntryText.h"
 #include "ui/Exchange.h"
 #include "ui/PollTimer.h"
 
@@ -63,7 +66,7 @@ protected:
         auto cliPlatform = std::make_shared<sim::SimPlatform>();
         cliPlatform->AddForeign("/dev/hidraw0", 0x046D, 0xC52B);
         cliPlatform->AddBoard(std::make_shared<sim::SimBoard>(), "/dev/hidraw1");
-        const std::string trace = ::testing::TempDir() + "velquor-cli-same-bytes.trace";
+        const std::string trace = ::testing::TempDir() + "velquor-cli-same-bytes." + std::to_string(getpid()) + ".trace";
         std::remove(trace.c_str());
         args.insert(args.begin(), {"--trace", trace});
         std::istringstream in;
@@ -161,6 +164,17 @@ struct Outcome {
     bool listed = false;
 };
 
+// Whether a line's steps end inside a transaction (a start without its stop).
+bool ThroughCliLeftOpen(const std::string& line) {
+    const i2c::LineSteps steps = i2c::ScanI2cLine(DecodeUtf8(line).text);
+    bool open = false;
+    for (const i2c::Step& step : steps.steps) {
+        if (step.action == i2c::Action::StartCondition) open = true;
+        if (step.action == i2c::Action::StopCondition) open = false;
+    }
+    return open;
+}
+
 class OneLine : public WindowAndCli, public ::testing::WithParamInterface<PageLine> {
 protected:
     Outcome ThroughWindow(const PageLine& p) {
@@ -209,7 +223,7 @@ protected:
         auto cliPlatform = std::make_shared<sim::SimPlatform>();
         cliPlatform->AddForeign("/dev/hidraw0", 0x046D, 0xC52B);
         cliPlatform->AddBoard(std::make_shared<sim::SimBoard>(), "/dev/hidraw1");
-        const std::string trace = ::testing::TempDir() + "velquor-cli-one-line.trace";
+        const std::string trace = ::testing::TempDir() + "velquor-cli-one-line." + std::to_string(getpid()) + ".trace";
         std::remove(trace.c_str());
         args.insert(args.begin(), {"--trace", trace});
         std::istringstream in;
@@ -238,7 +252,23 @@ TEST_P(OneLine, WindowAndCliSendTheSameOrRefuseAlike) {
     EXPECT_EQ(cli.values, window.values);
     if (window.refusal.empty()) {
         EXPECT_EQ(code, cli::ExitDone);
-        EXPECT_EQ(cli.records, window.records);
+        std::vector<std::string> expected = window.records;
+        // A line that leaves an I2C transaction open stays open in the window,
+        // for the next line typed; velquor-cli ends its run with a stop
+        // condition, the record before it changed only in the stop's bytes.
+        if (p.page == 'I' && ThroughCliLeftOpen(p.line)) {
+            ASSERT_FALSE(cli.records.empty());
+            dataexchange_t stop{};
+            std::istringstream last(cli.records.size() > 1 ? cli.records[cli.records.size() - 2] : std::string());
+            for (int i = 0; i < 10; ++i) {
+                unsigned v = 0;
+                last >> std::hex >> v;
+                stop[i] = static_cast<std::uint8_t>(v);
+            }
+            msg::I2cStopCondition(stop);
+            expected.push_back(Hex({stop}).front());
+        }
+        EXPECT_EQ(cli.records, expected);
     } else {
         // Refused before anything goes out: not listed, nothing sent.
         EXPECT_EQ(code, cli::ExitRefused);

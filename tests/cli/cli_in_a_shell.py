@@ -59,13 +59,15 @@ def json_forms(tmp):
     jq("--simulate --json usart send 'S Hi'", lambda o: len(o[0]["sent"]) == 2 and o[0]["read"] == [])
     jq("--simulate --json usart transact 'S Hi'", lambda o: o[-1]["answer"] == [72, 105])
     jq("--simulate --json spi --role slave listen --count 2 --timestamps=relative",
-       lambda o: len(o) == 2 and all(isinstance(x["t"], float) and isinstance(x["read"], int) for x in o))
+       # jq prints 0.000 as 0, so the first stamp may come back as an int.
+       lambda o: len(o) == 2 and all(isinstance(x["t"], (int, float)) and isinstance(x["read"], int) for x in o))
     jq("--simulate --json spi --role slave --bcd listen --count 1 --timestamps",
        lambda o: re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z", o[0]["t"]) and o[0]["read"] == 12)
     jq("--simulate --json usart listen --count 5 --timeout 0.1 --timestamps",
        lambda o: o[-1] == {"error": "0 of 5 values came before the timeout", "exit": 4}, code=4)
     jq("--simulate --json i2c 'A50 M00 A51 Rx'", lambda o: o == [
-        {"line": 1, "entry": "A50 M00 A51 Rx", "error": "'x' is not a valid integer value", "exit": 3}], code=3)
+        {"line": 1, "entry": "A50 M00 A51 Rx", "column": 14, "error": "'x' is not a valid integer value",
+         "exit": 3}], code=3)
     jq("--simulate --json spi --mode 7 'A10h R'", lambda o: o[0]["exit"] == 2 and "--mode" in o[0]["error"], code=2)
     jq("--json", lambda o: o == [{"error": "no command given", "exit": 2}], code=2)
     jq("--json i2c -f " + tmp, lambda o: o[0]["exit"] == 2 and "directory" in o[0]["error"], code=2)

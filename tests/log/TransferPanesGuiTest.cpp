@@ -542,7 +542,7 @@ TEST_F(TransferPanes, EachListedLineEndsTheEntrysUndoHistoryButKeepsItsText) {
     const struct {
         const Page& page;
         QString line;
-    } cases[] = {{kPages[0], "S " + QString(765, QChar('x'))}, {kPages[1], "A10h 5"}, {kPages[2], "A50 M10 D20"}};
+    } cases[] = {{kPages[0], "S " + QString(765, QChar('x'))}, {kPages[1], "A10h D05"}, {kPages[2], "A50 M10 D20"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page.name);
         QLineEdit* entry = form.get()->*c.page.entry;
