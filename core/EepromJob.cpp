@@ -1,6 +1,7 @@
 #include "core/EepromJob.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <thread>
 
 #include "core/BusSequences.h"
@@ -202,8 +203,10 @@ EepromJob::State EepromJob::Step(BoardLink& link, dataexchange_t& record, JobClo
         if (!ok) throw PlatformError("the board did not answer");
         if (value) received_.push_back(*value);
         if (stepAt_ == steps_.size()) {
+            // Every unit ends here, so callers see progress and can cancel
+            // between units.
             UnitDone(clock);
-            if (state_ == State::Waiting) return state_;
+            return state_;
         }
     }
     return state_;
@@ -215,7 +218,7 @@ void RunJob(EepromJob& job, BoardLink& link, dataexchange_t& record, JobClock& c
     for (;;) {
         if (cancelRequested && cancelRequested()) job.Cancel();
         // The job itself stops only between units, whatever the budget.
-        const EepromJob::State state = job.Step(link, record, clock, 64);
+        const EepromJob::State state = job.Step(link, record, clock, SIZE_MAX);
         if (progress && job.Done() != reported) {
             reported = job.Done();
             progress(job);

@@ -80,8 +80,9 @@ public:
     // address); raises PlatformError with the reason.
     explicit EepromJob(JobSpec spec);
 
-    // Carries out up to `budget` messages (records sent or read). Waiting:
-    // a write cycle runs until WaitUntil() on the clock; call again then.
+    // Carries out up to `budget` messages (records sent or read), returning
+    // early at the end of a unit. Waiting: a write cycle runs until
+    // WaitUntil() on the clock; call again then.
     State Step(BoardLink& link, dataexchange_t& record, JobClock& clock, std::size_t budget);
     State CurrentState() const { return state_; }
     Micros WaitUntil() const { return waitUntil_; }

@@ -23,7 +23,7 @@ std::vector<EepromPart> MakeParts() {
         {"24C01", 128, 1, 8, 0},        {"24C02", 256, 1, 8, 0},        {"24C04", 512, 1, 16, 0},
         {"24C08", 1024, 1, 16, 0},      {"24C16", 2048, 1, 16, 0},      {"24C32", 4096, 2, 32, 0},
         {"24C64", 8192, 2, 32, 0},      {"24C128", 16384, 2, 64, 0},    {"24C256", 32768, 2, 64, 0},
-        {"24C512", 65536, 2, 128, 0},   {"24LC515", 65536, 2, 64, 2},   {"24C1024", 131072, 2, 256, 0},
+        {"24C512", 65536, 2, 128, 0},   {"24LC515", 65536, 2, 64, 2, 32768},   {"24C1024", 131072, 2, 256, 0},
         {"24M01", 131072, 2, 256, 0},   {"24M02", 262144, 2, 256, 0},
     };
 }
@@ -31,7 +31,7 @@ std::vector<EepromPart> MakeParts() {
 }  // namespace
 
 std::uint32_t EepromPart::BlockSize() const {
-    const std::uint32_t reach = addressBytes == 1 ? 0x100u : 0x10000u;
+    const std::uint32_t reach = blockBytes != 0 ? blockBytes : addressBytes == 1 ? 0x100u : 0x10000u;
     return std::min(size, reach);
 }
 
@@ -62,7 +62,7 @@ std::optional<EepromPart> FindPart(std::string_view name) {
 EepromPart CustomPart(std::uint32_t size, std::uint8_t addressBytes, std::uint32_t pageSize) {
     if (size == 0 || size > 16u * 1024 * 1024) throw PlatformError("size must be from 1 byte to 16 MiB");
     if (addressBytes != 1 && addressBytes != 2) throw PlatformError("address bytes must be 1 or 2");
-    EepromPart p{"custom", size, addressBytes, pageSize, 0};
+    EepromPart p{"custom", size, addressBytes, pageSize, 0, 0};
     if (!PowerOfTwo(pageSize) || pageSize > p.BlockSize())
         throw PlatformError("page size must be a power of two no larger than " + std::to_string(p.BlockSize()));
     if (p.Blocks() > 8)

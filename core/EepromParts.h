@@ -23,6 +23,10 @@ struct EepromPart {
     // parts; 2 for the 24LC515, whose block bit sits in bit 3 of the
     // address byte.
     std::uint8_t blockShift = 0;
+    // Bytes one device address reaches when smaller than the address
+    // bytes' range (the 24LC515 reads only 15 of its 16 address bits);
+    // 0 otherwise.
+    std::uint32_t blockBytes = 0;
 
     // Bytes one device address reaches (the address bytes' range, or the
     // whole part when it is smaller).
