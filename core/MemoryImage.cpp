@@ -39,8 +39,17 @@ void MemoryImage::Put(std::uint32_t offset, const std::vector<std::uint8_t>& byt
     if (bytes.empty()) return;
     const std::uint64_t end = std::uint64_t{offset} + bytes.size();
     if (end > 0x100000000ull) throw PlatformError("data runs past the 4 GiB address space");
-    // Runs that touch or overlap [offset, end) are merged into one.
     auto first = runs_.upper_bound(offset);
+    // The usual case (files list their bytes in order): the bytes extend a
+    // run and reach no other, so they are appended in place.
+    if (first != runs_.begin() && (first == runs_.end() || first->first > end)) {
+        auto& [at, run] = *std::prev(first);
+        if (std::uint64_t{at} + run.size() == offset) {
+            run.insert(run.end(), bytes.begin(), bytes.end());
+            return;
+        }
+    }
+    // Runs that touch or overlap [offset, end) are merged into one.
     if (first != runs_.begin()) {
         auto before = std::prev(first);
         if (before->first + before->second.size() >= offset) first = before;
@@ -158,7 +167,13 @@ MemoryImage ParseIntelHex(std::string_view text) {
         const std::uint8_t type = bytes[3];
         const std::vector<std::uint8_t> data(bytes.begin() + 4, bytes.end() - 1);
         switch (type) {
-            case 0x00: image.Put(base + address, data); break;
+            case 0x00:
+                try {
+                    image.Put(base + address, data);
+                } catch (const PlatformError& e) {
+                    LineError(lineNumber, e.what());
+                }
+                break;
             case 0x01: ended = true; break;
             case 0x02:
                 if (count != 2) LineError(lineNumber, "an extended segment address record holds 2 bytes");
