@@ -181,6 +181,32 @@ TEST_F(MemoryCommands, InterruptedJobSaysHowFarItGot) {
     EXPECT_EQ(Part()[0], 0xFF);
 }
 
+// Each --simulate run builds a fresh board; the state file carries the
+// memories and the clock's setting from one run to the next.
+TEST_F(MemoryCommands, SimulatedStateCarriesOverBetweenRuns) {
+    const std::string state = (dir / "state.txt").string();
+    const std::string bin = File("x.bin", "persisted");
+    auto Simulated = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--simulate", "--sim-eeprom", "24C32", "--sim-state", state});
+        std::istringstream in;
+        std::ostringstream out, err;
+        const int code = cli::RunCli(args, {in, out, err});
+        return Outcome{code, out.str(), err.str()};
+    };
+    EXPECT_EQ(Simulated({"eeprom", "write", "--part", "24C32", "--offset", "4000", bin}).code, cli::ExitDone);
+    EXPECT_EQ(Simulated({"rtc", "set", "2040-02-29T12:00:00"}).code, cli::ExitDone);
+    EXPECT_EQ(Simulated({"eeprom", "verify", "--part", "24C32", "--offset", "4000", bin}).code, cli::ExitDone);
+    const Outcome clock = Simulated({"rtc", "get"});
+    EXPECT_EQ(clock.out.substr(0, 14), "2040-02-29T12:");
+    // Without the state file the board is fresh again.
+    std::istringstream in;
+    std::ostringstream out, err;
+    EXPECT_EQ(cli::RunCli({"--simulate", "--sim-eeprom", "24C32", "eeprom", "verify", "--part", "24C32", "--offset",
+                           "4000", bin},
+                          {in, out, err}),
+              cli::ExitMismatch);
+}
+
 TEST_F(MemoryCommands, HelpTexts) {
     EXPECT_NE(Run({"eeprom", "--help"}).out.find("24LC515"), std::string::npos);
     EXPECT_NE(Run({"i2c", "dump", "--help"}).out.find("i2c dump ADDR [--range A-B]"), std::string::npos);
