@@ -12,6 +12,7 @@
 #include "core/Messages.h"
 
 void TForm1::Timer2Timer() {
+    if (MemoryJobRunning()) return;  // the job holds the bus
     if (!FindDevice()) {
         ActiveChannel = Channel::Idle;
         return;
