@@ -41,6 +41,12 @@ ProgramOptions ParseProgramOptions(const std::vector<std::string>& args) {
                 return o;
             }
             o.traceFile = file;
+        } else if (a == "--sim-eeprom" || a == "--sim-state") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                o.error = "option '" + a + "' needs a value";
+                return o;
+            }
+            (a == "--sim-eeprom" ? o.simEeprom : o.simState) = args[++i];
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--version") {
@@ -62,16 +68,21 @@ ProgramOptions ParseProgramOptions(const std::vector<std::string>& args) {
             return o;
         }
     }
+    if ((!o.simEeprom.empty() || !o.simState.empty()) && !o.simulate)
+        o.error = "options '--sim-eeprom' and '--sim-state' go with '--simulate'";
     return o;
 }
 
 std::string UsageText(const std::string& programName) {
     return "Usage: " + programName +
-           " [--simulate] [--trace FILE]\n"
+           " [--simulate [--sim-eeprom PART] [--sim-state FILE]] [--trace FILE]\n"
            "Drives the USB adapter board that bridges the PC to USART, SPI and I2C.\n"
            "\n"
            "Options:\n"
            "  --simulate     use the simulated board instead of the hardware (demo mode)\n"
+           "  --sim-eeprom PART  the simulated 24-series EEPROM at 7-bit 0x50 (default 24C256)\n"
+           "  --sim-state FILE   keep the simulated board's memories and clock in FILE\n"
+           "                 between runs\n"
            "  --trace FILE   append every record written (W) and read (R) to FILE:\n"
            "                 seconds since start, direction, the ten bytes in hex,\n"
            "                 and FAIL when the exchange failed\n"

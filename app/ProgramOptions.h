@@ -8,6 +8,8 @@
 struct ProgramOptions {
     bool simulate = false;     // --simulate: the simulated board instead of hardware
     std::string traceFile;     // --trace FILE: every record written and read, appended
+    std::string simEeprom;     // --sim-eeprom PART: the simulated 24-series part at 0x50
+    std::string simState;      // --sim-state FILE: the simulated memories kept between runs
     bool help = false;         // --help
     bool version = false;      // --version
     std::string error;         // set when the command line is not understood

@@ -13,6 +13,7 @@
 #include "TraceWriter.h"
 #include "device/HidLib.h"
 #include "sim/SimPlatform.h"
+#include "sim/SimState.h"
 #include "ui/ErrorBox.h"
 #include "ui/ErrorText.h"
 #include "ui/Unit1.h"
@@ -41,6 +42,13 @@ int main(int argc, char** argv) {
     sim::DemoSetup demo;
     if (options.simulate) {
         demo = sim::MakeDemoSetup();
+        try {
+            if (!options.simState.empty()) sim::LoadSimState(*demo.board, options.simState);
+            if (!options.simEeprom.empty()) sim::ChooseSimEeprom(*demo.board, options.simEeprom);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "velquor: %s\n", e.what());
+            return 2;
+        }
         HidLib.UsePlatform(demo.platform);
     }
 
@@ -95,6 +103,13 @@ int main(int argc, char** argv) {
     }
     form.reset();
     HidLib.SetExchangeObserver(nullptr);
+    if (demo.board && !options.simState.empty()) {
+        try {
+            sim::SaveSimState(*demo.board, options.simState);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "velquor: %s\n", e.what());
+        }
+    }
     // Errors shown at start-up end the program normally too.
     return 0;
 }

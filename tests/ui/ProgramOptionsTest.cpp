@@ -60,6 +60,16 @@ TEST(ProgramOptions, RefusedCommandLinesSayWhy) {
     }
 }
 
+TEST(ProgramOptions, SimulatedBoardOptionsNeedSimulate) {
+    const ProgramOptions o = ParseProgramOptions({"--simulate", "--sim-eeprom", "24C16", "--sim-state", "s.txt"});
+    EXPECT_EQ(o.error, "");
+    EXPECT_EQ(o.simEeprom, "24C16");
+    EXPECT_EQ(o.simState, "s.txt");
+    EXPECT_EQ(ParseProgramOptions({"--sim-state", "s.txt"}).error,
+              "options '--sim-eeprom' and '--sim-state' go with '--simulate'");
+    EXPECT_EQ(ParseProgramOptions({"--simulate", "--sim-eeprom"}).error, "option '--sim-eeprom' needs a value");
+}
+
 TEST(ProgramOptions, UsageNamesEveryOption) {
     const std::string usage = UsageText("velquor");
     for (const char* option : {"--simulate", "--trace FILE", "--help", "--version"}) {
