@@ -21,9 +21,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The simulated board behind a link whose every report takes `perReport`,
-// paced from a running deadline so oversleeping one report is made up on
-// the next (as a device that answers on its own schedule would).
+// The simulated board behind a link whose every report takes `perReport`
+// from the moment it is asked for, as a real board's feature report keeps
+// the caller waiting; the host's own work between reports comes on top.
+// The wait sleeps to shortly before the end and spins the rest, so a
+// sleep's wake-up lateness is not counted as the job's.
 class PacedLink final : public BoardLink {
 public:
     PacedLink(sim::SimBoard& board, std::chrono::microseconds perReport) : board_(board), perReport_(perReport) {}
@@ -41,18 +43,15 @@ public:
 private:
     void Pace() {
         if (perReport_.count() == 0) return;
-        const auto now = Clock::now();
-        if (deadline_ < now - perReport_) deadline_ = now;  // a pause of the caller is not ours to make up
-        deadline_ += perReport_;
-        const auto early = deadline_ - std::chrono::microseconds(300);
+        const auto until = Clock::now() + perReport_;
+        const auto early = until - std::chrono::microseconds(250);
         if (Clock::now() < early) std::this_thread::sleep_until(early);
-        while (Clock::now() < deadline_) {
+        while (Clock::now() < until) {
         }
     }
 
     sim::SimBoard& board_;
     std::chrono::microseconds perReport_;
-    Clock::time_point deadline_ = Clock::now();
 };
 
 double RunOne(const mem::JobSpec& spec, std::chrono::microseconds perReport, std::uint64_t& messages) {
