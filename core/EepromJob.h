@@ -46,6 +46,9 @@ public:
 enum class JobKind { Read, Write, Verify, Erase };
 
 inline constexpr Micros DefaultWriteCycle{5000};
+// Reads go in transfers of at most this many bytes, so progress is shown and
+// a cancel is taken about once a second on a real board, for 1 % more reports.
+inline constexpr std::uint32_t DefaultReadChunk = 1024;
 
 struct JobSpec {
     JobKind kind = JobKind::Read;
@@ -61,7 +64,7 @@ struct JobSpec {
     Micros writeCycle = DefaultWriteCycle;
     bool verifyWrites = true;
     // Most bytes one read transfer asks for; 0 for as many as a block holds.
-    std::uint32_t readChunk = 0;
+    std::uint32_t readChunk = DefaultReadChunk;
 };
 
 struct Mismatch {
