@@ -358,6 +358,8 @@ CLI::App* AddMemoryTool(CommandLine& line, CLI::App* parent, const std::string& 
     app->positionals_at_end(false);
     AddSharedGlobals(*app, line.o);
     app->add_flag("--hex", line.o.hex, "values in hex");
+    app->set_version_flag("--version", CliVersionText().substr(0, CliVersionText().size() - 1),
+                          "show the program's version");
     const MemoryOptions help = ParseMemoryOptions({head[0], "--help"});
     app->footer("\n" + help.helpText + GlobalsFooter);
     line.Register(app, command, [app, head](CliOptions& opt) -> std::string {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 
+#include "cli/CliOptions.h"
 #include "cli/Commands.h"
 #include "cli/MemoryCommands.h"
 #include "core/MemoryImage.h"
@@ -246,6 +247,9 @@ TEST_F(MemoryCommands, GlobalOptionsBeforeOrAfterTheTool) {
     EXPECT_EQ(r.code, cli::ExitDone) << r.err;
     EXPECT_NE(r.out.find("66"), std::string::npos) << r.out;  // 0x42
     EXPECT_GT(fs::file_size(trace), 0u);
+    r = Simulated({"rtc", "get", "--version"});
+    EXPECT_EQ(r.code, cli::ExitDone) << r.err;
+    EXPECT_EQ(r.out, cli::CliVersionText());
 
     const struct {
         std::vector<std::string> args;
