@@ -54,6 +54,12 @@ ProgramOptions ParseProgramOptions(const std::vector<std::string>& args) {
                 return o;
             }
             o.traceFile = file;
+        } else if (a == "--sim-eeprom" || a == "--sim-state") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                o.error = "option '" + a + "' needs a value";
+                return o;
+            }
+            (a == "--sim-eeprom" ? o.simEeprom : o.simState) = args[++i];
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--version") {
@@ -75,14 +81,18 @@ ProgramOptions ParseProgramOptions(const std::vector<std::string>& args) {
             return o;
         }
     }
-    if (simFaultGiven && !o.simulate && !o.help && !o.version)
+    if (o.help || o.version) return o;
+    if (simFaultGiven && !o.simulate)
         o.error = "option '--sim-fault' works only with --simulate";
+    else if ((!o.simEeprom.empty() || !o.simState.empty()) && !o.simulate)
+        o.error = "options '--sim-eeprom' and '--sim-state' go with '--simulate'";
     return o;
 }
 
 std::string UsageText(const std::string& programName) {
     return "Usage: " + programName +
-           " [--simulate [--sim-fault NAME]...] [--trace FILE]\n"
+           " [--simulate [--sim-fault NAME]... [--sim-eeprom PART] [--sim-state FILE]]\n"
+           "       [--trace FILE]\n"
            "Drives the USB adapter board that bridges the PC to USART, SPI and I2C.\n"
            "\n"
            "Options:\n"
@@ -91,6 +101,9 @@ std::string UsageText(const std::string& programName) {
            "                 with --simulate: make the simulated board misbehave;\n"
            "                 repeat it for several faults. NAME is one of\n" +
            sim::SimFaultHelp() +
+           "  --sim-eeprom PART  the simulated 24-series EEPROM at 7-bit 0x50 (default 24C256)\n"
+           "  --sim-state FILE   keep the simulated board's memories and clock in FILE\n"
+           "                 between runs\n"
            "  --trace FILE   append every record written (W) and read (R) to FILE:\n"
            "                 seconds since start, direction, the ten bytes in hex,\n"
            "                 and FAIL when the exchange failed\n"

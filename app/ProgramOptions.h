@@ -13,6 +13,8 @@ struct ProgramOptions {
     // --sim-fault NAME[=VALUE], repeatable, with --simulate only: how the
     // simulated board misbehaves.
     sim::SimFaults simFaults;
+    std::string simEeprom;     // --sim-eeprom PART: the simulated 24-series part at 0x50
+    std::string simState;      // --sim-state FILE: the simulated memories kept between runs
     bool help = false;         // --help
     bool version = false;      // --version
     std::string error;         // set when the command line is not understood

@@ -15,6 +15,7 @@
 #include "device/HidLib.h"
 #include "log/HeapRelease.h"
 #include "sim/SimPlatform.h"
+#include "sim/SimState.h"
 #include "ui/ErrorBox.h"
 #include "ui/ErrorText.h"
 #include "ui/Unit1.h"
@@ -48,7 +49,12 @@ int main(int argc, char** argv) {
     // The demo board lives as long as the program.
     sim::DemoSetup demo;
     if (options.simulate) {
-        demo = sim::MakeDemoSetup(options.simFaults);
+        try {
+            demo = sim::MakeDemoSetup(options.simFaults, {options.simEeprom, options.simState});
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "velquor: %s\n", e.what());
+            return 2;
+        }
         HidLib.UsePlatform(demo.platform);
     }
 
@@ -106,6 +112,13 @@ int main(int argc, char** argv) {
     }
     form.reset();
     HidLib.SetExchangeObserver(nullptr);
+    if (demo.board && !options.simState.empty()) {
+        try {
+            sim::SaveSimState(*demo.board, options.simState);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "velquor: %s\n", e.what());
+        }
+    }
     // Errors shown at start-up end the program normally too.
     return 0;
 }

@@ -11,7 +11,7 @@
 int main(int argc, char** argv) {
     cli::PrepareProcess();
     const std::vector<std::string> args = cli::ProgramArguments(argc, argv);
-    const int code = cli::RunCli(args, {std::cin, std::cout, std::cerr, 1});
+    const int code = cli::RunCli(args, {std::cin, std::cout, std::cerr, 1, cli::StandardErrorIsTerminal()});
     std::cout.flush();
     return code;
 }

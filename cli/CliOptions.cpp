@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "cli/Bridge.h"
+#include "cli/MemoryCommands.h"
 #include "cli/NetAddress.h"
 
 namespace cli {
@@ -59,8 +60,9 @@ public:
 };
 
 const std::string GlobalsFooter =
-    "\nGlobal options, before or after the command: --simulate, --sim-fault NAME, --trace FILE,\n"
-    "--json, --hex, --version. 'velquor-cli --help' describes them.";
+    "\nGlobal options, before or after the command: --simulate, --sim-fault NAME,\n"
+    "--sim-eeprom PART, --sim-state FILE, --trace FILE, --json, --hex, --version.\n"
+    "'velquor-cli --help' describes them.";
 
 }  // namespace
 
@@ -68,12 +70,16 @@ std::string CliVersionText() { return "velquor-cli " VELQUOR_VERSION "\n"; }
 
 std::string ExitCodesText() {
     return "Exit codes: 0 done, 1 board not found or lost, 2 bad usage, 3 a line refused\n"
-           "(nothing of it is sent), 4 listen ended by --timeout before --count values came.\n";
+           "(nothing of it is sent), 4 listen ended by --timeout before --count values came,\n"
+           "5 verify or read-back found differences, 6 an output file not written,\n"
+           "130 interrupted (Ctrl+C).\n";
 }
 
-void AddGlobalOptions(CommandLine& line) {
-    CLI::App& app = line.root;
-    CliOptions& o = line.o;
+namespace {
+
+// The global options every command takes, on the root and again on the
+// memory tools, which read their own options and so pass nothing up.
+void AddSharedGlobals(CLI::App& app, CliOptions& o) {
     app.add_flag("--simulate", o.simulate, "use the simulated board instead of the hardware");
     app.add_option_function<std::vector<std::string>>(
            "--sim-fault",
@@ -88,10 +94,24 @@ void AddGlobalOptions(CommandLine& line) {
         ->type_name("NAME")
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option("--sim-eeprom", o.simEeprom, "with --simulate: the 24-series part at 7-bit 0x50 (default 24C256)")
+        ->type_name("PART");
+    app.add_option("--sim-state", o.simState,
+                   "with --simulate: keep the simulated memories and clock in FILE between runs")
+        ->type_name("FILE")
+        ->check(NotEmpty("FILE"));
     app.add_option("--trace", o.traceFile, "append every record written (W) and read (R) to FILE")
         ->type_name("FILE")
         ->check(NotEmpty("FILE"));
     app.add_flag("--json", o.json, "one JSON object per line on standard output");
+}
+
+}  // namespace
+
+void AddGlobalOptions(CommandLine& line) {
+    CLI::App& app = line.root;
+    CliOptions& o = line.o;
+    AddSharedGlobals(app, o);
     app.add_flag("--hex", o.hex, "values in hex (USART: one hex pair a line)");
     app.set_version_flag("--version", CliVersionText().substr(0, CliVersionText().size() - 1),
                          "show the program's version");
@@ -325,6 +345,55 @@ void AddI2cCommand(CommandLine& line) {
     line.Register(i2c, Command::I2c, [](CliOptions& opt) { return EntriesCheck(opt, "i2c"); });
 }
 
+namespace {
+
+// A memory tool: its words and options are read by the memory tools' own
+// reader (cli/MemoryCommands), which checks them whole; CLI11 takes only the
+// global options and --help, whose text is the tool's own.
+CLI::App* AddMemoryTool(CommandLine& line, CLI::App* parent, const std::string& name, const std::string& about,
+                        Command command, std::vector<std::string> head) {
+    CLI::App* app = parent->add_subcommand(name, about);
+    app->fallthrough(false);
+    app->allow_extras();
+    app->positionals_at_end(false);
+    AddSharedGlobals(*app, line.o);
+    app->add_flag("--hex", line.o.hex, "values in hex");
+    app->set_version_flag("--version", CliVersionText().substr(0, CliVersionText().size() - 1),
+                          "show the program's version");
+    const MemoryOptions help = ParseMemoryOptions({head[0], "--help"});
+    app->footer("\n" + help.helpText + GlobalsFooter);
+    line.Register(app, command, [app, head](CliOptions& opt) -> std::string {
+        // "i2c A50 get": a register command only as the first word after i2c.
+        if (!opt.lines.empty() || !opt.scriptFile.empty())
+            return "'i2c " + head.back() + "' comes right after 'i2c', without LINE arguments or -f";
+        opt.memoryArgs = head;
+        for (const std::string& word : app->remaining()) opt.memoryArgs.push_back(word);
+        return "";
+    });
+    return app;
+}
+
+}  // namespace
+
+void AddEepromCommand(CommandLine& line) {
+    AddMemoryTool(line, &line.root, "eeprom", "24-series EEPROMs: read|write|verify|erase --part PART [FILE]",
+                  Command::Eeprom, {"eeprom"});
+}
+
+void AddRtcCommand(CommandLine& line) {
+    AddMemoryTool(line, &line.root, "rtc", "a DS1307-style clock: get|set [TIME]", Command::Rtc, {"rtc"});
+}
+
+void AddI2cRegisterCommands(CommandLine& line) {
+    CLI::App* i2c = line.Bus("i2c");
+    AddMemoryTool(line, i2c, "get", "read a register: get ADDR REG (7-bit address)", Command::I2cRegisters,
+                  {"i2c", "get"});
+    AddMemoryTool(line, i2c, "set", "write a register: set ADDR REG VALUE [--read-back]", Command::I2cRegisters,
+                  {"i2c", "set"});
+    AddMemoryTool(line, i2c, "dump", "a 16x16 register grid: dump ADDR [--range A-B]", Command::I2cRegisters,
+                  {"i2c", "dump"});
+}
+
 CliOptions ParseCliOptions(const std::vector<std::string>& args) {
     CliOptions o;
     CLI::App root("Drives the USB adapter board's USART, SPI and I2C from a shell.", "velquor-cli");
@@ -338,6 +407,9 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
     AddUsartCommands(line);
     AddSpiCommands(line);
     AddI2cCommand(line);
+    AddI2cRegisterCommands(line);
+    AddEepromCommand(line);
+    AddRtcCommand(line);
 
     // CLI11 takes the arguments last first.
     std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -376,6 +448,8 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
     if (o.error.empty() && o.hex && o.bcd) fail("--hex and --bcd exclude each other", Deepest(root));
     if (o.error.empty() && o.simFaultGiven && !o.simulate)
         fail("option '--sim-fault' works only with --simulate", Deepest(root));
+    if (o.error.empty() && (!o.simEeprom.empty() || !o.simState.empty()) && !o.simulate)
+        fail("options '--sim-eeprom' and '--sim-state' work only with --simulate", Deepest(root));
     o.base = o.hex ? ValueBase::Hex : o.bcd ? ValueBase::Bcd : ValueBase::Decimal;
     return o;
 }

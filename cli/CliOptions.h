@@ -11,7 +11,8 @@
 //      what CLI11 cannot (returns an error text, or "" when all is well);
 // then call it from ParseCliOptions (CliOptions.cpp) and give Command::Xxx a
 // case in the command runner (Commands.cpp). The global options (--simulate,
-// --trace, --json, --hex, --version) are taken before or after any command.
+// --sim-fault, --sim-eeprom, --sim-state, --trace, --json, --hex, --version)
+// are taken before or after any command.
 
 #include <cstdint>
 #include <functional>
@@ -38,6 +39,9 @@ enum class Command {
     Spi,
     SpiListen,
     I2c,
+    Eeprom,        // eeprom read|write|verify|erase
+    Rtc,           // rtc get|set
+    I2cRegisters,  // i2c get|set|dump
 };
 
 // How read values are written to standard output, one a line.
@@ -73,6 +77,13 @@ struct CliOptions {
     long waitMs = 100;                // usart transact --wait MS
     std::string link;                 // bridge --link PATH
     std::string listen;               // bridge --listen HOST:PORT (empty: a pseudo-terminal)
+    // eeprom, rtc, i2c get|set|dump: the command's words and options, read
+    // by the memory tools themselves (cli/MemoryCommands).
+    std::vector<std::string> memoryArgs;
+    // The simulated board: the 24-series part at 0x50, and a file keeping
+    // its memories between runs.
+    std::string simEeprom;
+    std::string simState;
 
     // Set when the run ends at the command line itself:
     std::string error;       // not understood (exit 2)
@@ -109,6 +120,9 @@ void AddListCommand(CommandLine& line);
 void AddUsartCommands(CommandLine& line);
 void AddSpiCommands(CommandLine& line);
 void AddI2cCommand(CommandLine& line);
+void AddI2cRegisterCommands(CommandLine& line);  // under i2c: get, set, dump
+void AddEepromCommand(CommandLine& line);
+void AddRtcCommand(CommandLine& line);
 
 CliOptions ParseCliOptions(const std::vector<std::string>& args);
 

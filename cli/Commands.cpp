@@ -19,6 +19,7 @@
 #include "cli/CliOptions.h"
 #include "cli/FileNames.h"
 #include "cli/JsonText.h"
+#include "cli/MemoryCommands.h"
 #include "cli/ReaderGone.h"
 #include "cli/ScriptLines.h"
 #include "core/Bcd.h"
@@ -32,6 +33,7 @@
 #include "device/BoardAccess.h"
 #include "device/FindDevice.h"
 #include "sim/SimPlatform.h"
+#include "sim/SimState.h"
 
 namespace cli {
 
@@ -192,6 +194,25 @@ public:
         if (o_.command == Command::UsartBridge && o_.listen.empty() && !PtyBridgeUnavailableReason().empty())
             return Fail(std::string(PtyBridgeUnavailableReason()), ExitUsage);
 
+        MemoryOptions memory;
+        const bool memoryTool =
+            o_.command == Command::Eeprom || o_.command == Command::Rtc || o_.command == Command::I2cRegisters;
+        if (memoryTool) {
+            memory = ParseMemoryOptions(o_.memoryArgs);
+            if (memory.help) {
+                io_.out << memory.helpText;
+                return ExitDone;
+            }
+            std::optional<std::string> error;
+            if (!memory.error.empty()) error = memory.error;
+            else error = PrepareMemoryCommand(memory);
+            if (error) {
+                io_.err << "velquor-cli: " << *error << "\nRun 'velquor-cli " << o_.memoryArgs[0]
+                        << (o_.memoryArgs[0] == "i2c" ? " " + o_.memoryArgs[1] : std::string()) << " --help'.\n";
+                return ExitUsage;
+            }
+        }
+
         std::vector<Plan> plans;
         if (o_.command == Command::UsartSend || o_.command == Command::UsartTransact || o_.command == Command::Spi ||
             o_.command == Command::I2c) {
@@ -245,6 +266,14 @@ public:
                 case Command::Spi: Spi(plans); break;
                 case Command::SpiListen: return SpiListen();
                 case Command::I2c: I2c(plans); break;
+                case Command::Eeprom:
+                case Command::Rtc:
+                case Command::I2cRegisters: {
+                    seq::I2cConfigure(link_, link_.record);
+                    const int code = RunMemoryCommand(memory, io_, link_, link_.record, o_.json);
+                    link_.sent.clear();
+                    return code;
+                }
                 default: break;
             }
         } catch (const BoardLost& e) {
@@ -551,7 +580,12 @@ int RunCli(const std::vector<std::string>& args, Streams io, std::shared_ptr<dev
 
     sim::DemoSetup demo;
     if (!platform && o.simulate) {
-        demo = sim::MakeDemoSetup(o.simFaults);
+        try {
+            demo = sim::MakeDemoSetup(o.simFaults, {o.simEeprom, o.simState});
+        } catch (const std::exception& e) {
+            io.err << "velquor-cli: " << e.what() << '\n';
+            return ExitUsage;
+        }
         platform = demo.platform;
     }
     HIDLibrary<dataexchange_t> lib = platform ? HIDLibrary<dataexchange_t>(platform) : HIDLibrary<dataexchange_t>();
@@ -572,8 +606,16 @@ int RunCli(const std::vector<std::string>& args, Streams io, std::shared_ptr<dev
             [writer](char direction, const dataexchange_t& record, bool ok) { writer->Record(direction, record, ok); });
     }
     Run run(o, io, lib);
-    const int code = run.Execute();
+    int code = run.Execute();
     lib.SetExchangeObserver(nullptr);
+    if (demo.board && !o.simState.empty()) {
+        try {
+            sim::SaveSimState(*demo.board, o.simState);
+        } catch (const std::exception& e) {
+            io.err << "velquor-cli: " << e.what() << '\n';
+            if (code == ExitDone) code = ExitFile;
+        }
+    }
     return code;
 }
 

@@ -23,6 +23,7 @@ struct Streams {
     std::ostream& out;   // data only
     std::ostream& err;   // progress and errors
     int outFd = -1;      // the descriptor behind out, watched for a reader that went away
+    bool errIsTerminal = false;  // progress lines are drawn only on a terminal
 };
 
 // platform: the platform to use instead of the native one or the simulated

@@ -19,4 +19,7 @@ void PrepareProcess();
 // system's own encoding of the command line.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
+// Whether standard error is a terminal (progress lines are drawn only there).
+bool StandardErrorIsTerminal();
+
 }  // namespace cli

@@ -73,4 +73,6 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
     return args;
 }
 
+bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+
 }  // namespace cli

@@ -44,7 +44,7 @@ _check_folder(sim "^(sim|device|core)/" NO_QT)
 _check_folder(ui "^(ui|log|core|device)/")
 _check_folder(log "^(log|ui|core|device)/")
 _check_folder(cli "^(cli|core|device|sim)/|^app/Trace" NO_QT)
-foreach(_page usart spi i2c)
+foreach(_page usart spi i2c memory)
   _check_folder(channels/${_page} "^(channels/${_page}|ui|log|core|device)/")
 endforeach()
 

@@ -25,7 +25,7 @@ cmake -S . -B "$build" -G "Unix Makefiles" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DVELQUOR_SANITIZE=OFF -DVELQUOR_FUZZ=OFF >/dev/null || exit 1
 
-targets=(velquor_poll_bench velquor_poller_bench velquor_startup_bench velquor_capture_bench velquor_bridge_bench velquor_entry_bench velquor_soak_bench)
+targets=(velquor_poll_bench velquor_poller_bench velquor_startup_bench velquor_capture_bench velquor_bridge_bench velquor_entry_bench velquor_soak_bench velquor_eeprom_bench)
 if [[ -f "$build/bench/CMakeFiles/velquor_hidapi_bench.dir/build.make" ]]; then
   targets+=(velquor_hidapi_bench)
 fi
@@ -63,6 +63,7 @@ if [[ -x "$bin/velquor_hidapi_bench" ]]; then
 else
   echo "bench: umockdev not found, the hidapi benchmark is not built" >&2
 fi
+run "EEPROM read and write against the protocol floor" "$bin/velquor_eeprom_bench"
 run "receive poller rate" env QT_QPA_PLATFORM=offscreen "$bin/velquor_poller_bench"
 run "receive poller rate, Qt's own dispatcher" env QT_QPA_PLATFORM=offscreen QT_NO_GLIB=1 "$bin/velquor_poller_bench"
 run "start-up" env QT_QPA_PLATFORM=offscreen "$bin/velquor_startup_bench"

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "SimState.h"
 #include "device/FindDevice.h"
 
 namespace sim {
@@ -11,8 +12,9 @@ namespace sim {
 // every cell holds its own address, an EEPROM with a greeting at address 0,
 // a clock on the machine's local time, and an SPI master that has sent a few
 // bytes, picked up once the board is configured as SPI slave. The faults
-// asked for are put in place last.
-DemoSetup MakeDemoSetup(const SimFaults& faults) {
+// asked for are put in place last; a state file kept from an earlier run and
+// the chosen EEPROM part then replace the demo's memories.
+DemoSetup MakeDemoSetup(const SimFaults& faults, const SimMemoryOptions& memory) {
     DemoSetup demo;
     demo.platform = std::make_shared<SimPlatform>();
     demo.board = std::make_shared<SimBoard>();
@@ -56,6 +58,9 @@ DemoSetup MakeDemoSetup(const SimFaults& faults) {
     std::memcpy(eeprom.data(), greeting, sizeof greeting - 1);
 
     demo.board->InjectSpiSlaveReceive({0x12, 0x34, 0x56, 0x78});
+
+    if (!memory.stateFile.empty()) LoadSimState(*demo.board, memory.stateFile);
+    if (!memory.eeprom.empty()) ChooseSimEeprom(*demo.board, memory.eeprom);
     return demo;
 }
 

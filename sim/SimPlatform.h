@@ -146,8 +146,18 @@ private:
     device::DeviceChanges pending_;
 };
 
+// The simulated board's memories for --simulate: which 24-series part sits
+// at 0x50 (empty: the default) and the file its memories and clock are kept
+// in between runs (empty: none).
+struct SimMemoryOptions {
+    std::string eeprom;
+    std::string stateFile;
+};
+
 // The demo set-up of --simulate: a few foreign interfaces and the board,
-// misbehaving as the faults ask (sim/SimFaults.h).
+// misbehaving as the faults ask (sim/SimFaults.h), its memories restored from
+// the state file and its EEPROM the part asked for. A state file that cannot
+// be read or a part that is not known raises std::runtime_error.
 struct DemoSetup {
     std::shared_ptr<SimPlatform> platform;
     std::shared_ptr<SimBoard> board;
@@ -156,6 +166,6 @@ struct DemoSetup {
     std::shared_ptr<SimBoard> foreign;
     std::optional<std::size_t> foreignIndex;
 };
-DemoSetup MakeDemoSetup(const SimFaults& faults = {});
+DemoSetup MakeDemoSetup(const SimFaults& faults = {}, const SimMemoryOptions& memory = {});
 
 }  // namespace sim

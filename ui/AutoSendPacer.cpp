@@ -5,6 +5,7 @@
 #include "ui/SharedPageControls.h"
 
 void TForm1::Timer3Timer() {
+    if (MemoryJobRunning()) return;  // the job holds the bus
     // Armed with an interval of 0 or below: such a timer never fires.
     if (AutoSendTimerIdle(Timer3)) return;
     // Each page's Auto send repeats its own page's line only: the SPI page

@@ -47,6 +47,11 @@ bool Probe() {
 }  // namespace
 
 void TForm1::Timer1Timer() {
+    // A memory job holds the bus: no probe may come between its messages.
+    if (MemoryJobRunning()) {
+        SetPanelText(Panel::Clock, ClockText(QTime::currentTime()));
+        return;
+    }
     if (ActiveChannel != Channel::Idle) {
         IndicatorStep = 0;
         StepCounter = 0;

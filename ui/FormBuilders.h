@@ -9,6 +9,7 @@ class TForm1;
 void BuildUsartPage(TForm1& form, QWidget* page);
 void BuildSpiPage(TForm1& form, QWidget* page);
 void BuildI2cPage(TForm1& form, QWidget* page);
+void BuildMemoryPage(TForm1& form, QWidget* page);
 // The About page: picture and labels over it.
 void BuildAboutPage(TForm1& form, QWidget* page);
 // Eight fixed-width panels with their start texts.

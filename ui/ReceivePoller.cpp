@@ -11,6 +11,7 @@
 #include "core/Messages.h"
 
 void TForm1::Timer2Timer() {
+    if (MemoryJobRunning()) return;  // the job holds the bus
     // A board that went away, even for a moment, has lost its settings:
     // the lookup then leaves every bus stopped and the poller off.
     if (LookUpBoard() != BoardLookup::Same) return;

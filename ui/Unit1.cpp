@@ -22,6 +22,8 @@
 #include "FormBuilders.h"
 #include "core/PlatformError.h"
 #include "Theme.h"
+#include "core/EepromJob.h"
+#include "core/MemoryImage.h"
 #include "log/TransferList.h"
 #include "log/TransferPaneActions.h"
 
@@ -88,18 +90,21 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     sTabSheet2 = AddPage(sPageControl1, QStringLiteral("sTabSheet2"), QStringLiteral("USART"));
     sTabSheet3 = AddPage(sPageControl1, QStringLiteral("sTabSheet3"), QStringLiteral("SPI"));
     sTabSheet4 = AddPage(sPageControl1, QStringLiteral("sTabSheet4"), QStringLiteral("I2C"));
+    sTabSheet6 = AddPage(sPageControl1, QStringLiteral("sTabSheet6"), QStringLiteral("Memory"));
     sTabSheet5 = AddPage(sPageControl1, QStringLiteral("sTabSheet5"), QStringLiteral("About..."));
     sPageControl1->setCurrentIndex(0);
 
     BuildUsartPage(*this, sTabSheet2);
     BuildSpiPage(*this, sTabSheet3);
     BuildI2cPage(*this, sTabSheet4);
+    BuildMemoryPage(*this, sTabSheet6);
     BuildAboutPage(*this, sTabSheet5);
     BuildStatusBar(*this);
 
     Timer1 = MakeTimer<QTimer>(this, QStringLiteral("Timer1"), 500, Qt::CoarseTimer);
     Timer2 = MakeTimer<PollTimer>(this, QStringLiteral("Timer2"), 1, Qt::PreciseTimer);
     Timer3 = MakeTimer<QTimer>(this, QStringLiteral("Timer3"), 10, Qt::CoarseTimer);
+    Timer4 = MakeTimer<QTimer>(this, QStringLiteral("Timer4"), 1, Qt::PreciseTimer);
     sSaveDialog1 = MakeSaveDialog(this);
 
     // Every event reaches its handler through the error guard.
@@ -124,6 +129,14 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     onClick(I_Bin, &TForm1::I_BinClick);
     onClick(sButton23, &TForm1::sButton23Click);
     onClick(I_Save, &TForm1::I_SaveClick);
+    onClick(M_Browse, &TForm1::M_BrowseClick);
+    onClick(M_Read, &TForm1::M_ReadClick);
+    onClick(M_Write, &TForm1::M_WriteClick);
+    onClick(M_Verify, &TForm1::M_VerifyClick);
+    onClick(M_Erase, &TForm1::M_EraseClick);
+    onClick(M_Cancel, &TForm1::M_CancelClick);
+    onClick(M_Save, &TForm1::M_SaveClick);
+    onClick(M_ClockSet, &TForm1::M_ClockSetClick);
 
     const auto onTimeout = [this]<class Timer>(Timer* timer, void (TForm1::*handler)()) {
         connect(timer, &Timer::timeout, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
@@ -131,6 +144,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     onTimeout(Timer1, &TForm1::Timer1Timer);
     onTimeout(Timer2, &TForm1::Timer2Timer);
     onTimeout(Timer3, &TForm1::Timer3Timer);
+    onTimeout(Timer4, &TForm1::Timer4Timer);
 
     // Connected after the pages exist, so only later page changes count.
     connect(sPageControl1, &QTabWidget::currentChanged, this, [this](int) { Guarded([this] { sPageControl1Change(); }); });
@@ -189,6 +203,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     Timer1->stop();
     Timer2->stop();
     Timer3->stop();
+    Timer4->stop();
     event->accept();
 }
 

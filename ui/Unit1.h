@@ -10,11 +10,14 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include "PollTimer.h"
 #include "log/ReceiveMemo.h"
 #include "core/SpiEntryScan.h"
 
 class QComboBox;
+class QPlainTextEdit;
+class QProgressBar;
 class QFileDialog;
 class QGroupBox;
 class QLabel;
@@ -28,6 +31,11 @@ class QWidget;
 
 namespace seq {
 enum class SpiAckFor : std::uint8_t;
+}
+namespace mem {
+class EepromJob;
+class JobClock;
+class MemoryImage;
 }
 
 // The status bar's panels by what they show (index 0 and 7 hold nothing).
@@ -54,6 +62,7 @@ public:
     QWidget* sTabSheet2 = nullptr;  // "USART"
     QWidget* sTabSheet3 = nullptr;  // "SPI"
     QWidget* sTabSheet4 = nullptr;  // "I2C"
+    QWidget* sTabSheet6 = nullptr;  // "Memory"
     QWidget* sTabSheet5 = nullptr;  // "About..."
 
     // --- USART page
@@ -100,6 +109,23 @@ public:
     QPushButton* sButton23 = nullptr;  // Clear
     QPushButton* I_Save = nullptr;
 
+    // --- Memory page (24-series EEPROMs and the clock, 7-bit addresses)
+    QComboBox* M_Part = nullptr;
+    QLineEdit* M_Address = nullptr;
+    QLineEdit* M_File = nullptr;
+    QPushButton* M_Browse = nullptr;
+    QPushButton* M_Read = nullptr;
+    QPushButton* M_Write = nullptr;
+    QPushButton* M_Verify = nullptr;
+    QPushButton* M_Erase = nullptr;
+    QPushButton* M_Cancel = nullptr;
+    QPushButton* M_Save = nullptr;
+    QProgressBar* M_Progress = nullptr;
+    QLabel* M_Status = nullptr;
+    QPlainTextEdit* M_View = nullptr;  // offset, 16 bytes, ASCII
+    QLabel* M_ClockTime = nullptr;
+    QPushButton* M_ClockSet = nullptr;
+
     // --- About page
     QLabel* Image1 = nullptr;
     QLabel* sLabelFX14 = nullptr;
@@ -117,6 +143,7 @@ public:
     QTimer* Timer1 = nullptr;  // 500 ms, connection monitor
     PollTimer* Timer2 = nullptr;  // 1 ms on a fixed schedule, receive poller
     QTimer* Timer3 = nullptr;  // auto-send pacer
+    QTimer* Timer4 = nullptr;  // runs a memory job in slices
     QFileDialog* sSaveDialog1 = nullptr;
 
     // --- Seams for tests and for the error guard
@@ -129,6 +156,12 @@ public:
     // Asks for the log file name with sSaveDialog1; returns the chosen path
     // or an empty string when the user cancels. Tests replace it.
     std::function<QString()> AskSaveFileName;
+    // Asks for a memory file to open (save false) or to save to; empty when
+    // the user cancels. Tests replace it.
+    std::function<QString(bool save)> AskMemoryFileName;
+    // The time a memory job waits its write cycles on; tests put in one
+    // that moves only when told.
+    mem::JobClock* MemoryJobClock = nullptr;
 
     // Runs a handler inside the error guard: a PlatformError (or any other
     // exception) ends the handler where it was raised, keeps what it changed,
@@ -199,6 +232,23 @@ public:
     void I_AutoClick();
     void I_BinClick();
 
+    // --- Memory page (channels/memory/)
+    void M_BrowseClick();
+    void M_ReadClick();
+    void M_WriteClick();
+    void M_VerifyClick();
+    void M_EraseClick();
+    void M_CancelClick();
+    void M_SaveClick();
+    void M_ClockSetClick();
+    // Reads the clock into M_ClockTime (on showing the page, after a set).
+    void MemoryClockRefresh();
+    // One slice of the running job: whole messages for up to 20 ms.
+    void Timer4Timer();
+    // Whether a memory job holds the bus (the monitor, the poller and
+    // auto-send stay off it meanwhile).
+    bool MemoryJobRunning() const;
+
     // --- Transfer panes and log files (log/)
     void sButton3Click();
     void U_SaveClick();
@@ -221,6 +271,10 @@ public:
 private:
     // HidLib's identification count when the window last looked the board up.
     unsigned long boardIdentification_ = 0;
+    void StartMemoryJob(int kind);
+    void FinishMemoryJob();
+    std::unique_ptr<mem::EepromJob> memoryJob_;
+    std::unique_ptr<mem::MemoryImage> memoryView_;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,6 +1,7 @@
 // The window-level handlers: creation, page change and close.
 
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 
 #include "ChannelState.h"
@@ -34,6 +35,8 @@ void TForm1::sPageControl1Change() {
     S_Bin->setText(QStringLiteral("BIN"));
     I_Bin->setText(QStringLiteral("BIN"));
     ActiveChannel = Channel::Idle;
+    // The Memory page shows the clock's time as it is on arrival.
+    if (sPageControl1->currentWidget() == sTabSheet6) MemoryClockRefresh();
 }
 
 // The timers end with the window; nothing is sent after the Release.

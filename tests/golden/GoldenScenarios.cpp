@@ -41,8 +41,12 @@
 #include <utility>
 #include <vector>
 
+#include <QPlainTextEdit>
+#include <QProgressBar>
+
 #include "FormFixture.h"
 #include "GoldenText.h"
+#include "core/EepromJob.h"
 #include "device/HidLib.h"
 #include "ui/AboutPage.h"
 
@@ -78,8 +82,19 @@ constexpr const char* Panes[] = {"U_Rec", "S_Rec", "I_Rec"};
 
 std::string Utf8(const QString& text) { return text.toStdString(); }
 
+// Time for the memory jobs' write cycles that moves only when a step moves
+// it, shared by the job and the simulated parts.
+class StepClock final : public mem::JobClock {
+public:
+    mem::Micros Now() override { return now; }
+    void Sleep(mem::Micros d) override { now += d; }
+    mem::Micros now{1'000'000};
+};
+
 class Golden : public FormFixture, public ::testing::WithParamInterface<Scenario> {
 public:
+    StepClock& MemoryClock() { return memoryClock; }
+
     template <class Widget>
     Widget* Control(const char* name) {
         auto* widget = form->findChild<Widget*>(QString::fromLatin1(name));
@@ -202,6 +217,7 @@ protected:
     }
 
     QTemporaryDir tempDir;
+    StepClock memoryClock;
     std::vector<std::string> wire;
     qsizetype errorsShown = 0;
     qsizetype warningsShown = 0;
@@ -383,6 +399,48 @@ Step LeaveContact() {
             }};
 }
 
+// The simulated board's 24-series part at 0x50 and what it holds; the job
+// and the part then run on the step clock.
+Step MemoryPart(const char* part, std::vector<std::uint8_t> contents) {
+    return {std::string("the board carries a ") + part + " at 0x50", [part, contents](Golden& g) {
+                g.Board()->SerialEeproms().clear();
+                sim::SimSerialEeprom& e = g.Board()->AddSerialEeprom(*mem::FindPart(part), 0x50);
+                std::copy(contents.begin(), contents.end(), e.Memory().begin());
+                g.Board()->SetTimeSource([&g] { return g.MemoryClock().now; });
+                g.Form()->MemoryJobClock = &g.MemoryClock();
+            }};
+}
+
+// A file in the scenario's folder, its name typed into M_File.
+Step MemoryFile(const QString& fileName, const QByteArray& bytes) {
+    return {"file <tmp>/" + Utf8(fileName) + " holds " + std::to_string(bytes.size()) + " bytes, chosen in M_File",
+            [fileName, bytes](Golden& g) {
+                QFile file(g.TempPath(fileName));
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(bytes);
+                file.close();
+                g.Control<QLineEdit>("M_File")->setText(g.TempPath(fileName));
+            }};
+}
+
+// Clicks a job's button and lets Timer4 run it to the end, 1 ms of step
+// clock between ticks; then the page's status, progress and view.
+Step MemoryJob(const char* button) {
+    return {std::string("click ") + button + ", Timer4Timer until the job ends", [button](Golden& g) {
+                QTest::mouseClick(g.Control<QPushButton>(button), Qt::LeftButton);
+                int ticks = 0;
+                while (g.Form()->MemoryJobRunning() && ticks < 100000) {
+                    g.Form()->Guarded([&g] { g.Form()->Timer4Timer(); });
+                    g.MemoryClock().now += mem::Micros(1000);
+                    ++ticks;
+                }
+                g.Note("M_Status: " + golden::Quoted(Utf8(g.Control<QLabel>("M_Status")->text())) + '\n');
+                g.Note("M_Progress: " + std::to_string(g.Control<QProgressBar>("M_Progress")->value()) + '\n');
+                g.Note("M_ClockTime: " + golden::Quoted(Utf8(g.Control<QLabel>("M_ClockTime")->text())) + '\n');
+                g.Note("M_View:\n" + Utf8(g.Control<QPlainTextEdit>("M_View")->toPlainText()));
+            }};
+}
+
 Step CloseWindow() {
     return {"close the window", [](Golden& g) { g.Form()->close(); }};
 }
@@ -550,6 +608,19 @@ std::vector<Scenario> AllScenarios() {
                PressBelowLines("U_Trans", Qt::LeftButton), PressLine("U_Trans", 2, Qt::RightButton), Tick2(8),
                Page("I2C"), Click("I_Start"), Type("I_Data", "A50 M00 A51 R1"), Click("I_Send"),
                PressLine("I_Trans", 0), Click("I_Send")})},
+
+        {"memory_read",
+         {Connect(), MemoryPart("24C01", {'V', 'e', 'l', 'q', 'u', 'o', 'r', 0x00, 0x01, 0x7F}), Page("Memory"),
+          Choose("M_Part", "24C01"), MemoryJob("M_Read"), Save("M_Save", "dump.hex"), Tick1(), Page("I2C")}},
+
+        {"memory_write",
+         {Connect(), MemoryPart("24C01", {}), Page("Memory"), Choose("M_Part", "24C01"),
+          MemoryFile("image.bin", QByteArray("0123456789abcdefghij")), MemoryJob("M_Write"), Tick1()}},
+
+        {"memory_verify",
+         {Connect(), MemoryPart("24C01", {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'x', 'y'}),
+          Page("Memory"), Choose("M_Part", "24C01"), MemoryFile("image.hex", QByteArray(":0C00000030313233343536373839616224\n:00000001FF\n")),
+          MemoryJob("M_Verify"), Tick1()}},
 
         {"about_page",
          {Connect(), Page("About..."), Tick1(), PressContact(), ReleaseContact(), LeaveContact(), PressContact(),

@@ -27,6 +27,11 @@ void FormFixture::RecreateForm() {
         ++saveDialogCalls;
         return nextSaveFileName;
     };
+    // The Memory page's file dialogs answer alike (never a real dialog).
+    form->AskMemoryFileName = [this](bool) {
+        ++saveDialogCalls;
+        return nextSaveFileName;
+    };
 }
 
 void FormFixture::TearDown() {

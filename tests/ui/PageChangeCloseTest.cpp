@@ -76,10 +76,12 @@ TEST_F(PageChange, SendsReleaseStopsTimersAndMakesTheWindowIdle) {
 }
 
 TEST_F(PageChange, EveryPageIncludingAboutSendsRelease) {
-    for (int page : {3, 2, 0, 1}) {
+    for (int page : {4, 3, 2, 0, 1}) {
         ClearSent();
         ClickTab(page);
-        ASSERT_EQ(Sent().size(), 1u) << page;
+        // The Memory page (3) goes on to read the clock it shows.
+        if (page == 3) ASSERT_GE(Sent().size(), 1u);
+        else ASSERT_EQ(Sent().size(), 1u) << page;
         EXPECT_EQ(Sent()[0][0], 5);
         EXPECT_EQ(Sent()[0][2], 6);
     }

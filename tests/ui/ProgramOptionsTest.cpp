@@ -76,10 +76,20 @@ TEST(ProgramOptions, SimulatedFaultsAddUp) {
     EXPECT_EQ(o.simFaults.reportDelay.count(), 7);
 }
 
+TEST(ProgramOptions, SimulatedBoardOptionsNeedSimulate) {
+    const ProgramOptions o = ParseProgramOptions({"--simulate", "--sim-eeprom", "24C16", "--sim-state", "s.txt"});
+    EXPECT_EQ(o.error, "");
+    EXPECT_EQ(o.simEeprom, "24C16");
+    EXPECT_EQ(o.simState, "s.txt");
+    EXPECT_EQ(ParseProgramOptions({"--sim-state", "s.txt"}).error,
+              "options '--sim-eeprom' and '--sim-state' go with '--simulate'");
+    EXPECT_EQ(ParseProgramOptions({"--simulate", "--sim-eeprom"}).error, "option '--sim-eeprom' needs a value");
+}
+
 TEST(ProgramOptions, UsageNamesEveryOption) {
     const std::string usage = UsageText("velquor");
     for (const char* option : {"--simulate", "--sim-fault NAME", "reads-fail", "foreign-only", "delay=N",
-                               "unplug=N,M", "--trace FILE", "--help", "--version"}) {
+                               "unplug=N,M", "--sim-eeprom PART", "--sim-state FILE", "--trace FILE", "--help", "--version"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(VersionText(), "Velquor 1.0\n");

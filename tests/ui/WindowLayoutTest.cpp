@@ -39,10 +39,11 @@ TEST_F(WindowLayout, FixedClientSizeCloseButtonOnlyAndCaption) {
 }
 
 TEST_F(WindowLayout, PagesInOrderWithTheUsartPageShown) {
-    const QWidget* pages[] = {form->sTabSheet2, form->sTabSheet3, form->sTabSheet4, form->sTabSheet5};
-    const char* captions[] = {"USART", "SPI", "I2C", "About..."};
-    ASSERT_EQ(form->sPageControl1->count(), 4);
-    for (int i = 0; i < 4; ++i) {
+    const QWidget* pages[] = {form->sTabSheet2, form->sTabSheet3, form->sTabSheet4, form->sTabSheet6,
+                              form->sTabSheet5};
+    const char* captions[] = {"USART", "SPI", "I2C", "Memory", "About..."};
+    ASSERT_EQ(form->sPageControl1->count(), 5);
+    for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(form->sPageControl1->widget(i), pages[i]);
         EXPECT_EQ(form->sPageControl1->tabText(i), QString::fromLatin1(captions[i]));
     }

@@ -169,8 +169,10 @@ TEST_F(WindowStart, HintsOnExactlyTheListedControls) {
     EXPECT_EQ(box->palette().color(QPalette::Window), QColor(208, 210, 152));
     QToolTip::hideText();
 
-    const QSet<QWidget*> withHint{form->U_Data, form->S_Data, form->I_Data, form->S_Int,
-                                  form->I_Int,  form->S_Auto, form->I_Auto};
+    // The Memory page's address, file and Save carry hints of their own.
+    const QSet<QWidget*> withHint{form->U_Data, form->S_Data,    form->I_Data, form->S_Int,
+                                  form->I_Int,  form->S_Auto,    form->I_Auto, form->M_Address,
+                                  form->M_File, form->M_Save};
     for (QWidget* w : form->findChildren<QWidget*>()) {
         if (form->sSaveDialog1->isAncestorOf(w)) continue;  // the dialog's own tool buttons
         if (!withHint.contains(w)) EXPECT_TRUE(w->toolTip().isEmpty()) << w->objectName().toStdString();

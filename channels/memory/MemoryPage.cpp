@@ -1,0 +1,230 @@
+// The Memory page's handlers: read, write, verify and erase a 24-series
+// EEPROM, the hex view and its Save, and the clock.
+//
+// The window has one thread, so a job runs in slices from Timer4: each tick
+// carries out whole messages for up to 20 ms and returns to the event loop,
+// and a write cycle is waited out between ticks, never slept. While a job
+// holds the bus the connection monitor, the receive poller and auto-send
+// leave the board alone (MemoryJobRunning), and the other pages cannot be
+// reached, so no other message comes between the job's messages. The job
+// keeps the window's one record, as every sender does.
+
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "core/BusSequences.h"
+#include "core/EepromJob.h"
+#include "core/HexDumpText.h"
+#include "core/MemoryImage.h"
+#include "core/PlatformError.h"
+#include "core/RegisterAccess.h"
+#include "core/RtcTime.h"
+#include "ui/ChannelState.h"
+#include "ui/Exchange.h"
+#include "ui/HidBoardLink.h"
+#include "ui/Unit1.h"
+
+namespace {
+
+enum JobButton { ReadJob, WriteJob, VerifyJob, EraseJob };
+
+constexpr qint64 SliceMilliseconds = 20;
+constexpr std::size_t MessagesPerStep = 8;
+
+mem::JobClock& SteadyClock() {
+    static mem::SteadyJobClock clock;
+    return clock;
+}
+
+std::string Hex(unsigned v, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%0*x", digits, v);
+    return text;
+}
+
+
+QString FileDialogName(TForm1& f, bool save) {
+    if (f.AskMemoryFileName) return f.AskMemoryFileName(save);
+    const QString filter = QStringLiteral("Memory files (*.bin *.hex);;All files (*)");
+    return save ? QFileDialog::getSaveFileName(&f, QStringLiteral("Save memory"), f.M_File->text(), filter)
+                : QFileDialog::getOpenFileName(&f, QStringLiteral("Open memory file"), f.M_File->text(), filter);
+}
+
+}  // namespace
+
+bool TForm1::MemoryJobRunning() const { return memoryJob_ != nullptr; }
+
+void TForm1::M_BrowseClick() {
+    const QString name = FileDialogName(*this, false);
+    if (name.isEmpty()) return;
+    M_File->setText(name);
+    const std::string file = name.toStdString();
+    memoryView_ = std::make_unique<mem::MemoryImage>(mem::ReadMemoryFile(file, mem::FormatForName(file)));
+    M_View->setPlainText(QString::fromStdString(mem::HexListing(*memoryView_)));
+    M_Save->setEnabled(!memoryView_->Empty());
+    M_Status->setText(QStringLiteral("Loaded %1 bytes").arg(memoryView_->ByteCount()));
+}
+
+void TForm1::M_ReadClick() { StartMemoryJob(ReadJob); }
+void TForm1::M_WriteClick() { StartMemoryJob(WriteJob); }
+void TForm1::M_VerifyClick() { StartMemoryJob(VerifyJob); }
+void TForm1::M_EraseClick() { StartMemoryJob(EraseJob); }
+
+void TForm1::StartMemoryJob(int kind) {
+    if (memoryJob_) return;
+    const std::optional<mem::EepromPart> part = mem::FindPart(M_Part->currentText().toStdString());
+    if (!part) throw PlatformError("Choose a part");
+    mem::JobSpec spec;
+    spec.part = *part;
+    spec.device7 = mem::ParseDeviceAddress(M_Address->text().trimmed().toStdString());
+    spec.kind = kind == ReadJob    ? mem::JobKind::Read
+                : kind == WriteJob ? mem::JobKind::Write
+                : kind == VerifyJob ? mem::JobKind::Verify
+                                    : mem::JobKind::Erase;
+    if (kind == WriteJob || kind == VerifyJob) {
+        const std::string file = M_File->text().toStdString();
+        if (file.empty()) throw PlatformError("Choose a file first");
+        spec.image = mem::ReadMemoryFile(file, mem::FormatForName(file));
+        memoryView_ = std::make_unique<mem::MemoryImage>(spec.image);
+        M_View->setPlainText(QString::fromStdString(mem::HexListing(*memoryView_)));
+        M_Save->setEnabled(!memoryView_->Empty());
+    }
+    // Checks the file against the part before the board hears anything.
+    auto job = std::make_unique<mem::EepromJob>(std::move(spec));
+    // A job configures the I2C channel from scratch, so a board plugged in
+    // again will do; the lookup stops whatever bus was running on it.
+    if (LookUpBoard() == BoardLookup::Gone) throw PlatformError("No device");
+    seq::I2cConfigure(HidBoardLink(), Exchange);
+    memoryJob_ = std::move(job);
+
+    for (QWidget* w : std::initializer_list<QWidget*>{M_Read, M_Write, M_Verify, M_Erase, M_Browse, M_Part, M_Address,
+                                                     M_File, M_ClockSet, M_Save})
+        w->setEnabled(false);
+    M_Cancel->setEnabled(true);
+    for (int i = 0; i < sPageControl1->count(); ++i)
+        if (sPageControl1->widget(i) != sTabSheet6) sPageControl1->setTabEnabled(i, false);
+    M_Progress->setValue(0);
+    static const char* const doing[] = {"Reading", "Writing", "Verifying", "Erasing"};
+    M_Status->setText(QStringLiteral("%1 %2 at %3...")
+                          .arg(QLatin1String(doing[kind]), QString::fromStdString(memoryJob_->Spec().part.name),
+                               QString::fromStdString(mem::AddressText(memoryJob_->Spec().device7))));
+    Timer4->start();
+}
+
+void TForm1::Timer4Timer() {
+    if (!memoryJob_) {
+        Timer4->stop();
+        return;
+    }
+    mem::JobClock& clock = MemoryJobClock ? *MemoryJobClock : SteadyClock();
+    QElapsedTimer slice;
+    slice.start();
+    try {
+        mem::EepromJob::State state;
+        do {
+            state = memoryJob_->Step(HidBoardLink(), Exchange, clock, MessagesPerStep);
+        } while (state == mem::EepromJob::State::Running && slice.elapsed() < SliceMilliseconds);
+    } catch (...) {
+        FinishMemoryJob();
+        throw;
+    }
+    const std::uint64_t total = memoryJob_->Total();
+    M_Progress->setValue(total == 0 ? 100 : static_cast<int>(memoryJob_->Done() * 100 / total));
+    if (memoryJob_->CurrentState() == mem::EepromJob::State::Finished) FinishMemoryJob();
+}
+
+void TForm1::M_CancelClick() {
+    if (memoryJob_) memoryJob_->Cancel();
+}
+
+void TForm1::FinishMemoryJob() {
+    Timer4->stop();
+    const std::unique_ptr<mem::EepromJob> job = std::move(memoryJob_);
+    for (QWidget* w : std::initializer_list<QWidget*>{M_Read, M_Write, M_Verify, M_Erase, M_Browse, M_Part, M_Address,
+                                                     M_File, M_ClockSet})
+        w->setEnabled(true);
+    M_Cancel->setEnabled(false);
+    for (int i = 0; i < sPageControl1->count(); ++i) sPageControl1->setTabEnabled(i, true);
+    M_Save->setEnabled(memoryView_ && !memoryView_->Empty());
+    if (!job) return;
+
+    const mem::JobKind kind = job->Spec().kind;
+    if (job->Cancelled()) {
+        M_Status->setText(QStringLiteral("Stopped after %1 of %2 bytes").arg(job->Done()).arg(job->Total()));
+        return;
+    }
+    if (job->CurrentState() != mem::EepromJob::State::Finished) {
+        M_Status->setText(QStringLiteral("Failed after %1 of %2 bytes").arg(job->Done()).arg(job->Total()));
+        return;
+    }
+    M_Progress->setValue(100);
+    if (kind == mem::JobKind::Read) {
+        memoryView_ = std::make_unique<mem::MemoryImage>();
+        memoryView_->Put(job->RangeOffset(), job->Data());
+        M_View->setPlainText(QString::fromStdString(mem::HexListing(*memoryView_)));
+        M_Save->setEnabled(true);
+        M_Status->setText(QStringLiteral("Read %1 bytes").arg(job->Done()));
+        return;
+    }
+    if (job->MismatchCount() == 0) {
+        M_Status->setText(kind == mem::JobKind::Verify
+                              ? QStringLiteral("Verified %1 bytes: all equal").arg(job->Done())
+                              : job->Spec().verifyWrites ? QStringLiteral("Wrote and verified %1 bytes").arg(job->Done())
+                                                         : QStringLiteral("Wrote %1 bytes").arg(job->Done()));
+        return;
+    }
+    const mem::Mismatch& m = job->Mismatches().front();
+    M_Status->setText(QStringLiteral("%1 differences").arg(job->MismatchCount()));
+    throw PlatformError("Verify found " + std::to_string(job->MismatchCount()) + " difference" +
+                        (job->MismatchCount() == 1 ? "" : "s") + ", the first at " + Hex(m.offset, 4) + ": expected " +
+                        Hex(m.expected, 2) + ", found " + Hex(m.found, 2));
+}
+
+void TForm1::M_SaveClick() {
+    if (!memoryView_ || memoryView_->Empty()) return;
+    const QString name = FileDialogName(*this, true);
+    if (name.isEmpty()) return;
+    const std::string file = name.toStdString();
+    mem::WriteMemoryFile(file, mem::FormatForName(file), *memoryView_);
+    M_Status->setText(QStringLiteral("Saved %1 bytes").arg(memoryView_->ByteCount()));
+}
+
+void TForm1::MemoryClockRefresh() {
+    if (memoryJob_) return;
+    // The clock is read from scratch, so a board plugged in again will do.
+    if (LookUpBoard() == BoardLookup::Gone) {
+        M_ClockTime->setText(QStringLiteral("Clock: no device"));
+        return;
+    }
+    seq::I2cConfigure(HidBoardLink(), Exchange);
+    const std::vector<std::uint8_t> r = mem::ReadRegisters(HidBoardLink(), Exchange, mem::DefaultClockAddress, 0, 7);
+    std::array<std::uint8_t, 7> regs{};
+    std::copy(r.begin(), r.end(), regs.begin());
+    try {
+        const mem::RtcTime t = mem::TimeFromRegisters(regs);
+        M_ClockTime->setText(QStringLiteral("Clock: %1%2").arg(QString::fromStdString(mem::IsoText(t)),
+                                                               t.halted ? QStringLiteral(" (halted)") : QString()));
+    } catch (const PlatformError&) {
+        M_ClockTime->setText(QStringLiteral("Clock: not set"));
+    }
+}
+
+void TForm1::M_ClockSetClick() {
+    if (memoryJob_) return;
+    if (LookUpBoard() == BoardLookup::Gone) throw PlatformError("No device");
+    seq::I2cConfigure(HidBoardLink(), Exchange);
+    const auto regs = mem::RegistersFromTime(mem::HostLocalTime());
+    mem::WriteRegisters(HidBoardLink(), Exchange, mem::DefaultClockAddress, 0,
+                        std::vector<std::uint8_t>(regs.begin(), regs.end()));
+    MemoryClockRefresh();
+}
