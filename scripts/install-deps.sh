@@ -9,7 +9,7 @@ packages=(
   googletest libgtest-dev
   libhidapi-dev libudev-dev
   umockdev libumockdev-dev
-  python3 python3-serial
+  python3 python3-serial python3-dev pybind11-dev python3-pytest
   xvfb xauth openbox xdotool x11-utils
   fonts-urw-base35 fonts-dejavu-core
   dpkg-dev desktop-file-utils appstream lintian man-db

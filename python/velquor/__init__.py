@@ -405,12 +405,11 @@ class SMBus(I2c):
         """Accepted for smbus2's sake: the board is opened by the constructor."""
 
     def close(self) -> None:
-        """Disables the I2C and closes the board when this object opened it."""
-        if self._board.closed:
-            return
-        if self._started:
-            self.stop()
-        if self._owned:
+        """Disables the I2C and closes the board when this object opened it;
+        a board handed in stays as it is."""
+        if self._owned and not self._board.closed:
+            if self._started:
+                self.stop()
             self._board.close()
 
     def __enter__(self) -> "SMBus":
