@@ -27,6 +27,11 @@ targets=(velquor_poll_bench velquor_poller_bench velquor_startup_bench velquor_c
 if [[ -f "$build/bench/CMakeFiles/velquor_hidapi_bench.dir/build.make" ]]; then
   targets+=(velquor_hidapi_bench)
 fi
+python_bench=0
+if grep -q '^VELQUOR_PYTHON:BOOL=ON' "$build/CMakeCache.txt"; then
+  targets+=(velquor_i2c_read_bench velquor_python velquor-cli)
+  python_bench=1
+fi
 echo "Building ${targets[*]} ..."
 cmake --build "$build" -j "$jobs" --target "${targets[@]}" >"$build/bench-build.log" 2>&1 || {
   tail -40 "$build/bench-build.log"
@@ -65,6 +70,12 @@ run "receive poller rate" env QT_QPA_PLATFORM=offscreen "$bin/velquor_poller_ben
 run "receive poller rate, Qt's own dispatcher" env QT_QPA_PLATFORM=offscreen QT_NO_GLIB=1 "$bin/velquor_poller_bench"
 run "start-up" env QT_QPA_PLATFORM=offscreen "$bin/velquor_startup_bench"
 run "long captures" env QT_QPA_PLATFORM=offscreen "$bin/velquor_capture_bench"
+if ((python_bench)); then
+  run "I2C byte read from Python, C++ and velquor-cli" env PYTHONPATH="$build/python" \
+    /usr/bin/python3 bench/python_i2c_bench.py "$bin/velquor_i2c_read_bench" "$build/cli/velquor-cli"
+else
+  echo "bench: pybind11 not found, the Python benchmark is not built" >&2
+fi
 
 # The same window benchmarks on a virtual X server, when there is one.
 if command -v Xvfb >/dev/null; then
@@ -87,7 +98,7 @@ fi
 echo
 echo "=== Results (targets: tick < 50 us, FindDevice linear, poller >= 950 values/s, memory < 60 MB,"
 echo "    hidapi tick <= 1.5 x the two-ioctl floor, <= 1 enumeration per 1000 poller ticks,"
-echo "    pane <= 64 B/value, stall <= 50 ms)"
+echo "    pane <= 64 B/value, stall <= 50 ms, Python I2C byte <= 1.2 x C++)"
 grep '^RESULT' "$log" | awk -F'\t' '
   BEGIN { printf "%-58s %-62s %-32s %s\n", "measure", "figure", "target", "verdict";
           printf "%-58s %-62s %-32s %s\n", "-------", "------", "------", "-------" }
