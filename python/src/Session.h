@@ -8,6 +8,7 @@
 // in BoardLock serialises every use of it. A session hands HidLib its own
 // platform (native or simulated) when it is not the last one that used it.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -152,7 +153,8 @@ private:
     dataexchange_t record_ = ExchangeAtLoad;
     std::deque<std::uint8_t> usartInput_;
     std::string path_;
-    bool closed_ = false;
+    // Read before the board lock is taken, to refuse a closed session early.
+    std::atomic<bool> closed_ = false;
 };
 
 }  // namespace pyv

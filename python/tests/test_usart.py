@@ -75,3 +75,19 @@ def test_loopback_write_read_and_input_buffer(board):
 def test_write_refuses_values_that_are_not_bytes(board):
     with pytest.raises(ValueError):
         board.usart.write([1, 256])
+
+
+def test_ctrl_c_ends_a_waiting_read(board):
+    import os
+    import signal
+    import threading
+
+    board.usart.configure()
+    board.usart.start()
+    threading.Timer(0.2, os.kill, (os.getpid(), signal.SIGINT)).start()
+    # Were the wait deaf to signals, the read would end empty after 30 s.
+    with pytest.raises(KeyboardInterrupt):
+        board.usart.read(1, timeout=30)
+    # The board is still usable afterwards.
+    board.usart.write(b"k")
+    assert board.usart.read(1, timeout=5) == b"k"
