@@ -1,5 +1,8 @@
 """USART settings on the wire, the speed warning, and reading the loopback."""
 
+import os
+import signal
+import threading
 import warnings
 
 import pytest
@@ -78,10 +81,6 @@ def test_write_refuses_values_that_are_not_bytes(board):
 
 
 def test_ctrl_c_ends_a_waiting_read(board):
-    import os
-    import signal
-    import threading
-
     board.usart.configure()
     board.usart.start()
     threading.Timer(0.2, os.kill, (os.getpid(), signal.SIGINT)).start()

@@ -240,6 +240,7 @@ class I2c:
     i2c-tools do (0x50 for an EEPROM whose address bytes are 0xA0/0xA1).
     transfer() takes the I2C page's line syntax, which writes whole address
     bytes instead (A0 and A1 for that EEPROM). The bus is started on first use.
+    The force argument is accepted for smbus2's sake and has no effect.
     """
 
     def __init__(self, session: _velquor.Session) -> None:
