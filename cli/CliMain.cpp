@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "cli/Commands.h"
 
 namespace {
@@ -24,7 +26,7 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const int code = cli::RunCli(args, {std::cin, std::cout, std::cerr});
+    const int code = cli::RunCli(args, {std::cin, std::cout, std::cerr, isatty(STDERR_FILENO) == 1});
     std::cout.flush();
     return code;
 }

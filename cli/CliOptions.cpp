@@ -1,5 +1,7 @@
 #include "cli/CliOptions.h"
 
+#include "cli/MemoryCommands.h"
+
 #include <cstdlib>
 #include <exception>
 
@@ -56,6 +58,11 @@ private:
     }
 
     void Take(const std::string& a) {
+        if (o_.command == Command::Memory && a != "--simulate" && a != "--json" && a != "--trace" &&
+            a.rfind("--trace=", 0) != 0 && a != "--sim-eeprom" && a != "--sim-state") {
+            o_.memoryArgs.push_back(a);
+            return;
+        }
         if (endOfOptions_ || a.empty() || a[0] != '-' || a == "-") return Word(a);
         if (a == "--") {
             endOfOptions_ = true;
@@ -69,6 +76,13 @@ private:
             o_.traceFile = *file;
         } else if (a == "--json") {
             o_.json = true;
+        } else if (a == "--sim-eeprom") {
+            if (const auto v = Value(a)) o_.simEeprom = *v;
+        } else if (a == "--sim-state") {
+            if (const auto v = Value(a)) {
+                if (v->empty()) return Fail("option '--sim-state' needs a file name");
+                o_.simState = *v;
+            }
         } else if (a == "--help" || a == "-h") {
             o_.help = true;
             // "usart --help" before its command word: the usart commands' settings.
@@ -90,6 +104,7 @@ private:
             case Command::Spi: return "spi";
             case Command::SpiListen: return "spi listen";
             case Command::I2c: return "i2c";
+            case Command::Memory: return o_.memoryArgs.empty() ? "" : o_.memoryArgs[0];
             case Command::None: break;
         }
         return busWord_;
@@ -189,6 +204,21 @@ private:
     }
 
     void Word(const std::string& w) {
+        // The memory tools: eeprom, rtc, and i2c get|set|dump. No I2C line
+        // starts with those words (a line starts with A, D or M, or is
+        // read in fixed columns from an A), so nothing is taken from lines.
+        const std::string next = i_ + 1 < args_.size() ? args_[i_ + 1] : "";
+        if (o_.command == Command::None && busWord_.empty() && IsMemoryCommandWord(w, next)) {
+            o_.command = Command::Memory;
+            o_.memoryArgs.push_back(w);
+            return;
+        }
+        if (o_.command == Command::I2c && o_.lines.empty() && o_.scriptFile.empty() && !endOfOptions_ &&
+            IsMemoryCommandWord("i2c", w)) {
+            o_.command = Command::Memory;
+            o_.memoryArgs = {"i2c", w};
+            return;
+        }
         if (o_.command == Command::None && busWord_.empty()) {
             if (w == "list") {
                 o_.command = Command::List;
@@ -275,6 +305,9 @@ std::string HelpText(Command topic) {
         "  --simulate     use the simulated board instead of the hardware\n"
         "  --trace FILE   append every record written (W) and read (R) to FILE\n"
         "  --json         one JSON object per line on standard output\n"
+        "  --sim-eeprom PART  with --simulate: the 24-series part at 0x50 (default 24C256)\n"
+        "  --sim-state FILE   with --simulate: keep the simulated memories and clock in\n"
+        "                 FILE between runs\n"
         "  --help         show this text\n"
         "\nExit codes: 0 done, 1 board not found or lost, 2 bad usage,\n"
         "3 a line refused (nothing of it is sent).\n";
@@ -332,6 +365,7 @@ std::string HelpText(Command topic) {
                    "\"A50h M10h D01h 02h\" (write) or \"A50h M00h A51h R3\" (read three bytes).\n"
                    "Values read are written one a line in decimal, hex (--hex) or BCD (--bcd).\n"
                    "Every line is checked before anything is sent.\n" + script + common;
+        case Command::Memory:
         case Command::None:
             break;
     }
@@ -344,6 +378,9 @@ std::string HelpText(Command topic) {
            "  usart bridge             relay a pseudo-terminal to the USART\n"
            "  spi LINE...              SPI transfers (spi --role slave listen: receive)\n"
            "  i2c LINE...              I2C transactions\n"
+           "  i2c get|set|dump ADDR    registers, i2c-tools style (7-bit addresses)\n"
+           "  eeprom read|write|verify|erase --part PART [FILE]   24-series EEPROMs\n"
+           "  rtc get|set [TIME]       a DS1307-style clock\n"
            "\n'velquor-cli COMMAND --help' describes a command.\n" + common;
 }
 

@@ -12,7 +12,7 @@
 
 namespace cli {
 
-enum class Command { None, List, UsartSend, UsartListen, UsartBridge, Spi, SpiListen, I2c };
+enum class Command { None, List, UsartSend, UsartListen, UsartBridge, Spi, SpiListen, I2c, Memory };
 
 // How read values are written to standard output, one a line.
 enum class ValueBase { Decimal, Hex, Bcd };
@@ -39,6 +39,13 @@ struct CliOptions {
     std::optional<long> count;        // listen --count N
     std::optional<double> timeout;    // listen --timeout SEC
     std::string link;                 // bridge --link PATH
+    // eeprom, rtc, i2c get|set|dump: the command's words and options, read
+    // by the memory tools themselves (cli/MemoryCommands).
+    std::vector<std::string> memoryArgs;
+    // The simulated board: the 24-series part at 0x50, and a file keeping
+    // its memories between runs.
+    std::string simEeprom;
+    std::string simState;
 
     std::string error;  // set when the command line is not understood
 };

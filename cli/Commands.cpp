@@ -12,6 +12,7 @@
 #include "cli/HidLink.h"
 #include "cli/CliOptions.h"
 #include "cli/JsonText.h"
+#include "cli/MemoryCommands.h"
 #include "cli/ScriptLines.h"
 #include "core/Bcd.h"
 #include "core/BusSequences.h"
@@ -21,6 +22,7 @@
 #include "device/BoardAccess.h"
 #include "device/FindDevice.h"
 #include "sim/SimPlatform.h"
+#include "sim/SimState.h"
 
 namespace cli {
 
@@ -79,6 +81,22 @@ public:
     int Execute() {
         if (o_.command == Command::List) return List();
 
+        MemoryOptions memory;
+        if (o_.command == Command::Memory) {
+            memory = ParseMemoryOptions(o_.memoryArgs);
+            if (memory.help) {
+                io_.out << memory.helpText;
+                return ExitDone;
+            }
+            std::optional<std::string> error;
+            if (!memory.error.empty()) error = memory.error;
+            else error = PrepareMemoryCommand(memory);
+            if (error) {
+                io_.err << "velquor-cli: " << *error << "\nTry 'velquor-cli " << o_.memoryArgs[0] << " --help'.\n";
+                return ExitUsage;
+            }
+        }
+
         std::vector<Plan> plans;
         if (o_.command == Command::UsartSend || o_.command == Command::Spi || o_.command == Command::I2c) {
             std::vector<Entry> entries;
@@ -123,6 +141,12 @@ public:
                 case Command::Spi: Spi(plans); break;
                 case Command::SpiListen: SpiListen(); break;
                 case Command::I2c: I2c(plans); break;
+                case Command::Memory: {
+                    seq::I2cConfigure(link_, link_.record);
+                    const int code = RunMemoryCommand(memory, io_, link_, link_.record, o_.json);
+                    link_.sent.clear();
+                    return code;
+                }
                 default: break;
             }
         } catch (const BoardLost& e) {
@@ -310,6 +334,16 @@ int RunCli(const std::vector<std::string>& args, Streams io, std::shared_ptr<dev
     if (!platform && o.simulate) {
         demo = sim::MakeDemoSetup();
         platform = demo.platform;
+        try {
+            if (!o.simState.empty()) sim::LoadSimState(*demo.board, o.simState);
+            if (!o.simEeprom.empty()) sim::ChooseSimEeprom(*demo.board, o.simEeprom);
+        } catch (const std::exception& e) {
+            io.err << "velquor-cli: " << e.what() << '\n';
+            return ExitUsage;
+        }
+    } else if (!o.simState.empty() || !o.simEeprom.empty()) {
+        io.err << "velquor-cli: --sim-eeprom and --sim-state go with --simulate\nTry 'velquor-cli --help'.\n";
+        return ExitUsage;
     }
     HIDLibrary<dataexchange_t> lib = platform ? HIDLibrary<dataexchange_t>(platform) : HIDLibrary<dataexchange_t>();
     // Records go only to the board the lookup identified, as in the window.
@@ -327,8 +361,16 @@ int RunCli(const std::vector<std::string>& args, Streams io, std::shared_ptr<dev
             [writer](char direction, const dataexchange_t& record, bool ok) { writer->Record(direction, record, ok); });
     }
     Run run(o, io, lib);
-    const int code = run.Execute();
+    int code = run.Execute();
     lib.SetExchangeObserver(nullptr);
+    if (demo.board && !o.simState.empty()) {
+        try {
+            sim::SaveSimState(*demo.board, o.simState);
+        } catch (const std::exception& e) {
+            io.err << "velquor-cli: " << e.what() << '\n';
+            if (code == ExitDone) code = ExitFile;
+        }
+    }
     return code;
 }
 

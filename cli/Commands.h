@@ -21,6 +21,7 @@ struct Streams {
     std::istream& in;    // -f -
     std::ostream& out;   // data only
     std::ostream& err;   // progress and errors
+    bool errIsTerminal = false;  // progress lines are drawn only on a terminal
 };
 
 // platform: the platform to use instead of the native one or the simulated

@@ -103,25 +103,31 @@ bool I2cDisable(BoardLink& link, dataexchange_t& r) {
     return link.SendRecord(r);
 }
 
+bool I2cRunStep(BoardLink& link, dataexchange_t& r, const i2c::Step& step, std::optional<std::uint8_t>& value) {
+    value.reset();
+    switch (step.action) {
+        case i2c::Action::StartCondition: msg::I2cStartCondition(r); break;
+        case i2c::Action::WriteByte: msg::I2cWriteByte(r, step.value); break;
+        case i2c::Action::StopCondition: msg::I2cStopCondition(r); break;
+        case i2c::Action::ReadBegin: msg::I2cReadBegin(r); break;
+        case i2c::Action::ReadLast: msg::I2cReadLast(r); break;
+        case i2c::Action::ReadNext:
+        case i2c::Action::ReadFinal:
+            if (!link.ReceiveRecord(r)) return false;
+            value = r[field::Value];
+            return true;
+    }
+    return link.SendRecord(r);
+}
+
 void I2cRunSteps(BoardLink& link, dataexchange_t& r, const std::vector<i2c::Step>& steps,
                  const I2cByteSink& sink) {
     for (const i2c::Step& step : steps) {
-        switch (step.action) {
-            case i2c::Action::StartCondition: msg::I2cStartCondition(r); break;
-            case i2c::Action::WriteByte: msg::I2cWriteByte(r, step.value); break;
-            case i2c::Action::StopCondition: msg::I2cStopCondition(r); break;
-            case i2c::Action::ReadBegin: msg::I2cReadBegin(r); break;
-            case i2c::Action::ReadLast: msg::I2cReadLast(r); break;
-            case i2c::Action::ReadNext:
-            case i2c::Action::ReadFinal: {
-                // A failed fetch brought no byte; the read still goes on.
-                std::optional<std::uint8_t> value;
-                if (link.ReceiveRecord(r)) value = r[field::Value];
-                sink(value, step.action == i2c::Action::ReadFinal);
-                continue;
-            }
-        }
-        link.SendRecord(r);
+        std::optional<std::uint8_t> value;
+        I2cRunStep(link, r, step, value);
+        // A failed fetch brought no byte; the read still goes on.
+        if (step.action == i2c::Action::ReadNext || step.action == i2c::Action::ReadFinal)
+            sink(value, step.action == i2c::Action::ReadFinal);
     }
 }
 

@@ -84,6 +84,11 @@ bool I2cDisable(BoardLink& link, dataexchange_t& r);
 // failed. last: the step that ends the read.
 using I2cByteSink = std::function<void(std::optional<std::uint8_t> value, bool last)>;
 
+// Carries out one step. A read step stores its byte in value (nothing when
+// the fetch failed). False when the record did not reach the board or no
+// reply came.
+bool I2cRunStep(BoardLink& link, dataexchange_t& r, const i2c::Step& step, std::optional<std::uint8_t>& value);
+
 // Carries out a scanned line's steps in order (the caller has refused a line
 // with an error). Each read step reports its byte through sink.
 void I2cRunSteps(BoardLink& link, dataexchange_t& r, const std::vector<i2c::Step>& steps,

@@ -10,6 +10,7 @@ packages=(
   libhidapi-dev libudev-dev
   umockdev libumockdev-dev
   python3 python3-serial python3-dev pybind11-dev python3-pytest
+  srecord python3-intelhex
   xvfb xauth openbox xdotool x11-utils
   fonts-urw-base35 fonts-dejavu-core
   dpkg-dev desktop-file-utils appstream lintian man-db

@@ -12,9 +12,35 @@ constexpr std::size_t SpiMemorySize = 256;
 
 std::vector<std::uint8_t> Echo(std::uint8_t byte) { return {byte}; }
 
+SimBoard::Micros SteadyNow() {
+    return std::chrono::duration_cast<SimBoard::Micros>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
 }  // namespace
 
-SimBoard::SimBoard() : usartPeer_(Echo), spiMemory_(SpiMemorySize, 0xFF) {}
+SimBoard::SimBoard() : usartPeer_(Echo), spiMemory_(SpiMemorySize, 0xFF), timeSource_(SteadyNow) {
+    AddSerialEeprom(*mem::FindPart("24C256"), 0x50);
+}
+
+void SimBoard::SetTimeSource(TimeSource source) { timeSource_ = source ? std::move(source) : TimeSource(SteadyNow); }
+
+SimSerialEeprom& SimBoard::AddSerialEeprom(const mem::EepromPart& part, std::uint8_t base7) {
+    I2cEndTransfer();
+    SimSerialEeprom added(part, base7);
+    std::erase_if(serialEeproms_, [&](const SimSerialEeprom& e) {
+        for (std::uint8_t a = 0; a < 0x80; ++a)
+            if (e.Answers(a) && added.Answers(a)) return true;
+        return false;
+    });
+    serialEeproms_.push_back(std::move(added));
+    return serialEeproms_.back();
+}
+
+SimSerialEeprom* SimBoard::SerialEepromAt(std::uint8_t device7) {
+    for (SimSerialEeprom& e : serialEeproms_)
+        if (e.Answers(device7)) return &e;
+    return nullptr;
+}
 
 void SimBoard::Write(const dataexchange_t& record) {
     Remember(written_, record);
@@ -150,15 +176,18 @@ void SimBoard::Spi(const dataexchange_t& r) {
 void SimBoard::I2c(const dataexchange_t& r) {
     switch (r[field::Operation]) {
         case i2c_op::Disable:
+            if (i2cPart_) i2cPart_->Abandon();
             I2cEndTransfer();
             i2cPhase_ = I2cPhase::Idle;
             i2cEnabled_ = false;
             break;
         case i2c_op::StartCondition:
+            if (i2cPart_) i2cPart_->Abandon();
             I2cEndTransfer();
             i2cPhase_ = I2cPhase::Address;
             break;
         case i2c_op::StopCondition:
+            if (i2cPart_) i2cPart_->Stop(Now());
             I2cEndTransfer();
             i2cPhase_ = I2cPhase::Idle;
             break;
@@ -219,6 +248,13 @@ void SimBoard::I2cByteWritten(std::uint8_t value) {
                          : device == ClockAddress ? I2cTarget::Clock
                                                   : I2cTarget::None;
             if (i2cTarget_ == I2cTarget::None) {
+                if (SimSerialEeprom* part = SerialEepromAt(static_cast<std::uint8_t>(value >> 1));
+                    part && part->Select(static_cast<std::uint8_t>(value >> 1), (value & 1) != 0, Now())) {
+                    i2cTarget_ = I2cTarget::SerialEeprom;
+                    i2cPart_ = part;
+                }
+            }
+            if (i2cTarget_ == I2cTarget::None) {
                 i2cPhase_ = I2cPhase::NotAcknowledged;
             } else if (value & 1) {
                 i2cPhase_ = I2cPhase::ReadAddressed;
@@ -226,13 +262,14 @@ void SimBoard::I2cByteWritten(std::uint8_t value) {
             } else {
                 i2cPhase_ = I2cPhase::Writing;
                 if (i2cTarget_ == I2cTarget::Eeprom) eeprom_.BeginWrite();
-                else clock_.BeginWrite();
+                else if (i2cTarget_ == I2cTarget::Clock) clock_.BeginWrite();
             }
             break;
         }
         case I2cPhase::Writing:
             if (i2cTarget_ == I2cTarget::Eeprom) eeprom_.WriteByte(value);
             else if (i2cTarget_ == I2cTarget::Clock) clock_.WriteByte(value);
+            else if (i2cTarget_ == I2cTarget::SerialEeprom) i2cPart_->WriteByte(value);
             break;
         default:
             break;  // no start condition, nobody answered, or a read transfer
@@ -243,12 +280,14 @@ std::uint8_t SimBoard::I2cByteRead() {
     if (i2cPhase_ != I2cPhase::ReadAddressed) return 0xFF;  // nobody drives the bus: it reads high
     if (i2cTarget_ == I2cTarget::Eeprom) return eeprom_.ReadByte();
     if (i2cTarget_ == I2cTarget::Clock) return clock_.ReadByte();
+    if (i2cTarget_ == I2cTarget::SerialEeprom) return i2cPart_->ReadByte();
     return 0xFF;
 }
 
 void SimBoard::I2cEndTransfer() {
     if (i2cTarget_ == I2cTarget::Clock) clock_.EndTransfer();
     i2cTarget_ = I2cTarget::None;
+    i2cPart_ = nullptr;
     i2cLastByte_ = false;
 }
 

@@ -8,6 +8,7 @@
 // into its next message) and the board's own bytes 8 (value) and 9 (present /
 // value waiting). A read with nothing waiting has byte 9 = 0.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -18,6 +19,7 @@
 #include "core/Record.h"
 #include "sim/SimClock.h"
 #include "sim/SimEeprom.h"
+#include "sim/SimSerialEeprom.h"
 
 namespace sim {
 
@@ -40,6 +42,11 @@ public:
         dataexchange_t record;
     };
 
+    // The board's notion of time for the parts' write cycles: the machine's
+    // monotonic clock unless a test supplies its own.
+    using Micros = std::chrono::microseconds;
+    using TimeSource = std::function<Micros()>;
+
     SimBoard();
 
     // Host to board: one record arrived (a feature-report write).
@@ -58,6 +65,16 @@ public:
     void InjectSpiSlaveReceive(const std::vector<std::uint8_t>& bytes);
     // An empty source restores the system's local time.
     void SetClockSource(ClockSource source);
+    // An empty source restores the machine's monotonic clock.
+    void SetTimeSource(TimeSource source);
+    Micros Now() const { return timeSource_(); }
+
+    // 24-series parts on the I2C bus (a 24C256 at 7-bit 0x50 from the
+    // start). Adding a part replaces any part whose addresses it shares.
+    SimSerialEeprom& AddSerialEeprom(const mem::EepromPart& part, std::uint8_t base7);
+    std::vector<SimSerialEeprom>& SerialEeproms() { return serialEeproms_; }
+    // The part answering on a 7-bit address, or nullptr.
+    SimSerialEeprom* SerialEepromAt(std::uint8_t device7);
 
     // --- Inspection for tests and the trace of what the board saw
     // The records kept below grow with every exchange. With a limit set, each
@@ -95,6 +112,8 @@ public:
     std::vector<std::uint8_t>& SpiMemory() { return spiMemory_; }           // 256 bytes
     std::vector<std::uint8_t>& EepromMemory() { return eeprom_.Memory(); }  // 256 bytes, I2C 0x50/0x51
     SimClock& Clock() { return clock_; }
+    // The small 256-byte memory answers on address bytes 50/51 (7-bit
+    // 0x28), clear of the 24-series range at 7-bit 0x50-0x57 (bytes A0-AF).
     static constexpr std::uint8_t EepromAddress = 0x50;  // write address; read is 0x51
     static constexpr std::uint8_t ClockAddress = 0xD0;   // write address; read is 0xD1
 
@@ -102,7 +121,7 @@ private:
     // Which kind of reply the next read gives, set by the last message.
     enum class ReadContext { Polling, Presence, I2cRead };
     enum class I2cPhase { Idle, Address, Writing, ReadAddressed, NotAcknowledged };
-    enum class I2cTarget { None, Eeprom, Clock };
+    enum class I2cTarget { None, Eeprom, Clock, SerialEeprom };
 
     void Configure(const dataexchange_t& r);
     void Usart(const dataexchange_t& r);
@@ -157,6 +176,9 @@ private:
     // I2C
     SimEeprom eeprom_;
     SimClock clock_;
+    std::vector<SimSerialEeprom> serialEeproms_;
+    SimSerialEeprom* i2cPart_ = nullptr;
+    TimeSource timeSource_;
     bool i2cEnabled_ = false;
     I2cPhase i2cPhase_ = I2cPhase::Idle;
     I2cTarget i2cTarget_ = I2cTarget::None;

@@ -49,6 +49,16 @@ public:
     std::array<std::uint8_t, 7> TimeRegisters() const;
     std::uint8_t Pointer() const { return pointer_; }
 
+    // How far the clock was set from its source, for keeping it between
+    // runs; and registers 7-63 (RAM).
+    std::int64_t OffsetSeconds() const { return offsetSeconds_; }
+    int WeekdayAdjust() const { return weekdayAdjust_; }
+    void SetOffset(std::int64_t seconds, int weekdayAdjust) {
+        offsetSeconds_ = seconds;
+        weekdayAdjust_ = weekdayAdjust;
+    }
+    std::array<std::uint8_t, RegisterCount>& Registers() { return registers_; }
+
 private:
     std::array<std::uint8_t, 7> RegistersAt(const ClockTime& t) const;
 

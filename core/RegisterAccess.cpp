@@ -1,0 +1,79 @@
+#include "core/RegisterAccess.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+
+#include "core/BusSequences.h"
+#include "core/EepromParts.h"
+#include "core/PlatformError.h"
+
+namespace mem {
+
+using i2c::Action;
+
+std::vector<i2c::Step> RegisterReadSteps(std::uint8_t device7, std::uint8_t reg, std::uint32_t count) {
+    std::vector<i2c::Step> steps = {
+        {Action::StartCondition}, {Action::WriteByte, static_cast<std::uint8_t>(device7 << 1)},
+        {Action::WriteByte, reg}, {Action::StopCondition},
+        {Action::StartCondition}, {Action::WriteByte, static_cast<std::uint8_t>((device7 << 1) | 1)},
+        {Action::ReadBegin},
+    };
+    for (std::uint32_t i = 1; i < count; ++i) steps.push_back({Action::ReadNext});
+    steps.push_back({Action::ReadLast});
+    steps.push_back({Action::ReadFinal});
+    steps.push_back({Action::StopCondition});
+    return steps;
+}
+
+std::vector<i2c::Step> RegisterWriteSteps(std::uint8_t device7, std::uint8_t reg, const std::vector<std::uint8_t>& bytes) {
+    std::vector<i2c::Step> steps = {
+        {Action::StartCondition}, {Action::WriteByte, static_cast<std::uint8_t>(device7 << 1)}, {Action::WriteByte, reg}};
+    for (const std::uint8_t b : bytes) steps.push_back({Action::WriteByte, b});
+    steps.push_back({Action::StopCondition});
+    return steps;
+}
+
+namespace {
+
+std::vector<std::uint8_t> RunAll(BoardLink& link, dataexchange_t& r, const std::vector<i2c::Step>& steps) {
+    std::vector<std::uint8_t> read;
+    for (const i2c::Step& step : steps) {
+        std::optional<std::uint8_t> value;
+        if (!seq::I2cRunStep(link, r, step, value)) throw PlatformError("the board did not answer");
+        if (value) read.push_back(*value);
+    }
+    return read;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ReadRegisters(BoardLink& link, dataexchange_t& r, std::uint8_t device7, std::uint8_t reg,
+                                        std::uint32_t count) {
+    return RunAll(link, r, RegisterReadSteps(device7, reg, count));
+}
+
+void WriteRegisters(BoardLink& link, dataexchange_t& r, std::uint8_t device7, std::uint8_t reg,
+                    const std::vector<std::uint8_t>& bytes) {
+    RunAll(link, r, RegisterWriteSteps(device7, reg, bytes));
+}
+
+std::uint32_t ParseNumber(const std::string& text, std::uint32_t max, const std::string& what) {
+    if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ')
+        throw PlatformError(what + " '" + text + "' is not a number");
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
+    if (*end != '\0' || errno == ERANGE) throw PlatformError(what + " '" + text + "' is not a number");
+    if (v > max) throw PlatformError(what + " '" + text + "' is above " + std::to_string(max));
+    return static_cast<std::uint32_t>(v);
+}
+
+std::uint8_t ParseDeviceAddress(const std::string& text) {
+    const std::uint32_t v = ParseNumber(text, 0xFF, "address");
+    if (v < 0x03 || v > 0x77)
+        throw PlatformError("address '" + text + "' is outside 0x03-0x77 (7-bit addresses: 0x50 is the A0/A1 pair)");
+    return static_cast<std::uint8_t>(v);
+}
+
+}  // namespace mem

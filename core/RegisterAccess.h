@@ -1,0 +1,33 @@
+#pragma once
+// Register reads and writes on I2C devices with a one-byte register pointer
+// (sensors, clocks, small EEPROMs), over the board's fixed messages, with
+// 7-bit device addresses as i2c-tools take them. The board has no repeated
+// start: the pointer is written in a transfer of its own and the read
+// follows after a stop and a new start, which such devices accept.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/BoardLink.h"
+#include "core/I2cLine.h"
+
+namespace mem {
+
+// The steps that set the register pointer and read count (at least 1) bytes.
+std::vector<i2c::Step> RegisterReadSteps(std::uint8_t device7, std::uint8_t reg, std::uint32_t count);
+// The steps that write bytes from register reg on.
+std::vector<i2c::Step> RegisterWriteSteps(std::uint8_t device7, std::uint8_t reg, const std::vector<std::uint8_t>& bytes);
+
+// Carried out over a link; raise PlatformError when the board does not answer.
+std::vector<std::uint8_t> ReadRegisters(BoardLink& link, dataexchange_t& r, std::uint8_t device7, std::uint8_t reg,
+                                        std::uint32_t count);
+void WriteRegisters(BoardLink& link, dataexchange_t& r, std::uint8_t device7, std::uint8_t reg,
+                    const std::vector<std::uint8_t>& bytes);
+
+// Reads a 7-bit address as i2c-tools do ("0x50", "80"): 0x03-0x77.
+// Raises PlatformError naming the text otherwise.
+std::uint8_t ParseDeviceAddress(const std::string& text);
+// A number in C notation (0x.. hex, 0.. octal, decimal) from 0 to max.
+std::uint32_t ParseNumber(const std::string& text, std::uint32_t max, const std::string& what);
+
+}  // namespace mem

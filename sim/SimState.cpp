@@ -1,0 +1,118 @@
+#include "SimState.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace sim {
+
+namespace {
+
+constexpr const char* Magic = "velquor-sim-state 1";
+
+template <typename Bytes>
+std::string HexOf(const Bytes& bytes) {
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::string s;
+    s.reserve(bytes.size() * 2);
+    for (const std::uint8_t b : bytes) {
+        s += Hex[b >> 4];
+        s += Hex[b & 0x0F];
+    }
+    return s;
+}
+
+template <typename Bytes>
+void FromHex(const std::string& text, Bytes& bytes, const std::string& what) {
+    if (text.size() != bytes.size() * 2) throw std::runtime_error("simulation state: " + what + " has the wrong length");
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        unsigned value = 0;
+        if (std::sscanf(text.c_str() + 2 * i, "%2x", &value) != 1)
+            throw std::runtime_error("simulation state: " + what + " is not hex");
+        bytes[i] = static_cast<std::uint8_t>(value);
+    }
+}
+
+}  // namespace
+
+bool LoadSimState(SimBoard& board, const std::string& fileName) {
+    std::ifstream file(fileName);
+    if (!file) return false;
+    std::string line;
+    if (!std::getline(file, line) || line != Magic)
+        throw std::runtime_error("'" + fileName + "' is not a simulation state file");
+    while (std::getline(file, line)) {
+        std::istringstream in(line);
+        std::string kind;
+        in >> kind;
+        if (kind == "clock") {
+            std::int64_t offset = 0;
+            int weekday = 0;
+            std::string ram;
+            in >> offset >> weekday >> ram;
+            board.Clock().SetOffset(offset, weekday);
+            FromHex(ram, board.Clock().Registers(), "the clock's registers");
+        } else if (kind == "spi") {
+            std::string hex;
+            in >> hex;
+            board.SpiMemory().resize(hex.size() / 2);
+            FromHex(hex, board.SpiMemory(), "the SPI memory");
+        } else if (kind == "memory") {
+            std::string hex;
+            in >> hex;
+            board.EepromMemory().resize(hex.size() / 2);
+            FromHex(hex, board.EepromMemory(), "the I2C memory");
+        } else if (kind == "eeprom") {
+            unsigned base = 0, size = 0, addressBytes = 0, page = 0, shift = 0, blockBytes = 0;
+            std::string name, hex;
+            in >> std::hex >> base >> std::dec >> name >> size >> addressBytes >> page >> shift >> blockBytes >> hex;
+            if (!in || base > 0x77) throw std::runtime_error("simulation state: a broken eeprom line");
+            mem::EepromPart part{name, size, static_cast<std::uint8_t>(addressBytes), page,
+                                 static_cast<std::uint8_t>(shift), blockBytes};
+            SimSerialEeprom& added = board.AddSerialEeprom(part, static_cast<std::uint8_t>(base));
+            FromHex(hex, added.Memory(), "the " + name + " at " + mem::AddressText(static_cast<std::uint8_t>(base)));
+        } else if (!kind.empty()) {
+            throw std::runtime_error("simulation state: unknown entry '" + kind + "'");
+        }
+    }
+    return true;
+}
+
+void SaveSimState(SimBoard& board, const std::string& fileName) {
+    std::ostringstream out;
+    out << Magic << '\n';
+    out << "clock " << board.Clock().OffsetSeconds() << ' ' << board.Clock().WeekdayAdjust() << ' '
+        << HexOf(board.Clock().Registers()) << '\n';
+    out << "spi " << HexOf(board.SpiMemory()) << '\n';
+    out << "memory " << HexOf(board.EepromMemory()) << '\n';
+    for (const SimSerialEeprom& e : board.SerialEeproms()) {
+        const mem::EepromPart& p = e.Part();
+        out << "eeprom " << std::hex << unsigned{e.Base()} << std::dec << ' ' << p.name << ' ' << p.size << ' '
+            << unsigned{p.addressBytes} << ' ' << p.pageSize << ' ' << unsigned{p.blockShift} << ' ' << p.blockBytes
+            << ' ' << HexOf(e.Memory()) << '\n';
+    }
+    // Written beside the target and renamed over it, so a failed write
+    // leaves the previous state.
+    const std::string temporary = fileName + ".tmp";
+    {
+        std::ofstream file(temporary, std::ios::trunc);
+        if (!file) throw std::runtime_error("cannot write '" + temporary + "': " + std::strerror(errno));
+        file << out.str();
+        file.flush();
+        if (!file) throw std::runtime_error("cannot write '" + temporary + "': " + std::strerror(errno));
+    }
+    if (std::rename(temporary.c_str(), fileName.c_str()) != 0)
+        throw std::runtime_error("cannot replace '" + fileName + "': " + std::strerror(errno));
+}
+
+void ChooseSimEeprom(SimBoard& board, const std::string& partName) {
+    const std::optional<mem::EepromPart> part = mem::FindPart(partName);
+    if (!part) throw std::runtime_error("unknown EEPROM part '" + partName + "'");
+    const SimSerialEeprom* present = board.SerialEepromAt(0x50);
+    if (present && present->Part().name == part->name && present->Base() == 0x50) return;
+    board.AddSerialEeprom(*part, 0x50);
+}
+
+}  // namespace sim

@@ -1,0 +1,217 @@
+// velquor-cli's memory and register tools in-process on a simulated board
+// with a real 24-series part: exit codes, what they print, and that bad
+// usage and unusable files send nothing.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "cli/Commands.h"
+#include "cli/MemoryCommands.h"
+#include "core/MemoryImage.h"
+#include "sim/SimBoard.h"
+#include "sim/SimPlatform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+class MemoryCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform = std::make_shared<sim::SimPlatform>();
+        board = std::make_shared<sim::SimBoard>();
+        platform->AddBoard(board, "/dev/hidraw1");
+        board->SerialEeproms().clear();
+        board->AddSerialEeprom(*mem::FindPart("24C02"), 0x50);
+        board->SetClockSource([] { return sim::ClockTime{10, 20, 30, 1, 13, 12, 2026}; });
+        dir = fs::temp_directory_path() /
+              ("velquor-mem-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::create_directories(dir);
+        cli::ClearStopRequest();
+    }
+    void TearDown() override {
+        fs::remove_all(dir);
+        cli::ClearStopRequest();
+    }
+
+    Outcome Run(const std::vector<std::string>& args) {
+        std::istringstream in;
+        std::ostringstream out, err;
+        const int code = cli::RunCli(args, {in, out, err}, platform);
+        return {code, out.str(), err.str()};
+    }
+    std::string File(const std::string& name, const std::string& content) {
+        const std::string path = (dir / name).string();
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+    std::vector<std::uint8_t>& Part() { return board->SerialEepromAt(0x50)->Memory(); }
+
+    std::shared_ptr<sim::SimPlatform> platform;
+    std::shared_ptr<sim::SimBoard> board;
+    fs::path dir;
+};
+
+TEST_F(MemoryCommands, WriteVerifyAndReadAHexFileWithGaps) {
+    const std::string hex = File("data.hex", ":0400100011223344E2\n:02008000AABB19\n:00000001FF\n");
+    // (checksum of the first record is wrong on purpose: refused, nothing sent)
+    Outcome r = Run({"eeprom", "write", "--part", "24C02", hex});
+    EXPECT_EQ(r.code, cli::ExitUsage);
+    EXPECT_NE(r.err.find("line 1: checksum mismatch"), std::string::npos) << r.err;
+    EXPECT_TRUE(board->Written().empty());
+
+    const std::string good = File("good.hex", ":040010001122334442\n:02008000AABB19\n:00000001FF\n");
+    r = Run({"eeprom", "write", "--part", "24c02", good});
+    EXPECT_EQ(r.code, cli::ExitDone) << r.err;
+    EXPECT_EQ(r.err, "velquor-cli: 6 bytes written and verified\n");
+    EXPECT_EQ(Part()[0x10], 0x11);
+    EXPECT_EQ(Part()[0x81], 0xBB);
+    EXPECT_EQ(Part()[0x14], 0xFF);
+
+    r = Run({"eeprom", "verify", "--part", "24C02", good});
+    EXPECT_EQ(r.code, cli::ExitDone) << r.err;
+
+    r = Run({"eeprom", "read", "--part", "24C02", "--offset", "0x10", "--length", "20"});
+    EXPECT_EQ(r.code, cli::ExitDone) << r.err;
+    EXPECT_EQ(r.out,
+              "00000010  11 22 33 44 ff ff ff ff  ff ff ff ff ff ff ff ff  |.\"3D............|\n"
+              "00000020  ff ff ff ff                                       |....            |\n");
+
+    const std::string bin = (dir / "all.bin").string();
+    r = Run({"eeprom", "read", "--part", "24C02", bin});
+    EXPECT_EQ(r.code, cli::ExitDone) << r.err;
+    const mem::MemoryImage back = mem::ReadMemoryFile(bin, mem::FileFormat::Binary);
+    EXPECT_EQ(back.Runs().at(0), Part());
+}
+
+TEST_F(MemoryCommands, VerifyMismatchListsDifferencesAndExitsWithFive) {
+    std::string content(40, 'x');
+    const std::string bin = File("x.bin", content);
+    for (int i = 0; i < 40; ++i) Part()[100 + i] = 'x';
+    Part()[103] = 'y';
+    Part()[120] = 0;
+    const Outcome r = Run({"eeprom", "verify", "--part", "24C02", "--offset", "100", bin});
+    EXPECT_EQ(r.code, cli::ExitMismatch);
+    EXPECT_EQ(r.out, "0x0067: expected 0x78, found 0x79\n0x0078: expected 0x78, found 0x00\n2 differences\n");
+}
+
+TEST_F(MemoryCommands, RefusedBeforeTheBoardIsTouched) {
+    const std::string big = File("big.bin", std::string(300, 'a'));
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"eeprom", "write", "--part", "24C03", big}, "unknown part '24C03'"},
+        {{"eeprom", "write", "--part", "24C02", (dir / "none.bin").string()}, "No such file or directory"},
+        {{"eeprom", "write", "--part", "24C02", big}, "the data reaches 0x12C but the 24C02 holds 256 bytes"},
+        {{"eeprom", "read", "--part", "24C02", "--offset", "250", "--length", "7"}, "the range reaches 0x101"},
+        {{"eeprom", "read", "--size", "4096", "--addr-bytes", "1", "--page", "16"}, "block-select bits"},
+        {{"eeprom", "read"}, "needs --part PART"},
+        {{"eeprom", "erase", "--part", "24C16", "--address", "0x52"}, "sets block-select bits"},
+        {{"eeprom", "verify", "--part", "24C02", "--no-verify", big}, "unknown option '--no-verify'"},
+        {{"eeprom", "frob"}, "eeprom needs a command"},
+        {{"i2c", "get", "0x50"}, "'i2c get' takes ADDR REG"},
+        {{"i2c", "get", "0xA0", "0"}, "outside 0x03-0x77"},
+        {{"i2c", "set", "0x50", "0", "0x100"}, "value '0x100' is above 255"},
+        {{"i2c", "dump", "0x50", "--range", "0x20-0x10"}, "start is above the end"},
+        {{"rtc", "set", "2026-02-30T00:00:00"}, "not a valid date and time"},
+        {{"rtc", "set", "1999-01-01T00:00:00"}, "years 2000 to 2099"},
+    };
+    for (const auto& [args, message] : cases) {
+        const Outcome r = Run(args);
+        EXPECT_EQ(r.code, cli::ExitUsage) << args[1] << ' ' << message;
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(board->Written().empty());
+}
+
+TEST_F(MemoryCommands, RegistersGetSetDumpAndTheClock) {
+    Outcome r = Run({"rtc", "get"});
+    EXPECT_EQ(r.out, "2026-12-13T10:20:30\n");
+    // The clock's RAM from register 8 on takes plain bytes.
+    r = Run({"i2c", "set", "0x68", "0x08", "0x5a", "--read-back"});
+    EXPECT_EQ(r.code, cli::ExitDone) << r.err;
+    EXPECT_EQ(r.out, "0x5a\n");
+    r = Run({"i2c", "get", "0x68", "8"});
+    EXPECT_EQ(r.out, "0x5a\n");
+    // The hours register does not keep 0x7f as written (bit 6 selects the
+    // 12-hour form, 0x1f is no hour): a read-back that differs exits with 5.
+    r = Run({"i2c", "set", "0x68", "0x02", "0x7f", "--read-back"});
+    EXPECT_EQ(r.code, cli::ExitMismatch);
+
+    board->EepromMemory()[0x05] = 'A';
+    board->EepromMemory()[0x06] = 0x01;
+    r = Run({"i2c", "dump", "0x28", "--range", "0x04-0x13"});
+    EXPECT_EQ(r.code, cli::ExitDone) << r.err;
+    EXPECT_EQ(r.out,
+              "     0  1  2  3  4  5  6  7  8  9  a  b  c  d  e  f    0123456789abcdef\n"
+              "00:             ff 41 01 ff ff ff ff ff ff ff ff ff        .A?.........\n"
+              "10: ff ff ff ff                                        ....            \n");
+
+    r = Run({"rtc", "set", "2031-07-04T23:59:58"});
+    EXPECT_EQ(r.code, cli::ExitDone) << r.err;
+    r = Run({"rtc", "get"});
+    EXPECT_EQ(r.out, "2031-07-04T23:59:58\n");
+}
+
+TEST_F(MemoryCommands, LinesStillReachTheI2cLineReader) {
+    // A line is never taken for a subcommand, and a subcommand word after
+    // lines is a line (and refused by the line grammar).
+    board->EepromMemory()[0] = 7;
+    Outcome r = Run({"i2c", "A50h M00h A51h R1"});
+    EXPECT_EQ(r.code, cli::ExitDone) << r.err;
+    EXPECT_EQ(r.out, "7\n");
+    r = Run({"i2c", "A50h M00h A51h R1", "dump"});
+    EXPECT_EQ(r.code, cli::ExitRefused);
+}
+
+TEST_F(MemoryCommands, InterruptedJobSaysHowFarItGot) {
+    const std::string bin = File("x.bin", std::string(64, 'z'));
+    cli::RequestStop();
+    const Outcome r = Run({"eeprom", "write", "--part", "24C02", bin});
+    EXPECT_EQ(r.code, cli::ExitInterrupted);
+    EXPECT_EQ(r.err, "velquor-cli: stopped after 0 of 64 bytes written; the bus is idle\n");
+    EXPECT_EQ(Part()[0], 0xFF);
+}
+
+// Each --simulate run builds a fresh board; the state file carries the
+// memories and the clock's setting from one run to the next.
+TEST_F(MemoryCommands, SimulatedStateCarriesOverBetweenRuns) {
+    const std::string state = (dir / "state.txt").string();
+    const std::string bin = File("x.bin", "persisted");
+    auto Simulated = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--simulate", "--sim-eeprom", "24C32", "--sim-state", state});
+        std::istringstream in;
+        std::ostringstream out, err;
+        const int code = cli::RunCli(args, {in, out, err});
+        return Outcome{code, out.str(), err.str()};
+    };
+    EXPECT_EQ(Simulated({"eeprom", "write", "--part", "24C32", "--offset", "4000", bin}).code, cli::ExitDone);
+    EXPECT_EQ(Simulated({"rtc", "set", "2040-02-29T12:00:00"}).code, cli::ExitDone);
+    EXPECT_EQ(Simulated({"eeprom", "verify", "--part", "24C32", "--offset", "4000", bin}).code, cli::ExitDone);
+    const Outcome clock = Simulated({"rtc", "get"});
+    EXPECT_EQ(clock.out.substr(0, 14), "2040-02-29T12:");
+    // Without the state file the board is fresh again.
+    std::istringstream in;
+    std::ostringstream out, err;
+    EXPECT_EQ(cli::RunCli({"--simulate", "--sim-eeprom", "24C32", "eeprom", "verify", "--part", "24C32", "--offset",
+                           "4000", bin},
+                          {in, out, err}),
+              cli::ExitMismatch);
+}
+
+TEST_F(MemoryCommands, HelpTexts) {
+    EXPECT_NE(Run({"eeprom", "--help"}).out.find("24LC515"), std::string::npos);
+    EXPECT_NE(Run({"i2c", "dump", "--help"}).out.find("i2c dump ADDR [--range A-B]"), std::string::npos);
+    EXPECT_NE(Run({"rtc", "--help"}).out.find("ISO 8601"), std::string::npos);
+    EXPECT_NE(Run({"--help"}).out.find("eeprom read|write|verify|erase"), std::string::npos);
+}
+
+}  // namespace

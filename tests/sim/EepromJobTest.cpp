@@ -1,0 +1,297 @@
+// EEPROM jobs against the simulated 24-series parts: the part model is
+// faithful (page wrap, write cycle, block select), so a job that crossed a
+// page, skipped a block bit or waited too little shows up in what the part
+// ends up holding and what reads back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+
+#include "core/EepromJob.h"
+#include "core/Messages.h"
+#include "core/PlatformError.h"
+#include "core/Protocol.h"
+#include "sim/SimBoard.h"
+
+namespace {
+
+using mem::EepromJob;
+using mem::JobKind;
+using mem::JobSpec;
+using mem::Micros;
+
+class SimLink final : public BoardLink {
+public:
+    explicit SimLink(sim::SimBoard& board) : board_(board) {}
+    bool SendRecord(const dataexchange_t& r) override {
+        board_.Write(r);
+        return true;
+    }
+    bool ReceiveRecord(dataexchange_t& r) override {
+        r = board_.Read();
+        return true;
+    }
+
+private:
+    sim::SimBoard& board_;
+};
+
+// Time that moves only when the job sleeps (no real waiting in tests).
+class FakeClock final : public mem::JobClock {
+public:
+    Micros Now() override { return now; }
+    void Sleep(Micros d) override {
+        now += d;
+        slept += d;
+    }
+    Micros now{1'000'000};
+    Micros slept{0};
+};
+
+struct Bench {
+    sim::SimBoard board;
+    SimLink link{board};
+    FakeClock clock;
+    dataexchange_t record{{0, 0, 3, 0, 0, 0, 0, 0, 0, 0}};
+
+    explicit Bench(const mem::EepromPart& part) {
+        board.SerialEeproms().clear();
+        board.AddSerialEeprom(part, 0x50);
+        board.SetTimeSource([this] { return clock.now; });
+        board.SetHistoryLimit(0);
+    }
+    std::vector<std::uint8_t>& Memory() { return board.SerialEepromAt(0x50)->Memory(); }
+    EepromJob Run(JobSpec spec, const std::function<void(EepromJob&)>& onProgress = {}) {
+        EepromJob job(std::move(spec));
+        mem::RunJob(job, link, record, clock, [&](const mem::EepromJob&) { if (onProgress) onProgress(job); });
+        return job;
+    }
+    // The device address bytes the job put on the bus after each start.
+    std::vector<std::uint8_t> AddressBytes() const {
+        std::vector<std::uint8_t> seen;
+        bool afterStart = false;
+        for (const dataexchange_t& r : board.Written()) {
+            const bool isI2c = r[proto::field::Command] == proto::command::I2c;
+            if (isI2c && r[proto::field::Operation] == proto::i2c_op::StartCondition) afterStart = true;
+            else if (isI2c && r[proto::field::Operation] == proto::i2c_op::WriteByte && afterStart) {
+                seen.push_back(r[proto::field::Data]);
+                afterStart = false;
+            }
+        }
+        return seen;
+    }
+};
+
+std::vector<std::uint8_t> Pattern(std::size_t n, unsigned seed) {
+    std::vector<std::uint8_t> v(n);
+    for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::uint8_t>((i * 37 + seed * 11 + i / 256) ^ 0x5A);
+    return v;
+}
+
+JobSpec Spec(JobKind kind, const mem::EepromPart& part) {
+    JobSpec s;
+    s.kind = kind;
+    s.part = part;
+    return s;
+}
+
+// Every known part: a write that starts mid-page, crosses pages and (where
+// the part has blocks) the block boundary, then a read of the same range
+// and a verify. The part must hold exactly the data, nothing around it.
+TEST(EepromJobs, WriteReadVerifyAcrossPagesAndBlocksOnEveryPart) {
+    for (const mem::EepromPart& part : mem::KnownParts()) {
+        SCOPED_TRACE(part.name);
+        Bench b(part);
+        const std::uint32_t blockEnd = part.BlockSize() < part.size ? part.BlockSize() : part.size / 2;
+        const std::uint32_t length = std::min<std::uint32_t>(part.pageSize * 3, part.size - 8);
+        const std::uint32_t offset = blockEnd - length / 2 - 3;
+        const auto data = Pattern(length, part.size);
+
+        JobSpec write = Spec(JobKind::Write, part);
+        write.image.Put(offset, data);
+        const EepromJob w = b.Run(write);
+        EXPECT_EQ(w.MismatchCount(), 0u);
+        EXPECT_EQ(w.Done(), length);
+        EXPECT_FALSE(w.Cancelled());
+        for (std::uint32_t i = 0; i < part.size; ++i) {
+            const bool inside = i >= offset && i < offset + length;
+            if (b.Memory()[i] != (inside ? data[i - offset] : 0xFF)) {
+                ADD_FAILURE() << "byte " << i << " holds " << int(b.Memory()[i]);
+                break;
+            }
+        }
+        // One write cycle per page touched, slept out on the job's clock.
+        const std::uint32_t pages = (offset + length - 1) / part.pageSize - offset / part.pageSize + 1;
+        EXPECT_EQ(b.clock.slept, Micros(5000) * pages);
+
+        JobSpec read = Spec(JobKind::Read, part);
+        read.offset = offset;
+        read.length = length;
+        EXPECT_EQ(b.Run(read).Data(), data);
+
+        JobSpec verify = Spec(JobKind::Verify, part);
+        verify.image.Put(offset, data);
+        EXPECT_EQ(b.Run(verify).MismatchCount(), 0u);
+
+        // Blocks: the memory address bits above the address bytes went out
+        // in the device address.
+        if (part.Blocks() > 1) {
+            const std::uint8_t upper = static_cast<std::uint8_t>((0x50 | (1u << part.blockShift)) << 1);
+            const auto seen = b.AddressBytes();
+            EXPECT_NE(std::find(seen.begin(), seen.end(), upper), seen.end());
+            EXPECT_NE(std::find(seen.begin(), seen.end(), std::uint8_t{0xA0}), seen.end());
+        }
+    }
+}
+
+TEST(EepromJobs, BlockSelectAddressesOfTheOddParts) {
+    struct Case {
+        const char* part;
+        std::uint32_t offset;
+        std::uint8_t addressByte;  // write address byte of the transfer
+    };
+    const Case cases[] = {
+        {"24C04", 0x100, 0xA2}, {"24C08", 0x312, 0xA6}, {"24C16", 0x7FF, 0xAE},
+        {"24LC515", 0x8000, 0xA8}, {"24M01", 0x10000, 0xA2}, {"24M02", 0x3FFFF, 0xA6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.part);
+        Bench b(*mem::FindPart(c.part));
+        JobSpec write = Spec(JobKind::Write, *mem::FindPart(c.part));
+        write.image.Put(c.offset, {0x42});
+        write.verifyWrites = false;
+        b.Run(write);
+        EXPECT_EQ(b.AddressBytes(), std::vector<std::uint8_t>{c.addressByte});
+        EXPECT_EQ(b.Memory()[c.offset], 0x42);
+    }
+}
+
+TEST(EepromJobs, HexImageWithGapsWritesOnlyWhatItHolds) {
+    const auto part = *mem::FindPart("24C02");
+    Bench b(part);
+    std::fill(b.Memory().begin(), b.Memory().end(), 0x00);
+    JobSpec write = Spec(JobKind::Write, part);
+    write.image = mem::ParseIntelHex(":040010001122334442\n:02008000AABB19\n:00000001FF\n");
+    const EepromJob job = b.Run(write);
+    EXPECT_EQ(job.Total(), 6u);
+    EXPECT_EQ(job.MismatchCount(), 0u);
+    std::vector<std::uint8_t> expected(256, 0x00);
+    expected[0x10] = 0x11, expected[0x11] = 0x22, expected[0x12] = 0x33, expected[0x13] = 0x44;
+    expected[0x80] = 0xAA, expected[0x81] = 0xBB;
+    EXPECT_EQ(b.Memory(), expected);
+    EXPECT_EQ(b.clock.slept, Micros(2 * 5000));  // two pages touched
+}
+
+TEST(EepromJobs, VerifyListsTheFirstSixteenMismatchesAndCountsAll) {
+    const auto part = *mem::FindPart("24C32");
+    Bench b(part);
+    const auto data = Pattern(300, 1);
+    std::copy(data.begin(), data.end(), b.Memory().begin() + 100);
+    for (int i = 0; i < 20; ++i) b.Memory()[110 + i * 7] ^= 0xFF;
+    JobSpec verify = Spec(JobKind::Verify, part);
+    verify.image.Put(100, data);
+    const EepromJob job = b.Run(verify);
+    EXPECT_EQ(job.MismatchCount(), 20u);
+    ASSERT_EQ(job.Mismatches().size(), 16u);
+    EXPECT_EQ(job.Mismatches()[0], (mem::Mismatch{110, data[10], static_cast<std::uint8_t>(data[10] ^ 0xFF)}));
+    EXPECT_EQ(job.Mismatches()[15].offset, 110u + 15 * 7);
+}
+
+TEST(EepromJobs, CancelStopsBetweenPagesWithTheBusIdle) {
+    const auto part = *mem::FindPart("24C64");
+    Bench b(part);
+    JobSpec write = Spec(JobKind::Write, part);
+    const auto data = Pattern(32 * 10, 2);
+    write.image.Put(0, data);
+    const EepromJob job = b.Run(write, [](EepromJob& j) {
+        if (j.Done() >= 64) j.Cancel();
+    });
+    EXPECT_TRUE(job.Cancelled());
+    EXPECT_EQ(job.Done(), 64u);
+    EXPECT_TRUE(std::equal(data.begin(), data.begin() + 64, b.Memory().begin()));
+    EXPECT_TRUE(std::all_of(b.Memory().begin() + 64, b.Memory().end(), [](std::uint8_t v) { return v == 0xFF; }));
+    const dataexchange_t& last = b.board.Written().back();
+    EXPECT_EQ(last[proto::field::Command], proto::command::I2c);
+    EXPECT_EQ(last[proto::field::Operation], proto::i2c_op::StopCondition);
+}
+
+// The board reports no acknowledgement, so only the read-back tells a write
+// that went to a part still busy with its previous page.
+TEST(EepromJobs, TooShortWriteCycleFailsTheReadBackAndTheRightOnePasses) {
+    const auto part = *mem::FindPart("24C256");
+    for (const auto& [cycle, fails] : {std::pair{Micros(1000), true}, std::pair{Micros(4999), true},
+                                       std::pair{Micros(5000), false}}) {
+        SCOPED_TRACE(cycle.count());
+        Bench b(part);
+        JobSpec write = Spec(JobKind::Write, part);
+        write.image.Put(0, Pattern(64 * 4, 3));
+        write.writeCycle = cycle;
+        EXPECT_EQ(b.Run(write).MismatchCount() > 0, fails);
+    }
+}
+
+TEST(EepromJobs, EraseFillsTheRangeAndReadStopsAtIt) {
+    const auto part = *mem::FindPart("24C08");
+    Bench b(part);
+    JobSpec erase = Spec(JobKind::Erase, part);
+    erase.offset = 0xF0;
+    erase.length = 0x20;
+    erase.fill = 0x00;
+    EXPECT_EQ(b.Run(erase).MismatchCount(), 0u);
+    for (std::uint32_t i = 0; i < part.size; ++i)
+        ASSERT_EQ(b.Memory()[i], (i >= 0xF0 && i < 0x110) ? 0x00 : 0xFF) << i;
+    JobSpec read = Spec(JobKind::Read, part);
+    read.offset = 0xEE;
+    read.length = 4;
+    EXPECT_EQ(b.Run(read).Data(), (std::vector<std::uint8_t>{0xFF, 0xFF, 0x00, 0x00}));
+}
+
+TEST(EepromJobs, RefusesWhatThePartCannotHold) {
+    const auto part = *mem::FindPart("24C02");
+    JobSpec big = Spec(JobKind::Write, part);
+    big.image.Put(0, std::vector<std::uint8_t>(257, 1));
+    JobSpec past = Spec(JobKind::Read, part);
+    past.offset = 256;
+    JobSpec longRead = Spec(JobKind::Read, part);
+    longRead.offset = 200;
+    longRead.length = 57;
+    JobSpec blockBits = Spec(JobKind::Read, *mem::FindPart("24C16"));
+    blockBits.device7 = 0x51;
+    JobSpec empty = Spec(JobKind::Verify, part);
+    for (const JobSpec& s : {big, past, longRead, blockBits, empty}) {
+        try {
+            EepromJob job(s);
+            ADD_FAILURE() << "accepted";
+        } catch (const PlatformError& e) {
+            EXPECT_NE(std::string(e.what()), "");
+        }
+    }
+    try {
+        EepromJob job(big);
+    } catch (const PlatformError& e) {
+        EXPECT_EQ(std::string(e.what()), "the data reaches 0x101 but the 24C02 holds 256 bytes (to 0x100)");
+    }
+}
+
+// The window runs a job in slices of a few messages; the result must be the
+// same as one run to the end, and no slice exceeds its budget.
+TEST(EepromJobs, SlicedRunMatchesAndHoldsItsBudget) {
+    const auto part = *mem::FindPart("24C128");
+    Bench b(part);
+    JobSpec write = Spec(JobKind::Write, part);
+    const auto data = Pattern(1000, 4);
+    write.image.Put(50, data);
+    EepromJob job(write);
+    std::uint64_t messages = 0;
+    while (job.CurrentState() != EepromJob::State::Finished) {
+        const auto state = job.Step(b.link, b.record, b.clock, 7);
+        EXPECT_LE(job.Messages() - messages, 7u);
+        messages = job.Messages();
+        if (state == EepromJob::State::Waiting) b.clock.now = job.WaitUntil();
+    }
+    EXPECT_EQ(job.MismatchCount(), 0u);
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), b.Memory().begin() + 50));
+    EXPECT_EQ(job.Messages(), mem::MessagesNeeded(write));
+}
+
+}  // namespace
