@@ -64,6 +64,10 @@ void Translate(std::exception_ptr p) {
         Raise("SpeedOutOfRange", e.what());
     } catch (const pyv::SessionClosed& e) {
         Raise("BoardClosed", e.what());
+    } catch (const std::invalid_argument& e) {
+        // Arguments the core refused before anything was sent.
+        PyErr_SetString(PyExc_ValueError, e.what());
+        throw py::error_already_set();
     } catch (const std::exception& e) {
         Raise("Error", e.what());
     }
@@ -105,6 +109,33 @@ PYBIND11_MODULE(_velquor, m) {
           "The divisor byte the board takes for a USART speed; SpeedOutOfRange outside its range.");
     m.def("usart_real_rate", &pyv::UsartRealRate, py::arg("divisor"),
           "The speed in bit/s the board's USART runs at with this divisor: 750000 / (divisor + 1).");
+
+    m.def(
+        "eeprom_part",
+        [](const std::string& name) {
+            const mem::EepromPart part = pyv::EepromPartNamed(name);
+            return py::make_tuple(part.name, part.size, part.pageSize);
+        },
+        py::arg("name"), "A known 24-series part: (name, size in bytes, page size); ValueError for others.");
+    m.def(
+        "eeprom_check_address",
+        [](const std::string& name, std::uint8_t address) {
+            try {
+                mem::CheckDeviceAddress(pyv::EepromPartNamed(name), address);
+            } catch (const PlatformError& e) {
+                throw py::value_error(e.what());
+            }
+        },
+        py::arg("name"), py::arg("address"),
+        "ValueError when a part cannot answer on this 7-bit address (range, block-select bits).");
+    m.def(
+        "eeprom_parts",
+        [] {
+            py::list names;
+            for (const mem::EepromPart& part : mem::KnownParts()) names.append(part.name);
+            return names;
+        },
+        "The names of the known 24-series parts, smallest first.");
 
     using S = pyv::Session;
     py::class_<S>(m, "Session", "One open board; see velquor.Board for the documented interface.")
@@ -188,6 +219,55 @@ PYBIND11_MODULE(_velquor, m) {
                      out = s.I2cTransfer(line);
                  }
                  return FromBytes(out);
+             })
+        .def("eeprom_run",
+             [](S& s, const std::string& kind, const std::string& part, std::uint8_t address, std::uint32_t offset,
+                std::optional<std::uint32_t> length, const py::bytes& data, bool verifyWrites, std::uint8_t fill) {
+                 mem::JobSpec spec;
+                 if (kind == "read") spec.kind = mem::JobKind::Read;
+                 else if (kind == "write") spec.kind = mem::JobKind::Write;
+                 else if (kind == "verify") spec.kind = mem::JobKind::Verify;
+                 else if (kind == "erase") spec.kind = mem::JobKind::Erase;
+                 else throw py::value_error("unknown EEPROM job '" + kind + "'");
+                 spec.part = pyv::EepromPartNamed(part);
+                 spec.device7 = address;
+                 spec.offset = offset;
+                 spec.length = length;
+                 spec.verifyWrites = verifyWrites;
+                 spec.fill = fill;
+                 const std::vector<std::uint8_t> bytes = ToBytes(data);
+                 if (!bytes.empty()) spec.image.Put(offset, bytes);
+                 pyv::EepromOutcome out;
+                 {
+                     py::gil_scoped_release release;
+                     out = s.EepromRun(spec, CheckSignals);
+                 }
+                 py::list mismatches;
+                 for (const auto& m : out.mismatches) mismatches.append(py::make_tuple(m.offset, m.expected, m.found));
+                 return py::make_tuple(FromBytes(out.data), out.done, out.total, out.mismatchCount, mismatches);
+             })
+        .def("rtc_get",
+             [](S& s, std::uint8_t address) {
+                 mem::RtcTime t;
+                 {
+                     py::gil_scoped_release release;
+                     t = s.RtcGet(address);
+                 }
+                 return py::make_tuple(t.year, t.month, t.day, t.hour, t.minute, t.second, t.weekday, t.halted);
+             })
+        .def("rtc_set",
+             [](S& s, std::uint8_t address, int year, int month, int day, int hour, int minute, int second,
+                int weekday) {
+                 mem::RtcTime t;
+                 t.year = year;
+                 t.month = month;
+                 t.day = day;
+                 t.hour = hour;
+                 t.minute = minute;
+                 t.second = second;
+                 t.weekday = weekday;
+                 py::gil_scoped_release release;
+                 s.RtcSet(address, t);
              })
         .def("simulate_unplug", &S::SimulateUnplug, py::call_guard<py::gil_scoped_release>())
         .def("simulate_replug", &S::SimulateReplug, py::call_guard<py::gil_scoped_release>());

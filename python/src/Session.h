@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "core/BoardLink.h"
+#include "core/EepromJob.h"
 #include "core/I2cLine.h"
+#include "core/RtcTime.h"
 #include "core/Record.h"
 #include "device/HidPlatform.h"
 
@@ -80,6 +82,25 @@ std::uint8_t UsartDivisor(std::int64_t baudrate);
 // The speed the board really runs at with this divisor, in bit/s.
 double UsartRealRate(std::uint8_t divisor);
 
+// A known 24-series part by name ("24c256"); std::invalid_argument naming
+// the known parts otherwise.
+mem::EepromPart EepromPartNamed(const std::string& name);
+
+// What an EEPROM job did: the bytes read (read), how many bytes were done of
+// the total, and the differences found (write with read-back, verify).
+struct EepromOutcome {
+    struct Difference {
+        std::uint32_t offset;
+        std::uint8_t expected;
+        std::uint8_t found;
+    };
+    std::vector<std::uint8_t> data;
+    std::uint64_t done = 0;
+    std::uint64_t total = 0;
+    std::uint64_t mismatchCount = 0;
+    std::vector<Difference> mismatches;  // the first ones
+};
+
 class Session final : private BoardLink {
 public:
     // Finds the board (BoardNotFound otherwise). trace: a file to append
@@ -127,6 +148,16 @@ public:
     // A line in the I2C page's syntax; LineRefused when the grammar refuses
     // it. Returns the bytes its read steps fetched.
     std::vector<std::uint8_t> I2cTransfer(const std::string& line);
+
+    // --- Memory tools (7-bit addresses). A job whose range or data does
+    // not fit the part raises std::invalid_argument before anything is sent;
+    // an exception from check cancels the job after the unit under way and
+    // is raised again once the bus is idle.
+    EepromOutcome EepromRun(const mem::JobSpec& spec, const WaitCheck& check);
+    // The clock's time registers (0-6); PlatformError when they hold no time.
+    mem::RtcTime RtcGet(std::uint8_t address);
+    // std::invalid_argument for a time the clock cannot hold.
+    void RtcSet(std::uint8_t address, const mem::RtcTime& time);
 
     // --- The simulated board (tests): unplug and plug it in again.
     void SimulateUnplug();

@@ -19,7 +19,15 @@ Importing velquor also registers the ``velquor://`` URL with pyserial, so
 USART (``velquor://?simulate=1`` on the simulated board).
 
 Exceptions: velquor.Error and its subclasses BoardNotFound, BoardLost,
-BoardClosed, LineRefused (with .line and .column) and SpeedOutOfRange.
+BoardClosed, LineRefused (with .line and .column), SpeedOutOfRange and
+VerifyFailed.
+
+24-series EEPROMs and a DS1307-style clock on the I2C bus:
+
+    eeprom = board.eeprom(part="24c256", address=0x50)
+    eeprom.write(b"calibration", offset=0x100)      # read back and compared
+    assert eeprom.verify(b"calibration", offset=0x100)
+    print(board.rtc.get())                          # a datetime
 
 Every exchange with the board runs without the interpreter lock, so other
 Python threads go on while one waits on the board; calls from several
@@ -28,18 +36,21 @@ threads are serialised on the one device link.
 
 from __future__ import annotations
 
+import datetime
 import os
 import warnings
-from typing import Iterable, List, Optional, Sequence, Union
+from typing import Iterable, List, Optional, Sequence, Tuple, Union
 
 from . import _velquor
-from ._errors import BoardClosed, BoardLost, BoardNotFound, Error, LineRefused, SpeedOutOfRange
+from ._errors import BoardClosed, BoardLost, BoardNotFound, Error, LineRefused, SpeedOutOfRange, VerifyFailed
 
 __all__ = [
     "Board",
     "Usart",
     "Spi",
     "I2c",
+    "Eeprom",
+    "Rtc",
     "SMBus",
     "DeviceEntry",
     "list_devices",
@@ -49,6 +60,8 @@ __all__ = [
     "BoardClosed",
     "LineRefused",
     "SpeedOutOfRange",
+    "VerifyFailed",
+    "eeprom_parts",
     "SPI_SPEEDS_KHZ",
     "SPEED_TOLERANCE",
 ]
@@ -324,6 +337,113 @@ class I2c:
         return self._session.i2c_transfer(line)
 
 
+def eeprom_parts() -> List[str]:
+    """The names of the 24-series EEPROM parts board.eeprom() knows, smallest first."""
+    return _velquor.eeprom_parts()
+
+
+class Eeprom:
+    """A 24-series serial EEPROM on the I2C bus: ``board.eeprom(part, address)``.
+
+    The address is 7-bit (0x50 is the address byte pair A0/A1 of the I2C line
+    syntax); a part larger than one address's block answers on the following
+    addresses too. Writes go a page at a time, wait out the write cycle and
+    are read back. Ctrl+C stops a job after the page or chunk under way, with
+    the bus idle.
+    """
+
+    def __init__(self, i2c: "I2c", session: _velquor.Session, part: str, address: int) -> None:
+        self.part, self.size, self.page_size = _velquor.eeprom_part(part)
+        self.address = _address7(address)
+        _velquor.eeprom_check_address(self.part, self.address)
+        self._i2c = i2c
+        self._session = session
+        #: The first differences the last verify() found, as (offset, expected, found).
+        self.mismatches: List[Tuple[int, int, int]] = []
+        #: How many bytes the last verify() found different.
+        self.mismatch_count = 0
+
+    def _run(self, kind: str, offset: int, length: Optional[int], data: bytes, verify: bool = True, fill: int = 0xFF):
+        if not isinstance(offset, int) or offset < 0:
+            raise ValueError(f"offset must be a non-negative integer, not {offset!r}")
+        self._i2c._ready()
+        return self._session.eeprom_run(kind, self.part, self.address, offset, length, data, verify, fill)
+
+    def read(self, offset: int = 0, length: Optional[int] = None) -> bytes:
+        """length bytes from offset on (to the end of the part when length is None)."""
+        if length == 0:
+            return b""
+        return self._run("read", offset, length, b"")[0]
+
+    def write(self, data: BytesLike, offset: int = 0, verify: bool = True) -> None:
+        """Writes the bytes from offset on, page by page; each page is read back
+        and compared unless verify is False. VerifyFailed lists differences."""
+        payload = _data(data)
+        if not payload:
+            return
+        _, _, _, count, mismatches = self._run("write", offset, None, payload, verify)
+        if count:
+            raise VerifyFailed(f"{count} byte(s) read back differ from what was written to the {self.part}",
+                               count, mismatches)
+
+    def verify(self, data: BytesLike, offset: int = 0) -> bool:
+        """Whether the part holds exactly these bytes from offset on. The
+        differences are left in mismatches and mismatch_count."""
+        payload = _data(data)
+        _, _, _, count, mismatches = self._run("verify", offset, None, payload) if payload else (b"", 0, 0, 0, [])
+        self.mismatch_count = count
+        self.mismatches = list(mismatches)
+        return count == 0
+
+    def erase(self, fill: int = 0xFF, offset: int = 0, length: Optional[int] = None) -> None:
+        """Fills a range (the whole part by default) with one byte value, read back."""
+        _, _, _, count, mismatches = self._run("erase", offset, length, b"", True, _byte(fill, "fill"))
+        if count:
+            raise VerifyFailed(f"{count} byte(s) read back differ after erasing the {self.part}", count, mismatches)
+
+    def __repr__(self) -> str:
+        return f"<velquor.Eeprom {self.part} at 0x{self.address:02X}, {self.size} bytes>"
+
+
+class Rtc:
+    """A DS1307-style real-time clock on the I2C bus (registers 0-6, BCD):
+    ``board.rtc`` at 7-bit address 0x68, or ``board.rtc_at(address)``."""
+
+    def __init__(self, i2c: "I2c", session: _velquor.Session, address: int = 0x68) -> None:
+        self.address = _address7(address)
+        self._i2c = i2c
+        self._session = session
+
+    def _registers(self):
+        self._i2c._ready()
+        return self._session.rtc_get(self.address)
+
+    def get(self) -> datetime.datetime:
+        """The clock's date and time (no time zone: the clock keeps none).
+        velquor.Error when its registers hold no valid time."""
+        year, month, day, hour, minute, second, _, _ = self._registers()
+        return datetime.datetime(year, month, day, hour, minute, second)
+
+    def running(self) -> bool:
+        """False when the clock's oscillator is halted (seconds register bit 7)."""
+        return not self._registers()[7]
+
+    def set(self, when: Optional[datetime.datetime] = None) -> None:
+        """Sets the clock (24-hour form, running) to when, or to this computer's
+        local time. Years 2000 to 2099; ValueError otherwise."""
+        if when is None:
+            when = datetime.datetime.now()
+        if not isinstance(when, datetime.datetime):
+            raise TypeError(f"set() takes a datetime, not {when!r}")
+        self._i2c._ready()
+        # The clock counts weekdays 1 (Sunday) to 7.
+        self._session.rtc_set(self.address, when.year, when.month, when.day, when.hour, when.minute, when.second,
+                              when.isoweekday() % 7 + 1)
+
+    def __repr__(self) -> str:
+        return f"<velquor.Rtc at 0x{self.address:02X}>"
+
+
 class Board:
     """The adapter board: ``board.usart``, ``board.spi`` and ``board.i2c``.
 
@@ -331,9 +451,9 @@ class Board:
     velquor-cli do and raises BoardNotFound (saying why when it can tell, such
     as a device node without permission) when there is none. simulate=True
     uses the simulated board instead: a USART looped back to itself, an SPI
-    memory whose cells hold their own address, an EEPROM at I2C address 0x28
-    (address bytes 50/51) holding a greeting, a clock at 0x68 (D0/D1) and an
-    SPI master offering 12 34 56 78 to a slave.
+    memory whose cells hold their own address, a small EEPROM at I2C address
+    0x28 (address bytes 50/51) holding a greeting, a 24C256 at 0x50 (A0/A1),
+    a clock at 0x68 (D0/D1) and an SPI master offering 12 34 56 78 to a slave.
     trace: a file to append every record written and read to, with time,
     direction and bytes, as ``--trace`` does.
 
@@ -350,6 +470,20 @@ class Board:
         self.spi = Spi(self._session)
         #: The I2C bus with smbus2's method names (see I2c).
         self.i2c = I2c(self._session)
+
+    def eeprom(self, part: str = "24c256", address: int = 0x50) -> Eeprom:
+        """A 24-series EEPROM on the I2C bus: part as named on the chip
+        (velquor.eeprom_parts() lists them), address 7-bit."""
+        return Eeprom(self.i2c, self._session, part, address)
+
+    @property
+    def rtc(self) -> Rtc:
+        """The DS1307-style clock at 7-bit address 0x68."""
+        return Rtc(self.i2c, self._session)
+
+    def rtc_at(self, address: int) -> Rtc:
+        """A DS1307-style clock at another 7-bit address."""
+        return Rtc(self.i2c, self._session, address)
 
     def close(self) -> None:
         """Sends Release and lets go of the board. Calling it again does nothing."""

@@ -43,3 +43,20 @@ class LineRefused(Error, ValueError):
 class SpeedOutOfRange(Error, ValueError):
     """A USART speed the board cannot be set to: its divisor does not fit the
     board's one byte (2919 to 750000 bit/s)."""
+
+
+class VerifyFailed(Error):
+    """An EEPROM write whose read-back differs from what was written.
+
+    Attributes:
+        count: how many bytes differ.
+        mismatches: the first differences, as (offset, expected, found).
+    """
+
+    count: int
+    mismatches: "list[tuple[int, int, int]]"
+
+    def __init__(self, message: str, count: int = 0, mismatches: "list[tuple[int, int, int]] | None" = None) -> None:
+        super().__init__(message)
+        self.count = count
+        self.mismatches = list(mismatches or [])
