@@ -7,6 +7,7 @@ Prints the figures and RESULT lines as the other benchmarks do; target:
 Python <= 1.2 x C++ per byte.
 """
 
+import os
 import subprocess
 import sys
 import time
@@ -44,8 +45,10 @@ def result(measure, figure, target="-", verdict="-"):
 
 def main():
     cxx_bench, cli = sys.argv[1], sys.argv[2]
+    # The programs run as built: a library preloaded for this interpreter is not theirs.
+    env = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
 
-    out = subprocess.run([cxx_bench], check=True, capture_output=True, text=True).stdout
+    out = subprocess.run([cxx_bench], check=True, capture_output=True, text=True, env=env).stdout
     sys.stdout.write(out)
     cxx = next(float(line.split("\t")[2].split()[0]) for line in out.splitlines() if line.startswith("RESULT"))
 
@@ -61,7 +64,7 @@ def main():
     runs = []
     for _ in range(5):
         start = time.perf_counter()
-        done = subprocess.run([cli, "--simulate", "i2c", "--hex", *lines], capture_output=True, text=True)
+        done = subprocess.run([cli, "--simulate", "i2c", "--hex", *lines], capture_output=True, text=True, env=env)
         runs.append(time.perf_counter() - start)
         if done.returncode != 0 or len(done.stdout.split()) != 3 * 99:
             sys.exit(f"velquor-cli failed: {done.returncode} {done.stderr.strip()}")
