@@ -29,6 +29,11 @@ targets=(velquor_poll_bench velquor_poller_bench velquor_startup_bench velquor_c
 if [[ -f "$build/bench/CMakeFiles/velquor_hidapi_bench.dir/build.make" ]]; then
   targets+=(velquor_hidapi_bench)
 fi
+python_bench=0
+if grep -q '^VELQUOR_PYTHON:BOOL=ON' "$build/CMakeCache.txt"; then
+  targets+=(velquor_i2c_read_bench velquor_python velquor-cli)
+  python_bench=1
+fi
 echo "Building ${targets[*]} ..."
 cmake --build "$build" -j "$jobs" --target "${targets[@]}" >"$build/bench-build.log" 2>&1 || {
   tail -40 "$build/bench-build.log"
@@ -72,6 +77,12 @@ run "long captures" env QT_QPA_PLATFORM=offscreen "$bin/velquor_capture_bench"
 run "memory per sent entry" env QT_QPA_PLATFORM=offscreen "$bin/velquor_entry_bench"
 # A short soak of the whole window (scripts/soak.sh runs the long one).
 run "soak, 2 minutes" env QT_QPA_PLATFORM=offscreen "$bin/velquor_soak_bench" --minutes 2 --sample 15
+if ((python_bench)); then
+  run "I2C byte read from Python, C++ and velquor-cli" env PYTHONPATH="$build/python" \
+    /usr/bin/python3 bench/python_i2c_bench.py "$bin/velquor_i2c_read_bench" "$build/cli/velquor-cli"
+else
+  echo "bench: pybind11 not found, the Python benchmark is not built" >&2
+fi
 
 # The same window benchmarks on a virtual X server, when there is one.
 if command -v Xvfb >/dev/null; then
@@ -95,7 +106,7 @@ echo
 echo "=== Results (targets: tick < 50 us, FindDevice linear, poller >= 950 values/s, memory < 60 MB,"
 echo "    hidapi tick <= 1.5 x the two-ioctl floor, <= 1 enumeration per 1000 poller ticks,"
 echo "    pane <= 64 B/value, stall <= 50 ms, bridge >= 95 % of its poller, sent entry < 4096 B,"
-echo "    soak slope <= 16 B/value and an hour < 100 MB)"
+echo "    soak slope <= 16 B/value and an hour < 100 MB, Python I2C byte <= 1.2 x C++)"
 grep '^RESULT' "$log" | awk -F'\t' '
   BEGIN { printf "%-58s %-62s %-32s %s\n", "measure", "figure", "target", "verdict";
           printf "%-58s %-62s %-32s %s\n", "-------", "------", "------", "-------" }

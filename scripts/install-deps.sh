@@ -9,7 +9,7 @@ packages=(
   googletest libgtest-dev
   libhidapi-dev libudev-dev
   umockdev libumockdev-dev
-  python3 python3-serial libcli11-dev jq
+  python3 python3-serial libcli11-dev jq python3-dev pybind11-dev python3-pytest
   srecord python3-intelhex
   xvfb xauth openbox xdotool x11-utils
   fonts-urw-base35 fonts-dejavu-core

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Velquor in a Release tree of its own (build/package: no sanitizers,
-# no tests, Debian's hardening flags, prefix /usr) and makes the .deb with
-# CPack. The last line printed is the path of the package.
+# no tests, Debian's hardening flags, prefix /usr) and makes the .debs with
+# CPack. Prints the path of each package, one a line: python3-velquor's
+# first when the build has the Python package, velquor's last.
 #
 # --windows: the Windows zip of velquor-cli instead (scripts/package-windows.sh).
 set -euo pipefail
@@ -33,9 +34,17 @@ cmake -S . -B "$build" -G "Unix Makefiles" \
   -DVELQUOR_TESTS=OFF -DVELQUOR_SANITIZE=OFF -DVELQUOR_FUZZ=OFF >&2
 cmake --build "$build" -j "$jobs" >&2
 
-rm -f "$build"/velquor_*.deb
+rm -f "$build"/velquor_*.deb "$build"/python3-velquor_*.deb
 (cd "$build" && cpack -G DEB --config CPackConfig.cmake) >&2
 
+if grep -q '^VELQUOR_PYTHON:BOOL=ON' "$build/CMakeCache.txt"; then
+  python_debs=("$build"/python3-velquor_*.deb)
+  if [[ ${#python_debs[@]} -ne 1 || ! -f ${python_debs[0]} ]]; then
+    echo "package: CPack made no single python3-velquor .deb in $build" >&2
+    exit 1
+  fi
+  echo "${python_debs[0]}"
+fi
 debs=("$build"/velquor_*.deb)
 if [[ ${#debs[@]} -ne 1 || ! -f ${debs[0]} ]]; then
   echo "package: CPack made no single velquor .deb in $build" >&2

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the .deb (./scripts/package.sh) and checks it:
+# Builds the .debs (./scripts/package.sh) and checks them:
 # - it holds exactly the files an installation should, and its desktop
 #   entry, AppStream metadata and manual pages pass their validators;
 # - its dependencies were computed from the shared libraries, and it
@@ -11,12 +11,19 @@
 #   already: it installs with apt-get, velquor --version runs from /usr/bin,
 #   and apt-get remove takes it away again. Whatever happens, a package
 #   installed here is purged before the script ends.
+# - python3-velquor, when built: exactly its files, Depends on the
+#   interpreter's ABI and hidapi, lintian clean, and installed beside
+#   velquor the distribution's python3 imports velquor and runs the
+#   simulated board.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-deb=$(./scripts/package.sh) || { echo "test-package: the package build failed" >&2; exit 1; }
+packages=$(./scripts/package.sh) || { echo "test-package: the package build failed" >&2; exit 1; }
+deb=$(tail -n 1 <<<"$packages")
+python_deb=$(grep '/python3-velquor_[^/]*\.deb$' <<<"$packages" || true)
 build=build/package
 expected=$build/packaging/installed-files.txt
+python_expected=$build/packaging/python3-velquor-files.txt
 checks=tests/packaging
 failures=()
 failed() { failures+=("$1"); echo "FAIL: $1" >&2; }
@@ -26,7 +33,7 @@ installed_here=0
 cleanup() {
     if ((installed_here)); then
         echo "Removing the test installation of velquor"
-        env DEBIAN_FRONTEND=noninteractive dpkg --purge velquor >/dev/null 2>&1 || true
+        env DEBIAN_FRONTEND=noninteractive dpkg --purge python3-velquor velquor >/dev/null 2>&1 || true
     fi
     rm -rf "$work"
 }
@@ -95,6 +102,27 @@ done
 echo "=== lintian"
 lintian --fail-on error --info "$deb" || failed "lintian reports errors"
 
+if [[ -n $python_deb ]]; then
+    echo "=== Package $python_deb"
+    dpkg-deb --info "$python_deb" | sed -n '/Package:/,$p'
+    dpkg-deb -x "$python_deb" "$work/python-root" || failed "dpkg-deb cannot unpack $python_deb"
+    installed=$(cd "$work/python-root" && find . ! -type d | sed 's|^\.||' | LC_ALL=C sort)
+    wanted=$(LC_ALL=C sort "$python_expected")
+    [[ $installed == "$wanted" ]] ||
+        failed "python3-velquor's files: $(diff <(echo "$wanted") <(echo "$installed") | grep '^[<>]' | tr '\n' ' ')"
+    while read -r path; do
+        [[ -s $work/python-root$path ]] || failed "python3-velquor: $path is empty or missing"
+    done <<<"$wanted"
+    python_depends=$(dpkg-deb --field "$python_deb" Depends)
+    echo "Depends: $python_depends"
+    abi=$(/usr/bin/python3 -c 'import sys; print("%d.%d %d.%d" % (sys.version_info[:2] + (sys.version_info[0], sys.version_info[1] + 1)))')
+    for dependency in "python3 (>= ${abi% *})" "python3 (<< ${abi#* })" libhidapi-hidraw0 libc6; do
+        grep -qF "$dependency" <<<"$python_depends" || failed "python3-velquor Depends lacks $dependency"
+    done
+    echo "=== lintian python3-velquor"
+    lintian --fail-on error --info "$python_deb" || failed "lintian reports errors in python3-velquor"
+fi
+
 echo "=== Installing with apt-get"
 if [[ $(id -u) -ne 0 ]]; then
     echo "skipped: installing needs root (CI runs as root on a disposable machine)"
@@ -107,7 +135,19 @@ else
         env DEBIAN_FRONTEND=noninteractive apt-get -q -y -o DPkg::Lock::Timeout=300 "$@"
     }
     installed_here=1
-    if apt_get install --no-install-recommends "$(realpath "$deb")"; then
+    to_install=("$(realpath "$deb")")
+    [[ -z $python_deb ]] || to_install+=("$(realpath "$python_deb")")
+    if apt_get install --no-install-recommends "${to_install[@]}"; then
+        if [[ -n $python_deb ]]; then
+            (cd / && env -u PYTHONPATH /usr/bin/python3 -c '
+import velquor
+assert velquor.__file__.startswith("/usr/lib/python3/dist-packages/"), velquor.__file__
+with velquor.Board(simulate=True) as board:
+    assert board.i2c.transfer("A50 M00 A51 R5") == b"Hello"
+') || failed "the installed python3-velquor does not run"
+            apt_get remove python3-velquor || failed "apt-get remove python3-velquor"
+            [[ ! -e /usr/lib/python3/dist-packages/velquor ]] || failed "apt-get remove left the velquor module"
+        fi
         version=$(/usr/bin/velquor --version 2>&1)
         [[ $version == "Velquor 1.0" ]] || failed "/usr/bin/velquor --version says: $version"
         version=$(/usr/bin/velquor-cli --version 2>&1)
