@@ -109,6 +109,10 @@ PYBIND11_MODULE(_velquor, m) {
           "The divisor byte the board takes for a USART speed; SpeedOutOfRange outside its range.");
     m.def("usart_real_rate", &pyv::UsartRealRate, py::arg("divisor"),
           "The speed in bit/s the board's USART runs at with this divisor: 750000 / (divisor + 1).");
+    m.def(
+        "usart_rate_warning", [](std::int32_t baudrate) { return UsartRateWarning(baudrate); }, py::arg("baudrate"),
+        "The warning the programs give when the board's rate for this speed is more than 2 % away from it; "
+        "empty when it is close enough.");
 
     m.def(
         "eeprom_part",

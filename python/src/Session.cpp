@@ -1,10 +1,11 @@
 #include "python/src/Session.h"
 
-#include <regex>
 #include <thread>
 
 #include "app/TraceWriter.h"
 #include "core/BusSequences.h"
+#include "core/EntryText.h"
+#include "core/I2cLine.h"
 #include "core/Messages.h"
 #include "core/PlatformError.h"
 #include "core/SpeedDivisor.h"
@@ -42,12 +43,10 @@ constexpr auto CheckEvery = std::chrono::milliseconds(50);
 // without a value means it never came.
 constexpr int SpiReplyPolls = 1000;
 
-// The column a grammar's refusal names ("... at column 7 ..."), if any.
-std::optional<int> ColumnOf(const std::string& message) {
-    static const std::regex column(R"(column (\d+))");
-    std::smatch m;
-    if (std::regex_search(message, m, column)) return std::stoi(m[1].str());
-    return std::nullopt;
+// The column a grammar's refusal names, if any (from 1).
+std::optional<int> ColumnOf(const PlatformError& error) {
+    if (error.Column() == 0) return std::nullopt;
+    return static_cast<int>(error.Column());
 }
 
 // The steps of a register write and of a read, as the I2C page's line form
@@ -333,7 +332,8 @@ void Session::SpiWrite(std::uint8_t address, const std::vector<std::uint8_t>& da
     scan.address = address;
     for (const std::uint8_t b : data) scan.steps.push_back({SpiStep::Kind::Write, b});
     const auto lock = Claim();
-    seq::SpiSendLine(*this, record_, scan);
+    // Writes only: the whole line is one run.
+    for (std::size_t next = 0; next < scan.steps.size();) seq::SpiSendRun(*this, record_, scan, next);
 }
 
 std::vector<std::uint8_t> Session::SpiRead(std::uint8_t address, std::size_t count) {
@@ -345,7 +345,8 @@ std::vector<std::uint8_t> Session::SpiRead(std::uint8_t address, std::size_t cou
     out.reserve(count);
     const auto lock = Claim();
     for (std::size_t i = 0; i < count; ++i) {
-        seq::SpiSendLine(*this, record_, scan);
+        std::size_t next = 0;
+        seq::SpiSendRun(*this, record_, scan, next);
         std::optional<std::uint8_t> value;
         for (int poll = 0; !value && poll < SpiReplyPolls; ++poll) {
             ReceiveRecord(record_);
@@ -415,13 +416,9 @@ void Session::I2cWrite(std::uint8_t address, const std::vector<std::uint8_t>& by
 
 std::vector<std::uint8_t> Session::I2cTransfer(const std::string& line) {
     // Read whole before anything goes out.
-    i2c::LineSteps scan;
-    try {
-        scan = i2c::ScanI2cLine(std::string_view(line));
-    } catch (const PlatformError& e) {
-        throw LineRefused(e.what(), line, ColumnOf(e.what()));
-    }
-    if (scan.error) throw LineRefused(scan.error->what(), line, ColumnOf(scan.error->what()));
+    // Python hands its text over as UTF-8; the grammar reads characters.
+    const i2c::LineSteps scan = i2c::ScanI2cLine(DecodeUtf8(line).text);
+    if (scan.error) throw LineRefused(scan.error->what(), line, ColumnOf(*scan.error));
     std::vector<std::uint8_t> out;
     const auto lock = Claim();
     RunI2c(scan.steps, &out);

@@ -55,20 +55,21 @@ def test_transfer_returns_the_bytes_read(board):
     assert board.i2c.transfer("A50 M10 A51 R2") == b"AB"
 
 
-@pytest.mark.parametrize("line, message", [
-    ("A50 M00 A51 Rxx", "'xx' is not a valid integer value"),
-    ("A5x", "Range check error"),
-    ("", "Range check error"),
-    ("A50 M00 A51 R1 Z", "'1 ' is not a valid integer value"),
+@pytest.mark.parametrize("line, message, column", [
+    ("A50 M00 A51 Rxx", "'xx' is not a valid integer value", 14),
+    ("A5x", "Unexpected character at column 3", 3),
+    ("", "Range check error", 1),
+    ("A50 M00 A51 R1 Z", "Unexpected character at column 16", 16),
+    ("A50h M00h A51h R300", "Read count at column 17 must be 1 to 255", 17),
 ])
-def test_refused_lines_send_nothing(board, trace, line, message):
+def test_refused_lines_send_nothing(board, trace, line, message, column):
     board.i2c.start()
     mark = trace.mark()
     with pytest.raises(velquor.LineRefused) as refused:
         board.i2c.transfer(line)
     assert str(refused.value) == message
     assert refused.value.line == line
-    assert refused.value.column is None or refused.value.column >= 1
+    assert refused.value.column == column
     assert trace.written_since(mark) == []
 
 

@@ -149,13 +149,9 @@ class Usart:
             raise ValueError(f"stopbits must be 1 or 2, not {stopbits!r}")
         divisor = _velquor.usart_divisor(baudrate)
         real = _velquor.usart_real_rate(divisor)
-        if abs(real - baudrate) > SPEED_TOLERANCE * baudrate:
-            warnings.warn(
-                f"the board runs its USART at {real:.0f} bit/s for {baudrate} bit/s "
-                f"({(real - baudrate) / baudrate:+.1%})",
-                UserWarning,
-                stacklevel=2,
-            )
+        warning = _velquor.usart_rate_warning(baudrate)
+        if warning:
+            warnings.warn(warning, UserWarning, stacklevel=2)
         self._session.usart_configure(divisor, bytesize, int(stopbits) - 1, _PARITIES[parity], int(bool(synchronous)))
         return real
 
