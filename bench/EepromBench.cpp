@@ -54,13 +54,13 @@ private:
     std::chrono::microseconds perReport_;
 };
 
-double RunOne(const mem::JobSpec& spec, std::chrono::microseconds perReport, std::uint64_t& messages) {
+double RunOne(const mem::JobOrder& order, std::chrono::microseconds perReport, std::uint64_t& messages) {
     sim::SimBoard board;
     board.SetHistoryLimit(64);
     PacedLink link(board, perReport);
     mem::SteadyJobClock clock;
     dataexchange_t record{{0, 0, 3, 0, 0, 0, 0, 0, 0, 0}};
-    mem::EepromJob job(spec);
+    mem::EepromJob job(order);
     const auto start = Clock::now();
     mem::RunJob(job, link, record, clock);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -78,11 +78,11 @@ int main(int argc, char** argv) {
     const mem::EepromPart part = *mem::FindPart("24C256");
     if (bytes == 0 || bytes > part.size) bytes = part.size;
 
-    mem::JobSpec read;
+    mem::JobOrder read;
     read.kind = mem::JobKind::Read;
     read.part = part;
     read.length = bytes;
-    mem::JobSpec write;
+    mem::JobOrder write;
     write.kind = mem::JobKind::Write;
     write.part = part;
     std::vector<std::uint8_t> data(bytes);
@@ -97,11 +97,11 @@ int main(int argc, char** argv) {
 
     for (const int ms : {0, 1, 2}) {
         const std::chrono::microseconds perReport(ms * 1000);
-        for (const mem::JobSpec* spec : {&read, &write}) {
-            const char* what = spec == &read ? "read" : "write and verify";
+        for (const mem::JobOrder* order : {&read, &write}) {
+            const char* what = order == &read ? "read" : "write and verify";
             std::uint64_t messages = 0;
-            const double seconds = RunOne(*spec, perReport, messages);
-            const double cycles = spec == &write ? pages * static_cast<double>(write.writeCycle.count()) / 1e6 : 0.0;
+            const double seconds = RunOne(*order, perReport, messages);
+            const double cycles = order == &write ? pages * static_cast<double>(write.writeCycle.count()) / 1e6 : 0.0;
             const double floor = static_cast<double>(messages) * ms / 1000.0 + cycles;
             std::printf("  %d ms per report, %s: %.3f s (floor %.3f s)\n", ms, what, seconds, floor);
             const std::string measure = bench::Format("24C256 %s, %d ms per report", what, ms);

@@ -290,7 +290,7 @@ MemoryOptions ParseMemoryOptions(const std::vector<std::string>& args) { return 
 
 std::optional<std::string> PrepareMemoryCommand(MemoryOptions& o) {
     try {
-        mem::JobSpec& job = o.job;
+        mem::JobOrder& job = o.job;
         switch (o.kind) {
             case Kind::EepromRead:
             case Kind::EepromErase:

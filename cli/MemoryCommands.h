@@ -34,7 +34,7 @@ struct MemoryOptions {
     std::string error;
 
     // eeprom
-    mem::JobSpec job;
+    mem::JobOrder job;
     std::string file;
     std::optional<mem::FileFormat> format;
     std::optional<std::uint32_t> offset;

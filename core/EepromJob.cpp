@@ -57,54 +57,54 @@ void SteadyJobClock::Sleep(Micros duration) {
     if (duration.count() > 0) std::this_thread::sleep_for(duration);
 }
 
-EepromJob::EepromJob(JobSpec spec) : spec_(std::move(spec)) {
-    const EepromPart& part = spec_.part;
-    CheckDeviceAddress(part, spec_.device7);
-    if (spec_.writeCycle.count() < 0) throw PlatformError("the write cycle cannot be negative");
+EepromJob::EepromJob(JobOrder order) : order_(std::move(order)) {
+    const EepromPart& part = order_.part;
+    CheckDeviceAddress(part, order_.device7);
+    if (order_.writeCycle.count() < 0) throw PlatformError("the write cycle cannot be negative");
     const std::uint32_t block = part.BlockSize();
 
-    if (spec_.kind == JobKind::Read || spec_.kind == JobKind::Erase) {
-        if (spec_.offset >= part.size)
-            throw PlatformError("offset " + Hex(spec_.offset) + " is past the end of the " + part.name + " (" +
+    if (order_.kind == JobKind::Read || order_.kind == JobKind::Erase) {
+        if (order_.offset >= part.size)
+            throw PlatformError("offset " + Hex(order_.offset) + " is past the end of the " + part.name + " (" +
                                 std::to_string(part.size) + " bytes)");
-        const std::uint64_t length = spec_.length.value_or(part.size - spec_.offset);
+        const std::uint64_t length = order_.length.value_or(part.size - order_.offset);
         if (length == 0) throw PlatformError("the length is 0");
-        CheckInside(part, spec_.offset, spec_.offset + length, "the range");
-        rangeOffset_ = spec_.offset;
-        if (spec_.kind == JobKind::Erase) {
-            spec_.image = MemoryImage();
-            spec_.image.Put(spec_.offset, std::vector<std::uint8_t>(static_cast<std::size_t>(length), spec_.fill));
+        CheckInside(part, order_.offset, order_.offset + length, "the range");
+        rangeOffset_ = order_.offset;
+        if (order_.kind == JobKind::Erase) {
+            order_.image = MemoryImage();
+            order_.image.Put(order_.offset, std::vector<std::uint8_t>(static_cast<std::size_t>(length), order_.fill));
         } else {
-            Split(spec_.offset, static_cast<std::uint32_t>(length), block, spec_.readChunk,
+            Split(order_.offset, static_cast<std::uint32_t>(length), block, order_.readChunk,
                   [&](std::uint32_t at, std::uint32_t n) { tasks_.push_back({at, {}, false}); tasks_.back().bytes.resize(n); });
             data_.reserve(static_cast<std::size_t>(length));
             total_ = length;
         }
     }
-    if (spec_.kind == JobKind::Write || spec_.kind == JobKind::Erase || spec_.kind == JobKind::Verify) {
-        if (spec_.image.Empty()) throw PlatformError("there is nothing to " + std::string(spec_.kind == JobKind::Verify ? "compare" : "write"));
-        CheckInside(part, spec_.image.Runs().begin()->first, spec_.image.End(), "the data");
-        const bool write = spec_.kind != JobKind::Verify;
-        for (const auto& run : spec_.image.Runs()) {
+    if (order_.kind == JobKind::Write || order_.kind == JobKind::Erase || order_.kind == JobKind::Verify) {
+        if (order_.image.Empty()) throw PlatformError("there is nothing to " + std::string(order_.kind == JobKind::Verify ? "compare" : "write"));
+        CheckInside(part, order_.image.Runs().begin()->first, order_.image.End(), "the data");
+        const bool write = order_.kind != JobKind::Verify;
+        for (const auto& run : order_.image.Runs()) {
             const std::uint32_t start = run.first;
             const std::vector<std::uint8_t>& bytes = run.second;
             Split(start, static_cast<std::uint32_t>(bytes.size()), write ? part.pageSize : block,
-                  write ? 0 : spec_.readChunk, [&](std::uint32_t at, std::uint32_t n) {
+                  write ? 0 : order_.readChunk, [&](std::uint32_t at, std::uint32_t n) {
                       const auto from = bytes.begin() + static_cast<std::ptrdiff_t>(at - start);
                       tasks_.push_back({at, std::vector<std::uint8_t>(from, from + static_cast<std::ptrdiff_t>(n)), write});
                   });
         }
-        total_ = spec_.image.ByteCount();
+        total_ = order_.image.ByteCount();
     }
 }
 
 void EepromJob::LoadWriteSteps(const Task& task) {
     using i2c::Action;
-    const BusAddress a = AddressOf(spec_.part, spec_.device7, task.offset);
+    const BusAddress a = AddressOf(order_.part, order_.device7, task.offset);
     steps_.clear();
     steps_.push_back({Action::StartCondition});
     steps_.push_back({Action::WriteByte, static_cast<std::uint8_t>(a.device7 << 1)});
-    for (int i = 0; i < spec_.part.addressBytes; ++i) steps_.push_back({Action::WriteByte, a.addressBytes[i]});
+    for (int i = 0; i < order_.part.addressBytes; ++i) steps_.push_back({Action::WriteByte, a.addressBytes[i]});
     for (const std::uint8_t b : task.bytes) steps_.push_back({Action::WriteByte, b});
     steps_.push_back({Action::StopCondition});
     stepAt_ = 0;
@@ -113,13 +113,13 @@ void EepromJob::LoadWriteSteps(const Task& task) {
 
 void EepromJob::LoadReadSteps(std::uint32_t offset, std::uint32_t length) {
     using i2c::Action;
-    const BusAddress a = AddressOf(spec_.part, spec_.device7, offset);
+    const BusAddress a = AddressOf(order_.part, order_.device7, offset);
     steps_.clear();
     // The board has no repeated start: the address phase ends with a stop
     // and the part keeps its address pointer for the read that follows.
     steps_.push_back({Action::StartCondition});
     steps_.push_back({Action::WriteByte, static_cast<std::uint8_t>(a.device7 << 1)});
-    for (int i = 0; i < spec_.part.addressBytes; ++i) steps_.push_back({Action::WriteByte, a.addressBytes[i]});
+    for (int i = 0; i < order_.part.addressBytes; ++i) steps_.push_back({Action::WriteByte, a.addressBytes[i]});
     steps_.push_back({Action::StopCondition});
     steps_.push_back({Action::StartCondition});
     steps_.push_back({Action::WriteByte, static_cast<std::uint8_t>((a.device7 << 1) | 1)});
@@ -154,9 +154,9 @@ void EepromJob::UnitDone(JobClock& clock) {
     const Task& task = tasks_[nextTask_];
     if (phase_ == Phase::Writing) {
         // The part is busy for its write cycle from the stop condition on.
-        waitUntil_ = clock.Now() + spec_.writeCycle;
+        waitUntil_ = clock.Now() + order_.writeCycle;
         state_ = State::Waiting;
-        readBackPending_ = spec_.verifyWrites;
+        readBackPending_ = order_.verifyWrites;
         phase_ = Phase::Idle;
         if (!readBackPending_) {
             done_ += task.bytes.size();
@@ -164,7 +164,7 @@ void EepromJob::UnitDone(JobClock& clock) {
         }
         return;
     }
-    if (spec_.kind == JobKind::Read) data_.insert(data_.end(), received_.begin(), received_.end());
+    if (order_.kind == JobKind::Read) data_.insert(data_.end(), received_.begin(), received_.end());
     else Compare(task);
     done_ += task.bytes.size();
     ++nextTask_;
@@ -231,29 +231,29 @@ void RunJob(EepromJob& job, BoardLink& link, dataexchange_t& record, JobClock& c
     }
 }
 
-std::uint64_t MessagesNeeded(const JobSpec& spec) {
-    const EepromJob job(spec);  // the same split as the job itself
+std::uint64_t MessagesNeeded(const JobOrder& order) {
+    const EepromJob job(order);  // the same split as the job itself
     std::uint64_t n = 0;
-    const std::uint32_t block = spec.part.BlockSize();
-    if (spec.kind == JobKind::Read) {
-        Split(job.RangeOffset(), static_cast<std::uint32_t>(job.Total()), block, spec.readChunk,
-              [&](std::uint32_t, std::uint32_t len) { n += ReadMessages(spec.part, len); });
+    const std::uint32_t block = order.part.BlockSize();
+    if (order.kind == JobKind::Read) {
+        Split(job.RangeOffset(), static_cast<std::uint32_t>(job.Total()), block, order.readChunk,
+              [&](std::uint32_t, std::uint32_t len) { n += ReadMessages(order.part, len); });
         return n;
     }
-    MemoryImage image = spec.image;
-    if (spec.kind == JobKind::Erase) {
+    MemoryImage image = order.image;
+    if (order.kind == JobKind::Erase) {
         image = MemoryImage();
-        image.Put(spec.offset, std::vector<std::uint8_t>(spec.length.value_or(spec.part.size - spec.offset), spec.fill));
+        image.Put(order.offset, std::vector<std::uint8_t>(order.length.value_or(order.part.size - order.offset), order.fill));
     }
     for (const auto& [start, bytes] : image.Runs()) {
         const auto len = static_cast<std::uint32_t>(bytes.size());
-        if (spec.kind == JobKind::Verify) {
-            Split(start, len, block, spec.readChunk, [&](std::uint32_t, std::uint32_t k) { n += ReadMessages(spec.part, k); });
+        if (order.kind == JobKind::Verify) {
+            Split(start, len, block, order.readChunk, [&](std::uint32_t, std::uint32_t k) { n += ReadMessages(order.part, k); });
             continue;
         }
-        Split(start, len, spec.part.pageSize, 0, [&](std::uint32_t, std::uint32_t k) {
-            n += WriteMessages(spec.part, k);
-            if (spec.verifyWrites) n += ReadMessages(spec.part, k);
+        Split(start, len, order.part.pageSize, 0, [&](std::uint32_t, std::uint32_t k) {
+            n += WriteMessages(order.part, k);
+            if (order.verifyWrites) n += ReadMessages(order.part, k);
         });
     }
     return n;

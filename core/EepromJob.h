@@ -50,7 +50,7 @@ inline constexpr Micros DefaultWriteCycle{5000};
 // a cancel is taken about once a second on a real board, for 1 % more reports.
 inline constexpr std::uint32_t DefaultReadChunk = 1024;
 
-struct JobSpec {
+struct JobOrder {
     JobKind kind = JobKind::Read;
     EepromPart part;
     std::uint8_t device7 = 0x50;
@@ -79,9 +79,9 @@ public:
     enum class State { Running, Waiting, Finished };
     static constexpr std::size_t MismatchesKept = 16;
 
-    // Checks the spec against the part (range and file inside it, device
+    // Checks the order against the part (range and file inside it, device
     // address); raises PlatformError with the reason.
-    explicit EepromJob(JobSpec spec);
+    explicit EepromJob(JobOrder order);
 
     // Carries out up to `budget` messages (records sent or read), returning
     // early at the end of a unit. Waiting: a write cycle runs until
@@ -94,7 +94,7 @@ public:
     void Cancel() { cancelRequested_ = true; }
     bool Cancelled() const { return cancelled_; }
 
-    const JobSpec& Spec() const { return spec_; }
+    const JobOrder& Order() const { return order_; }
     // Bytes finished (read, or written and checked) and the job's total.
     std::uint64_t Done() const { return done_; }
     std::uint64_t Total() const { return total_; }
@@ -121,7 +121,7 @@ private:
     void UnitDone(JobClock& clock);
     void Compare(const Task& task);
 
-    JobSpec spec_;
+    JobOrder order_;
     std::vector<Task> tasks_;
     std::size_t nextTask_ = 0;
     State state_ = State::Running;
@@ -149,6 +149,6 @@ void RunJob(EepromJob& job, BoardLink& link, dataexchange_t& record, JobClock& c
             const std::function<bool()>& cancelRequested = {});
 
 // How many records a job needs: the protocol's floor for its duration.
-std::uint64_t MessagesNeeded(const JobSpec& spec);
+std::uint64_t MessagesNeeded(const JobOrder& order);
 
 }  // namespace mem

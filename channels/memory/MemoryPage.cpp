@@ -84,23 +84,23 @@ void TForm1::StartMemoryJob(int kind) {
     if (memoryJob_) return;
     const std::optional<mem::EepromPart> part = mem::FindPart(M_Part->currentText().toStdString());
     if (!part) throw PlatformError("Choose a part");
-    mem::JobSpec spec;
-    spec.part = *part;
-    spec.device7 = mem::ParseDeviceAddress(M_Address->text().trimmed().toStdString());
-    spec.kind = kind == ReadJob    ? mem::JobKind::Read
+    mem::JobOrder order;
+    order.part = *part;
+    order.device7 = mem::ParseDeviceAddress(M_Address->text().trimmed().toStdString());
+    order.kind = kind == ReadJob    ? mem::JobKind::Read
                 : kind == WriteJob ? mem::JobKind::Write
                 : kind == VerifyJob ? mem::JobKind::Verify
                                     : mem::JobKind::Erase;
     if (kind == WriteJob || kind == VerifyJob) {
         const std::string file = M_File->text().toStdString();
         if (file.empty()) throw PlatformError("Choose a file first");
-        spec.image = mem::ReadMemoryFile(file, mem::FormatForName(file));
-        memoryView_ = std::make_unique<mem::MemoryImage>(spec.image);
+        order.image = mem::ReadMemoryFile(file, mem::FormatForName(file));
+        memoryView_ = std::make_unique<mem::MemoryImage>(order.image);
         M_View->setPlainText(QString::fromStdString(mem::HexListing(*memoryView_)));
         M_Save->setEnabled(!memoryView_->Empty());
     }
     // Checks the file against the part before the board hears anything.
-    auto job = std::make_unique<mem::EepromJob>(std::move(spec));
+    auto job = std::make_unique<mem::EepromJob>(std::move(order));
     // A job configures the I2C channel from scratch, so a board plugged in
     // again will do; the lookup stops whatever bus was running on it.
     if (LookUpBoard() == BoardLookup::Gone) throw PlatformError("No device");
@@ -116,8 +116,8 @@ void TForm1::StartMemoryJob(int kind) {
     M_Progress->setValue(0);
     static const char* const doing[] = {"Reading", "Writing", "Verifying", "Erasing"};
     M_Status->setText(QStringLiteral("%1 %2 at %3...")
-                          .arg(QLatin1String(doing[kind]), QString::fromStdString(memoryJob_->Spec().part.name),
-                               QString::fromStdString(mem::AddressText(memoryJob_->Spec().device7))));
+                          .arg(QLatin1String(doing[kind]), QString::fromStdString(memoryJob_->Order().part.name),
+                               QString::fromStdString(mem::AddressText(memoryJob_->Order().device7))));
     Timer4->start();
 }
 
@@ -158,7 +158,7 @@ void TForm1::FinishMemoryJob() {
     M_Save->setEnabled(memoryView_ && !memoryView_->Empty());
     if (!job) return;
 
-    const mem::JobKind kind = job->Spec().kind;
+    const mem::JobKind kind = job->Order().kind;
     if (job->Cancelled()) {
         M_Status->setText(QStringLiteral("Stopped after %1 of %2 bytes").arg(job->Done()).arg(job->Total()));
         return;
@@ -179,7 +179,7 @@ void TForm1::FinishMemoryJob() {
     if (job->MismatchCount() == 0) {
         M_Status->setText(kind == mem::JobKind::Verify
                               ? QStringLiteral("Verified %1 bytes: all equal").arg(job->Done())
-                              : job->Spec().verifyWrites ? QStringLiteral("Wrote and verified %1 bytes").arg(job->Done())
+                              : job->Order().verifyWrites ? QStringLiteral("Wrote and verified %1 bytes").arg(job->Done())
                                                          : QStringLiteral("Wrote %1 bytes").arg(job->Done()));
         return;
     }

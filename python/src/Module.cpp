@@ -227,24 +227,24 @@ PYBIND11_MODULE(_velquor, m) {
         .def("eeprom_run",
              [](S& s, const std::string& kind, const std::string& part, std::uint8_t address, std::uint32_t offset,
                 std::optional<std::uint32_t> length, const py::bytes& data, bool verifyWrites, std::uint8_t fill) {
-                 mem::JobSpec spec;
-                 if (kind == "read") spec.kind = mem::JobKind::Read;
-                 else if (kind == "write") spec.kind = mem::JobKind::Write;
-                 else if (kind == "verify") spec.kind = mem::JobKind::Verify;
-                 else if (kind == "erase") spec.kind = mem::JobKind::Erase;
+                 mem::JobOrder order;
+                 if (kind == "read") order.kind = mem::JobKind::Read;
+                 else if (kind == "write") order.kind = mem::JobKind::Write;
+                 else if (kind == "verify") order.kind = mem::JobKind::Verify;
+                 else if (kind == "erase") order.kind = mem::JobKind::Erase;
                  else throw py::value_error("unknown EEPROM job '" + kind + "'");
-                 spec.part = pyv::EepromPartNamed(part);
-                 spec.device7 = address;
-                 spec.offset = offset;
-                 spec.length = length;
-                 spec.verifyWrites = verifyWrites;
-                 spec.fill = fill;
+                 order.part = pyv::EepromPartNamed(part);
+                 order.device7 = address;
+                 order.offset = offset;
+                 order.length = length;
+                 order.verifyWrites = verifyWrites;
+                 order.fill = fill;
                  const std::vector<std::uint8_t> bytes = ToBytes(data);
-                 if (!bytes.empty()) spec.image.Put(offset, bytes);
+                 if (!bytes.empty()) order.image.Put(offset, bytes);
                  pyv::EepromOutcome out;
                  {
                      py::gil_scoped_release release;
-                     out = s.EepromRun(spec, CheckSignals);
+                     out = s.EepromRun(order, CheckSignals);
                  }
                  py::list mismatches;
                  for (const auto& m : out.mismatches) mismatches.append(py::make_tuple(m.offset, m.expected, m.found));

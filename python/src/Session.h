@@ -153,7 +153,7 @@ public:
     // not fit the part raises std::invalid_argument before anything is sent;
     // an exception from check cancels the job after the unit under way and
     // is raised again once the bus is idle.
-    EepromOutcome EepromRun(const mem::JobSpec& spec, const WaitCheck& check);
+    EepromOutcome EepromRun(const mem::JobOrder& order, const WaitCheck& check);
     // The clock's time registers (0-6); PlatformError when they hold no time.
     mem::RtcTime RtcGet(std::uint8_t address);
     // std::invalid_argument for a time the clock cannot hold.

@@ -30,10 +30,10 @@ mem::EepromPart EepromPartNamed(const std::string& name) {
     throw std::invalid_argument("unknown EEPROM part '" + name + "'; known parts: " + known);
 }
 
-EepromOutcome Session::EepromRun(const mem::JobSpec& spec, const WaitCheck& check) {
+EepromOutcome Session::EepromRun(const mem::JobOrder& order, const WaitCheck& check) {
     std::optional<mem::EepromJob> job;
     try {
-        job.emplace(spec);
+        job.emplace(order);
     } catch (const PlatformError& e) {
         // The range, the data or the address does not fit the part.
         throw std::invalid_argument(e.what());

@@ -17,7 +17,7 @@ namespace {
 
 using mem::EepromJob;
 using mem::JobKind;
-using mem::JobSpec;
+using mem::JobOrder;
 using mem::Micros;
 
 class SimLink final : public BoardLink {
@@ -61,8 +61,8 @@ struct Bench {
         board.SetHistoryLimit(0);
     }
     std::vector<std::uint8_t>& Memory() { return board.SerialEepromAt(0x50)->Memory(); }
-    EepromJob Run(JobSpec spec, const std::function<void(EepromJob&)>& onProgress = {}) {
-        EepromJob job(std::move(spec));
+    EepromJob Run(JobOrder order, const std::function<void(EepromJob&)>& onProgress = {}) {
+        EepromJob job(std::move(order));
         mem::RunJob(job, link, record, clock, [&](const mem::EepromJob&) { if (onProgress) onProgress(job); });
         return job;
     }
@@ -88,8 +88,8 @@ std::vector<std::uint8_t> Pattern(std::size_t n, unsigned seed) {
     return v;
 }
 
-JobSpec Spec(JobKind kind, const mem::EepromPart& part) {
-    JobSpec s;
+JobOrder Order(JobKind kind, const mem::EepromPart& part) {
+    JobOrder s;
     s.kind = kind;
     s.part = part;
     return s;
@@ -107,7 +107,7 @@ TEST(EepromJobs, WriteReadVerifyAcrossPagesAndBlocksOnEveryPart) {
         const std::uint32_t offset = blockEnd - length / 2 - 3;
         const auto data = Pattern(length, part.size);
 
-        JobSpec write = Spec(JobKind::Write, part);
+        JobOrder write = Order(JobKind::Write, part);
         write.image.Put(offset, data);
         const EepromJob w = b.Run(write);
         EXPECT_EQ(w.MismatchCount(), 0u);
@@ -124,12 +124,12 @@ TEST(EepromJobs, WriteReadVerifyAcrossPagesAndBlocksOnEveryPart) {
         const std::uint32_t pages = (offset + length - 1) / part.pageSize - offset / part.pageSize + 1;
         EXPECT_EQ(b.clock.slept, Micros(5000) * pages);
 
-        JobSpec read = Spec(JobKind::Read, part);
+        JobOrder read = Order(JobKind::Read, part);
         read.offset = offset;
         read.length = length;
         EXPECT_EQ(b.Run(read).Data(), data);
 
-        JobSpec verify = Spec(JobKind::Verify, part);
+        JobOrder verify = Order(JobKind::Verify, part);
         verify.image.Put(offset, data);
         EXPECT_EQ(b.Run(verify).MismatchCount(), 0u);
 
@@ -157,7 +157,7 @@ TEST(EepromJobs, BlockSelectAddressesOfTheOddParts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.part);
         Bench b(*mem::FindPart(c.part));
-        JobSpec write = Spec(JobKind::Write, *mem::FindPart(c.part));
+        JobOrder write = Order(JobKind::Write, *mem::FindPart(c.part));
         write.image.Put(c.offset, {0x42});
         write.verifyWrites = false;
         b.Run(write);
@@ -170,7 +170,7 @@ TEST(EepromJobs, HexImageWithGapsWritesOnlyWhatItHolds) {
     const auto part = *mem::FindPart("24C02");
     Bench b(part);
     std::fill(b.Memory().begin(), b.Memory().end(), 0x00);
-    JobSpec write = Spec(JobKind::Write, part);
+    JobOrder write = Order(JobKind::Write, part);
     write.image = mem::ParseIntelHex(":040010001122334442\n:02008000AABB19\n:00000001FF\n");
     const EepromJob job = b.Run(write);
     EXPECT_EQ(job.Total(), 6u);
@@ -188,7 +188,7 @@ TEST(EepromJobs, VerifyListsTheFirstSixteenMismatchesAndCountsAll) {
     const auto data = Pattern(300, 1);
     std::copy(data.begin(), data.end(), b.Memory().begin() + 100);
     for (int i = 0; i < 20; ++i) b.Memory()[110 + i * 7] ^= 0xFF;
-    JobSpec verify = Spec(JobKind::Verify, part);
+    JobOrder verify = Order(JobKind::Verify, part);
     verify.image.Put(100, data);
     const EepromJob job = b.Run(verify);
     EXPECT_EQ(job.MismatchCount(), 20u);
@@ -200,7 +200,7 @@ TEST(EepromJobs, VerifyListsTheFirstSixteenMismatchesAndCountsAll) {
 TEST(EepromJobs, CancelStopsBetweenPagesWithTheBusIdle) {
     const auto part = *mem::FindPart("24C64");
     Bench b(part);
-    JobSpec write = Spec(JobKind::Write, part);
+    JobOrder write = Order(JobKind::Write, part);
     const auto data = Pattern(32 * 10, 2);
     write.image.Put(0, data);
     const EepromJob job = b.Run(write, [](EepromJob& j) {
@@ -223,7 +223,7 @@ TEST(EepromJobs, TooShortWriteCycleFailsTheReadBackAndTheRightOnePasses) {
                                        std::pair{Micros(5000), false}}) {
         SCOPED_TRACE(cycle.count());
         Bench b(part);
-        JobSpec write = Spec(JobKind::Write, part);
+        JobOrder write = Order(JobKind::Write, part);
         write.image.Put(0, Pattern(64 * 4, 3));
         write.writeCycle = cycle;
         EXPECT_EQ(b.Run(write).MismatchCount() > 0, fails);
@@ -233,14 +233,14 @@ TEST(EepromJobs, TooShortWriteCycleFailsTheReadBackAndTheRightOnePasses) {
 TEST(EepromJobs, EraseFillsTheRangeAndReadStopsAtIt) {
     const auto part = *mem::FindPart("24C08");
     Bench b(part);
-    JobSpec erase = Spec(JobKind::Erase, part);
+    JobOrder erase = Order(JobKind::Erase, part);
     erase.offset = 0xF0;
     erase.length = 0x20;
     erase.fill = 0x00;
     EXPECT_EQ(b.Run(erase).MismatchCount(), 0u);
     for (std::uint32_t i = 0; i < part.size; ++i)
         ASSERT_EQ(b.Memory()[i], (i >= 0xF0 && i < 0x110) ? 0x00 : 0xFF) << i;
-    JobSpec read = Spec(JobKind::Read, part);
+    JobOrder read = Order(JobKind::Read, part);
     read.offset = 0xEE;
     read.length = 4;
     EXPECT_EQ(b.Run(read).Data(), (std::vector<std::uint8_t>{0xFF, 0xFF, 0x00, 0x00}));
@@ -248,17 +248,17 @@ TEST(EepromJobs, EraseFillsTheRangeAndReadStopsAtIt) {
 
 TEST(EepromJobs, RefusesWhatThePartCannotHold) {
     const auto part = *mem::FindPart("24C02");
-    JobSpec big = Spec(JobKind::Write, part);
+    JobOrder big = Order(JobKind::Write, part);
     big.image.Put(0, std::vector<std::uint8_t>(257, 1));
-    JobSpec past = Spec(JobKind::Read, part);
+    JobOrder past = Order(JobKind::Read, part);
     past.offset = 256;
-    JobSpec longRead = Spec(JobKind::Read, part);
+    JobOrder longRead = Order(JobKind::Read, part);
     longRead.offset = 200;
     longRead.length = 57;
-    JobSpec blockBits = Spec(JobKind::Read, *mem::FindPart("24C16"));
+    JobOrder blockBits = Order(JobKind::Read, *mem::FindPart("24C16"));
     blockBits.device7 = 0x51;
-    JobSpec empty = Spec(JobKind::Verify, part);
-    for (const JobSpec& s : {big, past, longRead, blockBits, empty}) {
+    JobOrder empty = Order(JobKind::Verify, part);
+    for (const JobOrder& s : {big, past, longRead, blockBits, empty}) {
         try {
             EepromJob job(s);
             ADD_FAILURE() << "accepted";
@@ -278,7 +278,7 @@ TEST(EepromJobs, RefusesWhatThePartCannotHold) {
 TEST(EepromJobs, SlicedRunMatchesAndHoldsItsBudget) {
     const auto part = *mem::FindPart("24C128");
     Bench b(part);
-    JobSpec write = Spec(JobKind::Write, part);
+    JobOrder write = Order(JobKind::Write, part);
     const auto data = Pattern(1000, 4);
     write.image.Put(50, data);
     EepromJob job(write);
