@@ -87,7 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         withCr += ch;
     }
     std::size_t split = shown.size() / 2;
-    if (split > 0 && split < shown.size() && shown[split - 1] >= 0xD800 && shown[split - 1] <= 0xDBFF) ++split;
+    // Move the split out of a pair: a high surrogate right before a low one.
+    if (split > 0 && split < shown.size() && shown[split - 1] >= 0xD800 && shown[split - 1] <= 0xDBFF &&
+        shown[split] >= 0xDC00 && shown[split] <= 0xDFFF)
+        ++split;
     LogTextWriter log(header, dateTime);
     for (const auto& line : transmit) log.AddSentLine(line);
     log.AddReceivedText(std::u16string_view(shown).substr(0, split), true);
