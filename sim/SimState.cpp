@@ -1,5 +1,9 @@
 #include "SimState.h"
 
+#ifdef _WIN32
+#define NOMINMAX
+#include <windows.h>
+#endif
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -103,8 +107,14 @@ void SaveSimState(SimBoard& board, const std::string& fileName) {
         file.flush();
         if (!file) throw std::runtime_error("cannot write '" + temporary + "': " + std::strerror(errno));
     }
+#ifdef _WIN32
+    // Windows' rename refuses an existing target; this call replaces it.
+    if (!MoveFileExA(temporary.c_str(), fileName.c_str(), MOVEFILE_REPLACE_EXISTING))
+        throw std::runtime_error("cannot replace '" + fileName + "': error " + std::to_string(GetLastError()));
+#else
     if (std::rename(temporary.c_str(), fileName.c_str()) != 0)
         throw std::runtime_error("cannot replace '" + fileName + "': " + std::strerror(errno));
+#endif
 }
 
 void ChooseSimEeprom(SimBoard& board, const std::string& partName) {
