@@ -115,15 +115,47 @@ int main(int argc, char** argv) {
     list.setUniformItemSizes(true);
     list.resize(183, 208);
     const QString longRow(30'000, QChar(u'A'));
-    for (int i = 0; i < 100; ++i) list.addItem(longRow);
+    for (int i = 0; i < 100; ++i) list.addLine(longRow);
     list.show();
     QApplication::processEvents();
     double longestListRepaint = 0;
     for (int i = 0; i < 20; ++i) {
-        list.scrollToItem(list.item(i * 5));
+        list.scrollTo(list.model()->index(i * 5, 0));
         longestListRepaint = std::max(longestListRepaint, RepaintMs(list.viewport()));
     }
     std::printf("  list of 100 x 30,000 chars %8.3f ms longest repaint\n", longestListRepaint);
+
+    // A transmit list of a million short rows, as hours of sending leave it:
+    // what a row costs, how long adding one takes, and a repaint at the end.
+    TransferList many;
+    many.resize(183, 208);
+    many.show();
+    QApplication::processEvents();
+    constexpr int kManyRows = 1'000'000;
+    const long manyStartKiB = bench::ResidentKiB();
+    start = Clock::now();
+    double longestAddMs = 0;
+    for (int i = 0; i < kManyRows; ++i) {
+        const auto added = Clock::now();
+        many.addLine(QStringLiteral("%1 %2 %3 A5").arg(i & 0xFF, 2, 16, QChar(u'0')).arg(i >> 8 & 0xFF, 2, 16, QChar(u'0')).arg(i >> 16, 2, 16, QChar(u'0')));
+        // The window's event loop runs between sends; here every 1000 rows.
+        if (i % 1000 == 999) {
+            QApplication::processEvents();
+            many.scrollToBottom();
+        }
+        longestAddMs = std::max(longestAddMs, SecondsSince(added) * 1e3);
+    }
+    const double addSeconds = SecondsSince(start);
+    const double rowBytes = static_cast<double>(bench::ResidentKiB() - manyStartKiB) * 1024.0 / kManyRows;
+    double longestManyRepaint = 0;
+    for (int i = 0; i < 20; ++i) {
+        many.scrollTo(many.model()->index(i * (kManyRows / 20), 0));
+        longestManyRepaint = std::max(longestManyRepaint, RepaintMs(many.viewport()));
+    }
+    std::printf("  list of 1M rows            %8.3f s to add (longest %.3f ms), %.1f B/row resident "
+                "(%.1f B/row held), %.3f ms longest repaint\n",
+                addSeconds, longestAddMs, rowBytes, static_cast<double>(many.residentBytes()) / kManyRows,
+                longestManyRepaint);
 
     const double longestStall = std::max({at100k.longestPassMs, at1m.longestPassMs, at100k.longestAppendMs,
                                           at1m.longestAppendMs, longestScroll, typingMs});
@@ -135,6 +167,10 @@ int main(int argc, char** argv) {
                        "<= 50 ms", bench::Verdict(longestStall <= 50));
     bench::PrintResult("save of a 1M-line pane", bench::Format("%.2f s", saveSeconds), "< 2 s",
                        bench::Verdict(saveSeconds < 2));
+    bench::PrintResult("transmit list memory per row, 1M rows of 11 characters", bench::Format("%.1f B/row", rowBytes),
+                       "<= 32 B/row", bench::Verdict(rowBytes <= 32));
+    bench::PrintResult("transmit list repaint, 1M rows", bench::Format("%.1f ms", longestManyRepaint), "<= 20 ms",
+                       bench::Verdict(longestManyRepaint <= 20));
     bench::PrintResult("transmit list repaint, 100 rows of 30,000 chars", bench::Format("%.1f ms", longestListRepaint),
                        "<= 20 ms", bench::Verdict(longestListRepaint <= 20));
     return 0;

@@ -15,7 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
-#include <QListWidget>
+#include "log/TransferList.h"
 #include <QKeyEvent>
 
 #include <malloc.h>

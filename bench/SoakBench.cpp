@@ -27,7 +27,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
-#include <QListWidget>
+#include "log/TransferList.h"
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -414,7 +414,7 @@ ValueTexts DecimalTexts(std::uint8_t value) {
 }
 
 void CheckBus(Checker& check, const char* name, const std::vector<std::uint8_t>& traced, const ReceiveMemo& pane,
-              const QListWidget& list, const LogSections& log, const std::function<ValueTexts(long, std::uint8_t)>& texts) {
+              const TransferList& list, const LogSections& log, const std::function<ValueTexts(long, std::uint8_t)>& texts) {
     const long values = static_cast<long>(traced.size());
     if (PaneValues(pane) != values)
         check.Fail(bench::Format("%s: the trace has %ld values, the pane %ld", name, values, PaneValues(pane)));
@@ -438,7 +438,7 @@ void CheckBus(Checker& check, const char* name, const std::vector<std::uint8_t>&
     if (static_cast<long>(log.sent.size()) != list.count())
         check.Fail(bench::Format("%s: the log has %zu sent lines, the list %d", name, log.sent.size(), list.count()));
     for (int row = 0; row < std::min<int>(list.count(), static_cast<int>(log.sent.size())); ++row) {
-        if (EncodeCp1251(list.item(row)->text().toStdU16String()) != log.sent[static_cast<std::size_t>(row)]) {
+        if (EncodeCp1251(list.line(row).toStdU16String()) != log.sent[static_cast<std::size_t>(row)]) {
             check.Fail(bench::Format("%s: sent line %d differs between the list and the log", name, row));
             break;
         }

@@ -1,5 +1,9 @@
 #include "log/HeapRelease.h"
 
+// Any C library header names the library; without one __GLIBC__ is not yet
+// defined and the allocator settings below would silently drop out.
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif

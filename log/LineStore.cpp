@@ -2,17 +2,7 @@
 
 #include <algorithm>
 
-LineStore::LineStore() : startLow_{0} {}
-
-qsizetype LineStore::HighPartAfterSteps(qsizetype line) const {
-    return std::upper_bound(highSteps_.begin(), highSteps_.end(), line) - highSteps_.begin();
-}
-
-void LineStore::PushStart(qsizetype start) {
-    const auto line = static_cast<qsizetype>(startLow_.size());
-    while ((static_cast<qsizetype>(highSteps_.size()) + 1) << 32 <= start) highSteps_.push_back(line);
-    startLow_.push_back(static_cast<std::uint32_t>(start));
-}
+LineStore::LineStore() { starts_.Push(0); }
 
 qsizetype LineStore::LineEnd(qsizetype line) const {
     return line + 1 < LineCount() ? LineStart(line + 1) - 1 : text_.size();
@@ -38,16 +28,16 @@ qsizetype LineStore::LineOf(qsizetype pos) const {
 void LineStore::Append(QStringView line) {
     if (!text_.isEmpty() && text_.back() != u'\n') {
         text_.append(u'\n');
-        PushStart(text_.size());
+        starts_.Push(text_.size());
     }
     const qsizetype start = text_.size();
     text_.append(line);
     text_.append(u'\n');
     // Lines inside `line` itself (a caller's embedded '\n') stay lines.
     for (qsizetype i = start; i < text_.size() - 1; ++i) {
-        if (text_[i] == u'\n') PushStart(i + 1);
+        if (text_[i] == u'\n') starts_.Push(i + 1);
     }
-    PushStart(text_.size());
+    starts_.Push(text_.size());
 }
 
 void LineStore::Replace(qsizetype from, qsizetype to, QStringView insert) {
@@ -60,23 +50,20 @@ void LineStore::Replace(qsizetype from, qsizetype to, QStringView insert) {
 
 void LineStore::SetText(QStringView text) {
     text_ = text.toString();
-    startLow_.assign(1, 0);
-    highSteps_.clear();
     RebuildStartsFrom(0);
 }
 
 void LineStore::Clear() {
     // A cleared pane gives its memory back.
     QString().swap(text_);
-    std::vector<std::uint32_t>{0}.swap(startLow_);
-    std::vector<qsizetype>().swap(highSteps_);
+    starts_.Release();
+    starts_.Push(0);
 }
 
 void LineStore::RebuildStartsFrom(qsizetype line) {
-    startLow_.resize(static_cast<std::size_t>(line) + 1);
-    while (!highSteps_.empty() && highSteps_.back() > line) highSteps_.pop_back();
+    starts_.Truncate(line + 1);
     for (qsizetype i = LineStart(line); i < text_.size(); ++i) {
-        if (text_[i] == u'\n') PushStart(i + 1);
+        if (text_[i] == u'\n') starts_.Push(i + 1);
     }
 }
 
@@ -91,6 +78,5 @@ std::u16string LineStore::LogText() const {
 }
 
 std::size_t LineStore::ResidentBytes() const {
-    return static_cast<std::size_t>(text_.capacity()) * sizeof(QChar) + startLow_.capacity() * sizeof(std::uint32_t) +
-           highSteps_.capacity() * sizeof(qsizetype);
+    return static_cast<std::size_t>(text_.capacity()) * sizeof(QChar) + starts_.ResidentBytes();
 }

@@ -8,9 +8,9 @@
 
 #include <QString>
 #include <QStringView>
-#include <cstdint>
 #include <string>
-#include <vector>
+
+#include "log/LineStarts.h"
 
 class LineStore {
 public:
@@ -28,10 +28,8 @@ public:
     const QString& Text() const { return text_; }
     qsizetype Size() const { return text_.size(); }
     // At least one line: an empty store holds one empty open line.
-    qsizetype LineCount() const { return static_cast<qsizetype>(startLow_.size()); }
-    qsizetype LineStart(qsizetype line) const {
-        return (HighPart(line) << 32) | static_cast<qsizetype>(startLow_[static_cast<std::size_t>(line)]);
-    }
+    qsizetype LineCount() const { return starts_.Size(); }
+    qsizetype LineStart(qsizetype line) const { return starts_.At(line); }
     // Position just past the line's last character (its '\n' or the end).
     qsizetype LineEnd(qsizetype line) const;
     QStringView Line(qsizetype line) const;
@@ -47,18 +45,7 @@ public:
 
 private:
     void RebuildStartsFrom(qsizetype line);
-    // Adds the start of a new last line.
-    void PushStart(qsizetype start);
-    // Bits 32 and up of the line's start.
-    qsizetype HighPart(qsizetype line) const {
-        return highSteps_.empty() ? 0 : HighPartAfterSteps(line);
-    }
-    qsizetype HighPartAfterSteps(qsizetype line) const;
 
     QString text_;
-    // The start of every line as its low 32 bits, and the lines from which
-    // on the high part is one more than before (one entry per 4 Gi
-    // characters of text, so almost always empty): starts never decrease.
-    std::vector<std::uint32_t> startLow_;
-    std::vector<qsizetype> highSteps_;
+    LineStarts starts_;
 };

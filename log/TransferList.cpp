@@ -1,9 +1,45 @@
 #include "log/TransferList.h"
 
-#include <QByteArray>
+#include <QAbstractListModel>
+#include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
-#include <QVariant>
+
+#include "log/TransmitLines.h"
+
+// The rows' text for the view: each row's whole line as its display text.
+class TransmitListModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(lines_.Count());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= rowCount()) return {};
+        if (role == Qt::DisplayRole || role == Qt::EditRole) return lines_.Line(index.row());
+        return {};
+    }
+
+    void Append(const QString& line) {
+        const int row = rowCount();
+        beginInsertRows({}, row, row);
+        lines_.Append(line);
+        endInsertRows();
+    }
+
+    void Clear() {
+        beginResetModel();
+        lines_.Clear();
+        endResetModel();
+    }
+
+    const TransmitLines& Lines() const { return lines_; }
+
+private:
+    TransmitLines lines_;
+};
 
 namespace {
 
@@ -18,37 +54,6 @@ protected:
     }
 };
 
-// A row whose text is kept as UTF-8 by the row itself.
-class TransmitRow : public QListWidgetItem {
-public:
-    explicit TransmitRow(const QString& line) : QListWidgetItem(nullptr, UserType) { Keep(line); }
-
-    QVariant data(int role) const override {
-        if (role == Qt::DisplayRole || role == Qt::EditRole) return QString::fromUtf8(utf8_);
-        return QListWidgetItem::data(role);
-    }
-
-    void setData(int role, const QVariant& value) override {
-        if (role != Qt::DisplayRole && role != Qt::EditRole) return QListWidgetItem::setData(role, value);
-        Keep(value.toString());
-        // The base keeps an empty value for the role and tells the list
-        // that the row changed.
-        QListWidgetItem::setData(role, QVariant());
-    }
-
-    QListWidgetItem* clone() const override { return new TransmitRow(text()); }
-
-private:
-    // The conversion reserves three bytes per character; the row keeps
-    // only what the line needs.
-    void Keep(const QString& line) {
-        utf8_ = line.toUtf8();
-        utf8_.squeeze();
-    }
-
-    QByteArray utf8_;
-};
-
 // A left press selects the row under the pointer and nothing else: with
 // Ctrl or Shift a one-row list would otherwise deselect the chosen line.
 QMouseEvent WithoutModifiers(const QMouseEvent& event) {
@@ -57,7 +62,7 @@ QMouseEvent WithoutModifiers(const QMouseEvent& event) {
 }
 
 // A left press selects only when it hits a row.
-bool MovesSelection(const QListWidget& list, const QMouseEvent& event) {
+bool MovesSelection(const QListView& list, const QMouseEvent& event) {
     return event.button() == Qt::LeftButton && list.indexAt(event.position().toPoint()).isValid();
 }
 
@@ -68,18 +73,40 @@ QString ShownRowText(const QString& line) {
     return line.left(kShownRowCharacters) + QChar(0x2026);
 }
 
-void AddTransmitRow(QListWidget& list, const QString& line) {
-    // UTF-8 cannot hold a lone surrogate; such a line keeps a standard row.
-    if (QStringView(line).isValidUtf16()) {
-        list.addItem(new TransmitRow(line));
-    } else {
-        list.addItem(line);
-    }
+TransferList::TransferList(QWidget* parent) : QListView(parent), lines_(new TransmitListModel(this)) {
+    setModel(lines_);
+    setItemDelegate(new ShortenedRowDelegate(this));
+    // Every row has the same height: the view measures one row, not millions.
+    setUniformItemSizes(true);
 }
 
-TransferList::TransferList(QWidget* parent) : QListWidget(parent) {
-    setItemDelegate(new ShortenedRowDelegate(this));
+void TransferList::addLine(const QString& line) { lines_->Append(line); }
+
+int TransferList::count() const { return lines_->rowCount(); }
+
+QString TransferList::line(int row) const { return lines_->Lines().Line(row); }
+
+void TransferList::clear() { lines_->Clear(); }
+
+int TransferList::currentRow() const { return currentIndex().row(); }
+
+int TransferList::selectedRow() const {
+    const QModelIndexList selected = selectionModel()->selectedRows();
+    return selected.isEmpty() ? -1 : selected.first().row();
 }
+
+void TransferList::setCurrentRow(int row) {
+    const QModelIndex index = lines_->index(row);
+    if (!index.isValid()) {
+        selectionModel()->clearSelection();
+        return;
+    }
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+}
+
+QRect TransferList::rowRect(int row) const { return visualRect(lines_->index(row)); }
+
+std::size_t TransferList::residentBytes() const { return lines_->Lines().ResidentBytes(); }
 
 // Only a left press on a row moves the selection; a press with another
 // button leaves it as it was and is still reported. A press that hits no row
@@ -88,7 +115,7 @@ void TransferList::mousePressEvent(QMouseEvent* event) {
     if (!indexAt(event->position().toPoint()).isValid()) return;
     if (MovesSelection(*this, *event)) {
         QMouseEvent plain = WithoutModifiers(*event);
-        QListWidget::mousePressEvent(&plain);
+        QListView::mousePressEvent(&plain);
     }
     if (onMouseDown) onMouseDown();
 }
@@ -98,10 +125,10 @@ void TransferList::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         if (!MovesSelection(*this, *event)) return;
         QMouseEvent plain = WithoutModifiers(*event);
-        QListWidget::mouseReleaseEvent(&plain);
+        QListView::mouseReleaseEvent(&plain);
         return;
     }
-    QListWidget::mouseReleaseEvent(event);
+    QListView::mouseReleaseEvent(event);
 }
 
 // The second press of a double click arrives as a double-click event; it is
@@ -110,7 +137,7 @@ void TransferList::mouseDoubleClickEvent(QMouseEvent* event) {
     if (!indexAt(event->position().toPoint()).isValid()) return;
     if (MovesSelection(*this, *event)) {
         QMouseEvent plain = WithoutModifiers(*event);
-        QListWidget::mouseDoubleClickEvent(&plain);
+        QListView::mouseDoubleClickEvent(&plain);
     }
     if (onMouseDown) onMouseDown();
 }

@@ -6,13 +6,13 @@
 #include <string_view>
 
 class QLineEdit;
-class QListWidget;
+class TransferList;
 class ReceiveMemo;
 class TForm1;
 
 struct TransferPage {
     QLineEdit* entry = nullptr;
-    QListWidget* transmit = nullptr;
+    TransferList* transmit = nullptr;
     ReceiveMemo* receive = nullptr;
     void (TForm1::*send)() = nullptr;
     // The bus name as the page's tab shows it, followed by three blanks.

@@ -2,7 +2,6 @@
 
 #include <QAbstractItemModel>
 #include <QLineEdit>
-#include <QListWidget>
 
 #include "log/AskLogFileName.h"
 #include "log/HeapRelease.h"
@@ -10,6 +9,7 @@
 #include "core/LogText.h"
 #include "log/ReceiveMemo.h"
 #include "log/SaveLogFile.h"
+#include "log/TransferList.h"
 #include "core/PlatformError.h"
 #include "ui/Unit1.h"
 
@@ -32,17 +32,17 @@ void ClearPanes(const TransferPage& page) {
 }
 
 std::string PageLogText(const TransferPage& page, const QDateTime& moment) {
-    const QListWidget& list = *page.transmit;
+    const TransferList& list = *page.transmit;
     const LineStore& pane = page.receive->store();
     const QString& received = pane.Text();
     // One byte per character, a CR added to every line end: the log's size
     // but for the header, so it is allocated once.
     std::size_t expected = 64 + static_cast<std::size_t>(received.size() + pane.LineCount());
-    for (int row = 0; row < list.count(); ++row) expected += static_cast<std::size_t>(list.item(row)->text().size()) + 2;
+    for (int row = 0; row < list.count(); ++row) expected += static_cast<std::size_t>(list.line(row).size()) + 2;
 
     LogTextWriter log(page.headerWord, LocalDateTimeText(moment).toStdU16String(), expected);
     for (int row = 0; row < list.count(); ++row) {
-        const QString line = list.item(row)->text();
+        const QString line = list.line(row);
         log.AddSentLine(View(line, 0, line.size()));
     }
     for (qsizetype first = 0; first < pane.LineCount(); first += kLinesPerPiece) {
@@ -71,11 +71,11 @@ void CopySelectedLine(const TransferPage& page) {
     if (page.transmit->count() == 0) {
         return;
     }
-    const QList<QListWidgetItem*> selected = page.transmit->selectedItems();
-    if (selected.isEmpty()) {
+    const int row = page.transmit->selectedRow();
+    if (row < 0) {
         throw PlatformError::ListIndexOutOfBounds(-1);
     }
-    page.entry->setText(selected.first()->text());
+    page.entry->setText(page.transmit->line(row));
 }
 
 void EntryKeyDown(TForm1& form, const TransferPage& page, int key) {

@@ -6,7 +6,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include "log/ReceiveMemo.h"
 #include <QPushButton>
 
@@ -121,7 +120,7 @@ QPushButton* Button(QWidget* parent, const QString& name, const QString& caption
     return b;
 }
 
-QListWidget* TransmitList(QWidget* parent, const QString& name) {
+TransferList* TransmitList(QWidget* parent, const QString& name) {
     auto* l = Place(new TransferList(parent), name, 3, 75, 183, 208);
     l->setFont(Tahoma(DataFieldFontPixels));
     l->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -11,7 +11,7 @@ class QFont;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class TransferList;
 class ReceiveMemo;
 class QPushButton;
 class QWidget;
@@ -38,7 +38,7 @@ QPushButton* ColumnButton(QWidget* parent, const QString& name, const QString& c
 // Any other button: the window's default font.
 QPushButton* Button(QWidget* parent, const QString& name, const QString& caption, int left, int top,
                     int width, int height, bool enabled);
-QListWidget* TransmitList(QWidget* parent, const QString& name);
+TransferList* TransmitList(QWidget* parent, const QString& name);
 ReceiveMemo* ReceivePane(QWidget* parent, const QString& name, bool readOnly);
 
 // A hint shown while the pointer rests on the control, hidden after 10 s.

@@ -1,7 +1,6 @@
 #include "ui/SharedPageControls.h"
 
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QString>
 #include <QTimer>
@@ -83,11 +82,12 @@ void ToggleBcdView(QPushButton* button) {
     }
 }
 
-void AppendTransmitLine(QListWidget* list, const QString& line) {
+void AppendTransmitLine(TransferList* list, const QString& line) {
     const int top = list->count() > 0 ? std::max(0, list->indexAt(QPoint(0, 0)).row()) : 0;
-    AddTransmitRow(*list, line);
-    if (QListWidgetItem* next = list->item(top + 1)) {
-        list->scrollToItem(next, QAbstractItemView::PositionAtTop);
+    list->addLine(line);
+    const QModelIndex next = list->model()->index(top + 1, 0);
+    if (next.isValid()) {
+        list->scrollTo(next, QAbstractItemView::PositionAtTop);
     }
 }
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 class QLineEdit;
-class QListWidget;
+class TransferList;
 class QPushButton;
 class QString;
 class QTimer;
@@ -56,4 +56,4 @@ void ToggleBcdView(QPushButton* button);
 
 // Appends the line as the list's last item and scrolls the list down by one
 // line (its top row becomes the next one, as far as the list can scroll).
-void AppendTransmitLine(QListWidget* list, const QString& line);
+void AppendTransmitLine(TransferList* list, const QString& line);

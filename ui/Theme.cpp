@@ -32,14 +32,14 @@ QPushButton:pressed {
   background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgb(210, 140, 70), stop:1 rgb(240, 196, 130));
 }
 QPushButton:disabled { color: rgb(160, 140, 120); background: rgb(232, 220, 200); border-color: rgb(196, 170, 140); }
-QLineEdit, QComboBox, ReceiveMemo, QListWidget {
+QLineEdit, QComboBox, ReceiveMemo, TransferList {
   background-color: rgb(228, 238, 241); color: black;
   border: 1px solid rgb(160, 120, 80); selection-background-color: rgb(206, 120, 44);
 }
 QComboBox { padding: 0px 2px; }
 QComboBox QAbstractItemView { background-color: rgb(228, 238, 241); color: black; }
-QListWidget::item { height: 16px; padding: 0px; }
-QListWidget::item:selected { background-color: rgb(206, 120, 44); color: white; }
+TransferList::item { height: 16px; padding: 0px; }
+TransferList::item:selected { background-color: rgb(206, 120, 44); color: white; }
 QStatusBar { background-color: rgb(214, 176, 124); }
 QStatusBar::item { border: none; }
 QStatusBar QLabel { color: rgb(56, 28, 8); border: 1px solid rgb(150, 96, 52); padding: 0px 1px; }

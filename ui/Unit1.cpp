@@ -149,8 +149,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     // Connected after the pages exist, so only later page changes count.
     connect(sPageControl1, &QTabWidget::currentChanged, this, [this](int) { Guarded([this] { sPageControl1Change(); }); });
 
-    const auto onListPress = [this](QListWidget* list, void (TForm1::*handler)()) {
-        static_cast<TransferList*>(list)->onMouseDown = [this, handler] { Guarded([this, handler] { (this->*handler)(); }); };
+    const auto onListPress = [this](TransferList* list, void (TForm1::*handler)()) {
+        list->onMouseDown = [this, handler] { Guarded([this, handler] { (this->*handler)(); }); };
     };
     onListPress(U_Trans, &TForm1::U_TransMouseDown);
     onListPress(S_Trans, &TForm1::S_TransMouseDown);

@@ -22,7 +22,7 @@ class QFileDialog;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class TransferList;
 class QPushButton;
 class QStatusBar;
 class QTabWidget;
@@ -75,7 +75,7 @@ public:
     QPushButton* U_Start = nullptr;
     QLineEdit* U_Data = nullptr;
     QPushButton* U_Send = nullptr;
-    QListWidget* U_Trans = nullptr;
+    TransferList* U_Trans = nullptr;
     ReceiveMemo* U_Rec = nullptr;
     QPushButton* U_Hex = nullptr;
     QPushButton* sButton3 = nullptr;  // Clear
@@ -91,7 +91,7 @@ public:
     QPushButton* S_Apply = nullptr;
     QLineEdit* S_Data = nullptr;
     QPushButton* S_Send = nullptr;
-    QListWidget* S_Trans = nullptr;
+    TransferList* S_Trans = nullptr;
     ReceiveMemo* S_Rec = nullptr;
     QPushButton* S_Bin = nullptr;
     QPushButton* sButton11 = nullptr;  // Clear
@@ -103,7 +103,7 @@ public:
     QPushButton* I_Start = nullptr;
     QLineEdit* I_Data = nullptr;
     QPushButton* I_Send = nullptr;
-    QListWidget* I_Trans = nullptr;
+    TransferList* I_Trans = nullptr;
     ReceiveMemo* I_Rec = nullptr;
     QPushButton* I_Bin = nullptr;
     QPushButton* sButton23 = nullptr;  // Clear

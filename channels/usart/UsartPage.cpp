@@ -4,7 +4,6 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -96,7 +95,7 @@ void TForm1::U_SendClick() {
     if (LookUpBoard() != BoardLookup::Same) return;
     seq::UsartTransmitBytes(HidBoardLink(), Exchange, scan.bytes);
     if (scan.stepCounter) StepCounter = *scan.stepCounter;
-    AddTransmitRow(*U_Trans, entry);
+    U_Trans->addLine(entry);
 
     if (!Timer2->isActive()) Timer2->start();
     U_Save->setEnabled(true);

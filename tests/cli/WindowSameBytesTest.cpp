@@ -4,7 +4,7 @@
 // from the record's load-time value on boards set up alike.
 
 #include <QLineEdit>
-#include <QListWidget>
+#include "log/TransferList.h"
 #include <QPushButton>
 
 #include <cstdio>
@@ -185,7 +185,7 @@ protected:
         ClearSent();
         QLineEdit* entry = form->U_Data;
         QPushButton* send = form->U_Send;
-        QListWidget* list = form->U_Trans;
+        TransferList* list = form->U_Trans;
         ReceiveMemo* received = nullptr;
         if (p.page == 'U') {
             form->U_speed->setText(QStringLiteral("115200"));

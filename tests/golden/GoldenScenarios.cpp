@@ -25,7 +25,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include "log/TransferList.h"
 #include "log/ReceiveMemo.h"
 #include <QPushButton>
 #include <QTabBar>
@@ -157,12 +157,12 @@ protected:
         for (const char* name : DropDowns)
             s.emplace_back(name, golden::Quoted(Utf8(Control<QComboBox>(name)->currentText())));
         for (const char* name : Lists) {
-            const QListWidget* list = Control<QListWidget>(name);
+            const TransferList* list = Control<TransferList>(name);
             std::string lines;
             for (int row = 0; row < list->count(); ++row) {
                 if (row > 0) lines += ' ';
-                if (list->item(row)->isSelected()) lines += '*';
-                lines += golden::Quoted(Utf8(list->item(row)->text()));
+                if (list->selectionModel()->isRowSelected(row)) lines += '*';
+                lines += golden::Quoted(Utf8(list->line(row)));
             }
             s.emplace_back(name, lines.empty() ? "(empty)" : lines);
         }
@@ -348,9 +348,9 @@ Step PressLine(const char* list, int row, Qt::MouseButton button = Qt::LeftButto
     const char* which = button == Qt::LeftButton ? "left" : "right";
     return {std::string(which) + " press on line " + std::to_string(row + 1) + " of " + list,
             [list, row, button](Golden& g) {
-                QListWidget* l = g.Control<QListWidget>(list);
+                TransferList* l = g.Control<TransferList>(list);
                 ASSERT_LT(row, l->count());
-                const QRect rect = l->visualItemRect(l->item(row));
+                const QRect rect = l->rowRect(row);
                 QTest::mouseClick(l->viewport(), button, {}, rect.center());
             }};
 }
@@ -358,9 +358,9 @@ Step PressLine(const char* list, int row, Qt::MouseButton button = Qt::LeftButto
 Step PressBelowLines(const char* list, Qt::MouseButton button) {
     const char* which = button == Qt::LeftButton ? "left" : "right";
     return {std::string(which) + " press below the lines of " + list, [list, button](Golden& g) {
-                QListWidget* l = g.Control<QListWidget>(list);
+                TransferList* l = g.Control<TransferList>(list);
                 ASSERT_GT(l->count(), 0);
-                const QRect last = l->visualItemRect(l->item(l->count() - 1));
+                const QRect last = l->rowRect(l->count() - 1);
                 QTest::mouseClick(l->viewport(), button, {}, QPoint(last.center().x(), last.bottom() + 20));
             }};
 }

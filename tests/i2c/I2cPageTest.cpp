@@ -3,7 +3,7 @@
 // display base.
 
 #include <QLineEdit>
-#include <QListWidget>
+#include "log/TransferList.h"
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -119,7 +119,7 @@ TEST_F(I2cPage, WriteLineSendsSevenMessagesInBothSeparatorStyles) {
         SendLine(line);
         EXPECT_EQ(Traffic(), "S W50 W10 W01 W02 W03 P") << line.toStdString();
         EXPECT_EQ(Sent().size(), 7u);
-        EXPECT_EQ(form->I_Trans->item(form->I_Trans->count() - 1)->text(), line);
+        EXPECT_EQ(form->I_Trans->line(form->I_Trans->count() - 1), line);
         EXPECT_EQ(form->PanelText(5), "T ---->");
         EXPECT_TRUE(form->I_Save->isEnabled());
     }

@@ -8,7 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QListWidget>
+#include "log/TransferList.h"
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -88,7 +88,7 @@ TEST_F(FormFixture, SaveAsksWithTheRealDialogWhenNoSeamIsSet) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     form->AskSaveFileName = nullptr;
-    form->U_Trans->addItem("00 11");
+    form->U_Trans->addLine("00 11");
 
     const QString chosen = dir.filePath("session");
     {

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QLocale>
 #include "log/ReceiveMemo.h"
 #include <QPushButton>
@@ -32,7 +31,7 @@ struct Page {
     std::string headerWord;
     QLineEdit* TForm1::*entry;
     QPushButton* TForm1::*send;
-    QListWidget* TForm1::*transmit;
+    TransferList* TForm1::*transmit;
     ReceiveMemo* TForm1::*receive;
     QPushButton* TForm1::*clear;
     QPushButton* TForm1::*save;
@@ -49,9 +48,9 @@ const Page kPages[] = {
      &TForm1::sButton23, &TForm1::I_Save, &TForm1::I_SaveClick, &TForm1::I_TransMouseDown},
 };
 
-QStringList ListLines(const QListWidget* list) {
+QStringList ListLines(const TransferList* list) {
     QStringList lines;
-    for (int row = 0; row < list->count(); ++row) lines << list->item(row)->text();
+    for (int row = 0; row < list->count(); ++row) lines << list->line(row);
     return lines;
 }
 
@@ -78,7 +77,7 @@ protected:
     QString PathIn(const QString& name) const { return dir.filePath(name); }
 
     void Fill(const Page& page, const QStringList& sent, const QStringList& received) {
-        (form.get()->*page.transmit)->addItems(sent);
+        for (const QString& line : sent) (form.get()->*page.transmit)->addLine(line);
         for (const auto& line : received) (form.get()->*page.receive)->appendPlainText(line);
     }
 
@@ -150,7 +149,7 @@ TEST_F(TransferPanes, SaveWritesEachPagesHeaderWordAndPanesInTheLogLayout) {
 
 TEST_F(TransferPanes, LogHoldsWindows1251BytesAndReceivedControlCharactersAsThemselves) {
     // The USART character view shows NUL, LF, CR and DEL as control pictures.
-    form->U_Trans->addItem(QString::fromUtf16(u"S \u041F\u0440\u0438\u0432\u0435\u0442 \u20AC"));
+    form->U_Trans->addLine(QString::fromUtf16(u"S \u041F\u0440\u0438\u0432\u0435\u0442 \u20AC"));
     for (const char16_t* shown : {u"\u2400", u"\u240A", u"\u240D", u"\u2421", u"\u0416", u"A"}) {
         form->U_Rec->appendPlainText(QString::fromUtf16(shown));
     }
@@ -289,7 +288,7 @@ TEST_F(TransferPanes, LinesAppendedWhileTheDialogIsOpenAreNotInTheFile) {
     const QString path = PathIn("Data.txt");
     form->AskSaveFileName = [&] {
         // The receive poller and a Send go on while the modal dialog is open.
-        form->U_Trans->addItem("S late");
+        form->U_Trans->addLine("S late");
         form->U_Rec->appendPlainText("99");
         return path;
     };
@@ -314,7 +313,7 @@ TEST_F(TransferPanes, ALongUsartCaptureIsSavedValueForValue) {
                         : std::string(1, static_cast<char>(value));
         received += "\r\n";
     }
-    form->U_Trans->addItem("S x");
+    form->U_Trans->addLine("S x");
     nextSaveFileName = PathIn("long.txt");
     const auto before = QDateTime::currentDateTime();
     form->Guarded([&] { form->U_SaveClick(); });
@@ -328,7 +327,7 @@ TEST_F(TransferPanes, SentRowsGiveBackTheirLinesWholeForReuseAndSave) {
     // pair), a lone surrogate, an empty line.
     const QStringList lines = {"00 1F a5", QString::fromUtf16(u"S \u041F\u0440\u0438"), QString::fromUtf16(u"S \U0001F600"),
                                QString::fromUtf16(u"S \xD800x"), ""};
-    for (const QString& line : lines) AddTransmitRow(*form->U_Trans, line);
+    for (const QString& line : lines) form->U_Trans->addLine(line);
     EXPECT_EQ(ListLines(form->U_Trans), lines);
 
     form->U_Trans->setCurrentRow(1);
@@ -375,11 +374,11 @@ TEST_F(TransferPanes, ClearEmptiesOnlyItsOwnPagesPanes) {
 
 TEST_F(TransferPanes, ClickingTheSecondListedLineFillsOnlyThatPagesEntry) {
     form->show();
-    form->U_Trans->addItems({"00 11", "S Hi", "7"});
+    for (const char* line : {"00 11", "S Hi", "7"}) form->U_Trans->addLine(line);
     form->U_Data->setText("typed");
     form->S_Data->setText("spi entry");
     form->I_Data->setText("i2c entry");
-    const QRect row = form->U_Trans->visualItemRect(form->U_Trans->item(1));
+    const QRect row = form->U_Trans->rowRect(1);
     ASSERT_FALSE(row.isEmpty());
     QTest::mouseClick(form->U_Trans->viewport(), Qt::LeftButton, {}, row.center());
     EXPECT_EQ(form->U_Data->text(), "S Hi");
@@ -391,9 +390,9 @@ TEST_F(TransferPanes, ClickingTheSecondListedLineFillsOnlyThatPagesEntry) {
 
 TEST_F(TransferPanes, PressWithAnotherButtonKeepsTheSelectionAndCopiesTheSelectedLine) {
     form->show();
-    form->U_Trans->addItems({"00 11", "S Hi", "7"});
-    const QRect first = form->U_Trans->visualItemRect(form->U_Trans->item(0));
-    const QRect third = form->U_Trans->visualItemRect(form->U_Trans->item(2));
+    for (const char* line : {"00 11", "S Hi", "7"}) form->U_Trans->addLine(line);
+    const QRect first = form->U_Trans->rowRect(0);
+    const QRect third = form->U_Trans->rowRect(2);
     QTest::mouseClick(form->U_Trans->viewport(), Qt::LeftButton, {}, first.center());
     ASSERT_EQ(form->U_Data->text(), "00 11");
     for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
@@ -405,15 +404,15 @@ TEST_F(TransferPanes, PressWithAnotherButtonKeepsTheSelectionAndCopiesTheSelecte
     // Ctrl on the chosen line keeps it chosen rather than clearing the selection.
     form->U_Data->setText("typed");
     QTest::mouseClick(form->U_Trans->viewport(), Qt::LeftButton, Qt::ControlModifier, first.center());
-    EXPECT_EQ(form->U_Trans->selectedItems().size(), 1);
+    EXPECT_EQ(form->U_Trans->selectionModel()->selectedRows().size(), 1);
     EXPECT_EQ(form->U_Data->text(), "00 11");
     EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
 }
 
 TEST_F(TransferPanes, APressBelowTheLinesKeepsTheSelectionAndLeavesTheEntry) {
     form->show();
-    form->U_Trans->addItems({"00 11", "S Hi"});
-    const QRect second = form->U_Trans->visualItemRect(form->U_Trans->item(1));
+    for (const char* line : {"00 11", "S Hi"}) form->U_Trans->addLine(line);
+    const QRect second = form->U_Trans->rowRect(1);
     QTest::mouseClick(form->U_Trans->viewport(), Qt::LeftButton, {}, second.center());
     ASSERT_EQ(form->U_Data->text(), "S Hi");
     const QPoint below(second.center().x(), form->U_Trans->viewport()->height() - 3);
@@ -443,11 +442,10 @@ TEST_F(TransferPanes, EntriesAreNeverCutAndLongListRowsShowShortenedButKeepTheWh
     }
 
     const QString longRow = QString(30'000, QChar('A')) + "END";
-    for (int i = 0; i < 100; ++i) form->U_Trans->addItem(longRow);
-    QListWidgetItem* item = form->U_Trans->item(0);
-    EXPECT_EQ(item->text(), longRow);
+    for (int i = 0; i < 100; ++i) form->U_Trans->addLine(longRow);
+    EXPECT_EQ(form->U_Trans->line(0), longRow);
     // The row's width follows the shortened text, not the 30,000 characters.
-    EXPECT_LT(form->U_Trans->visualItemRect(item).width(), 4000);
+    EXPECT_LT(form->U_Trans->rowRect(0).width(), 4000);
     EXPECT_EQ(ShownRowText(longRow), longRow.left(kShownRowCharacters) + QChar(0x2026));
     EXPECT_EQ(ShownRowText("00 11"), "00 11");
     // Choosing the row puts the whole line back into the entry.
@@ -460,7 +458,7 @@ TEST_F(TransferPanes, PressOnALineWithNoLineSelectedRaisesTheListErrorAndAPressO
     form->show();
     for (const Page& page : kPages) {
         SCOPED_TRACE(page.name);
-        QListWidget* list = form.get()->*page.transmit;
+        TransferList* list = form.get()->*page.transmit;
         QLineEdit* entry = form.get()->*page.entry;
         entry->setText("typed");
 
@@ -473,8 +471,8 @@ TEST_F(TransferPanes, PressOnALineWithNoLineSelectedRaisesTheListErrorAndAPressO
         // Lines appended select none. A press below them hits no line and
         // does nothing, with any button; a right-button press on a line
         // finds none selected.
-        list->addItems({"first", "second"});
-        const QRect last = list->visualItemRect(list->item(1));
+        for (const char* line : {"first", "second"}) list->addLine(line);
+        const QRect last = list->rowRect(1);
         const QPoint below(last.center().x(), last.bottom() + 20);
         ASSERT_FALSE(list->indexAt(below).isValid());
         for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
@@ -482,7 +480,7 @@ TEST_F(TransferPanes, PressOnALineWithNoLineSelectedRaisesTheListErrorAndAPressO
             QTest::mouseDClick(list->viewport(), button, {}, below);
         }
         EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
-        EXPECT_TRUE(list->selectedItems().isEmpty());
+        EXPECT_EQ(list->selectedRow(), -1);
         EXPECT_EQ(entry->text(), "typed");
         QTest::mouseClick(list->viewport(), Qt::RightButton, {}, last.center());
         EXPECT_EQ(errors, QStringList({"List index out of bounds (-1)"}));
@@ -493,7 +491,7 @@ TEST_F(TransferPanes, PressOnALineWithNoLineSelectedRaisesTheListErrorAndAPressO
         form->Guarded([&] { (form.get()->*page.transMouseDown)(); });
         EXPECT_EQ(entry->text(), "first");
         list->clear();
-        list->addItem("third");
+        list->addLine("third");
         errors.clear();
         form->Guarded([&] { (form.get()->*page.transMouseDown)(); });
         EXPECT_EQ(errors, QStringList({"List index out of bounds (-1)"}));
@@ -546,7 +544,7 @@ TEST_F(TransferPanes, EachListedLineEndsTheEntrysUndoHistoryButKeepsItsText) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page.name);
         QLineEdit* entry = form.get()->*c.page.entry;
-        QListWidget* list = form.get()->*c.page.transmit;
+        TransferList* list = form.get()->*c.page.transmit;
         for (int round = 0; round < 3; ++round) {
             // Select everything and paste the line over it, then Enter.
             entry->setFocus();

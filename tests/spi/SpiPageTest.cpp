@@ -4,7 +4,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QListWidget>
+#include "log/TransferList.h"
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -209,7 +209,7 @@ TEST_F(SpiPage, WriteLineSendsOneWriteAndMarksTheSend) {
     EXPECT_EQ(r[7], 0x05);
     EXPECT_EQ(board->SpiMemory()[0x10], 0x05);
     ASSERT_EQ(form->S_Trans->count(), 1);
-    EXPECT_EQ(form->S_Trans->item(0)->text(), "A10h D05h");
+    EXPECT_EQ(form->S_Trans->line(0), "A10h D05h");
     EXPECT_EQ(form->S_Data->text(), "A10h D05h");  // the entry line is kept
     EXPECT_EQ(form->PanelText(5), "T ---->");
     EXPECT_TRUE(form->S_Save->isEnabled());
@@ -250,7 +250,7 @@ TEST_F(SpiPage, LinesSendTheirWritesAndReadsInOrder) {
         SendLine(c.line);
         EXPECT_EQ(Traffic(), c.traffic);
         EXPECT_EQ(form->Timer2->isActive(), c.poller);
-        EXPECT_EQ(form->S_Trans->item(form->S_Trans->count() - 1)->text(), c.line);
+        EXPECT_EQ(form->S_Trans->line(form->S_Trans->count() - 1), c.line);
         EXPECT_TRUE(form->S_Save->isEnabled());
         EXPECT_EQ(form->PanelText(5), "T ---->");
         EXPECT_EQ(ActiveChannel, 2);

@@ -4,7 +4,7 @@
 // platform's index error.
 
 #include <QLineEdit>
-#include <QListWidget>
+#include "log/TransferList.h"
 #include <QTabWidget>
 #include <QTest>
 
@@ -28,7 +28,7 @@ TEST_F(InputRouting, EnterOrReturnInTheEntryLineSendsOtherKeysDoNot) {
     EXPECT_EQ(form->S_Trans->count(), 0);  // typing alone sends nothing
     QTest::keyClick(form->S_Data, Qt::Key_Return);
     ASSERT_EQ(form->S_Trans->count(), 1);
-    EXPECT_EQ(form->S_Trans->item(0)->text(), "A10h D55h");
+    EXPECT_EQ(form->S_Trans->line(0), "A10h D55h");
     QTest::keyClick(form->S_Data, Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(form->S_Trans->count(), 2);
     QTest::keyClick(form->S_Data, Qt::Key_M, Qt::ControlModifier);  // 'M' is not Enter
@@ -38,9 +38,9 @@ TEST_F(InputRouting, EnterOrReturnInTheEntryLineSendsOtherKeysDoNot) {
 }
 
 TEST_F(InputRouting, PressOnATransmitRowCopiesThatRow) {
-    form->U_Trans->addItems({"01 02", "S hello", "FF"});
+    for (const char* line : {"01 02", "S hello", "FF"}) form->U_Trans->addLine(line);
     form->U_Trans->setCurrentRow(0);
-    const QRect row = form->U_Trans->visualItemRect(form->U_Trans->item(1));
+    const QRect row = form->U_Trans->rowRect(1);
     QTest::mousePress(form->U_Trans->viewport(), Qt::LeftButton, {}, row.center());
     QTest::mouseRelease(form->U_Trans->viewport(), Qt::LeftButton, {}, row.center());
     EXPECT_EQ(form->U_Data->text(), "S hello");
@@ -49,9 +49,9 @@ TEST_F(InputRouting, PressOnATransmitRowCopiesThatRow) {
 
 TEST_F(InputRouting, APressOnARowWithNoRowSelectedReachesTheHandlerAPressOnNoRowDoesNot) {
     form->sPageControl1->setCurrentIndex(2);
-    form->I_Trans->addItem("A50h M00h D01h");
+    form->I_Trans->addLine("A50h M00h D01h");
     form->I_Trans->clearSelection();
-    const QRect row = form->I_Trans->visualItemRect(form->I_Trans->item(0));
+    const QRect row = form->I_Trans->rowRect(0);
     QTest::mousePress(form->I_Trans->viewport(), Qt::LeftButton, {}, row.bottomLeft() + QPoint(5, 40));
     EXPECT_TRUE(errors.isEmpty());
     QTest::mousePress(form->I_Trans->viewport(), Qt::RightButton, {}, row.center());

@@ -9,7 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include "log/TransferList.h"
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>

@@ -8,7 +8,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include "log/TransferList.h"
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -94,7 +94,7 @@ TEST_F(WindowStart, DropDownsEditsAndPanesHoldTheirDefaults) {
     EXPECT_EQ(form->S_Int->text(), "1000");
     EXPECT_EQ(form->I_Int->text(), "1000");
     for (QLineEdit* e : {form->U_Data, form->S_Data, form->I_Data}) EXPECT_TRUE(e->text().isEmpty());
-    for (QListWidget* l : {form->U_Trans, form->S_Trans, form->I_Trans}) EXPECT_EQ(l->count(), 0);
+    for (TransferList* l : {form->U_Trans, form->S_Trans, form->I_Trans}) EXPECT_EQ(l->count(), 0);
     for (ReceiveMemo* p : {form->U_Rec, form->S_Rec, form->I_Rec}) EXPECT_TRUE(p->toPlainText().isEmpty());
     EXPECT_TRUE(form->U_Rec->isReadOnly());
     EXPECT_FALSE(form->S_Rec->isReadOnly());

@@ -3,7 +3,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QListWidget>
+#include "log/TransferList.h"
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -53,7 +53,7 @@ protected:
 
     QStringList ListedEntries() const {
         QStringList out;
-        for (int i = 0; i < form->U_Trans->count(); ++i) out << form->U_Trans->item(i)->text();
+        for (int i = 0; i < form->U_Trans->count(); ++i) out << form->U_Trans->line(i);
         return out;
     }
 
