@@ -36,6 +36,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -549,6 +550,11 @@ int main(int argc, char** argv) {
     std::printf("  trace %ld lines; values USART %zu, SPI %zu/%ld reads, I2C %zu/%ld reads (since the last Clear); "
                 "%d saves during the run\n",
                 traced.lines, usart.size(), spi.size(), spiReads, i2c.size(), i2cReads, soak.saves);
+    // Values lost: sent or asked for but not in the trace (a surplus counts too).
+    const long lostUsart = std::labs(static_cast<long>(sentBytes.size()) - static_cast<long>(usart.size()));
+    const long lostSpi = std::labs(spiReads - static_cast<long>(spi.size()));
+    const long lostI2c = std::labs(i2cReads - static_cast<long>(i2c.size()));
+    std::printf("  lost %ld (USART %ld, SPI %ld, I2C %ld)\n", lostUsart + lostSpi + lostI2c, lostUsart, lostSpi, lostI2c);
 
     // Memory: bytes per value over the start of the traffic, and the slope
     // of resident memory over values held from the second sample on (the
@@ -562,9 +568,21 @@ int main(int argc, char** argv) {
     for (const Sample& s : samples) fdLow = std::min(fdLow, s.fds), fdHigh = std::max(fdHigh, s.fds);
     // An hour at the poller's full rate: 3.6 million values.
     const double hourMB = first.residentMB + slope * 3.6e6 / 1e6;
-    std::printf("  %.1f min, %ld values held, resident %.1f -> %.1f MB (peak %.1f), %.1f B/value, slope %.1f B/value; "
-                "an hour at 1000 values/s would hold %.0f MB\n",
-                last.minutes, last.values, first.residentMB, last.residentMB, peakMB, perValue, slope, hourMB);
+    // Bytes per value held at the milestones a long run passes (the sample
+    // nearest each), then the run's end.
+    for (const double mark : {2.0, 10.0, 30.0, 60.0}) {
+        if (last.minutes + 0.5 < mark) break;
+        const auto near = std::min_element(samples.begin(), samples.end(), [mark](const Sample& a, const Sample& b) {
+            return std::fabs(a.minutes - mark) < std::fabs(b.minutes - mark);
+        });
+        std::printf("  at %4.1f min: %9ld values, %6ld rows, resident %.1f MB, heap %.1f MB, fds %ld, %.1f B/value\n",
+                    near->minutes, near->values, near->rows, near->residentMB, near->heapMB, near->fds,
+                    (near->residentMB - first.residentMB) * 1e6 / std::max<double>(1, near->values));
+    }
+    std::printf("  %.1f min, %ld values held, resident %.1f -> %.1f MB (peak %.1f), heap %.1f -> %.1f MB, fds %ld..%ld, "
+                "%.1f B/value, slope %.1f B/value; an hour at 1000 values/s would hold %.0f MB\n",
+                last.minutes, last.values, first.residentMB, last.residentMB, peakMB, first.heapMB, last.heapMB, fdLow,
+                fdHigh, perValue, slope, hourMB);
 
     const std::string run = bench::Format(" (%g min soak)", options.minutes);
     bench::PrintResult("soak: trace, panes and logs agree, nothing lost" + run,
