@@ -115,6 +115,9 @@ struct Sample {
     long rows = 0;    // lines the three transmit lists hold
     double residentMB = 0;
     double heapMB = 0;
+    // What the panes' and lists' own buffers take (capacity included), to
+    // tell the program's text from everything else the process holds.
+    double storesMB = 0;
     long fds = 0;
 };
 
@@ -207,11 +210,16 @@ void Soak::TakeSample() {
     s.residentMB = static_cast<double>(bench::ResidentKiB()) * 1024 / 1e6;
     s.heapMB = static_cast<double>(heap.uordblks + heap.hblkhd) / 1e6;
     s.fds = OpenDescriptors();
+    std::size_t stores = 0;
+    for (const ReceiveMemo* pane : {form_.U_Rec, form_.S_Rec, form_.I_Rec}) stores += pane->store().ResidentBytes();
+    for (const TransferList* list : {form_.U_Trans, form_.S_Trans, form_.I_Trans}) stores += list->residentBytes();
+    s.storesMB = static_cast<double>(stores) / 1e6;
     samples.push_back(s);
     const double perValue =
         s.values > 0 ? (s.residentMB - samples.front().residentMB) * 1e6 / static_cast<double>(s.values) : 0;
-    std::printf("  %6.1f min  %9ld values  %7ld rows  resident %7.1f MB  heap %7.1f MB  fds %3ld  %6.1f B/value\n",
-                s.minutes, s.values, s.rows, s.residentMB, s.heapMB, s.fds, perValue);
+    std::printf("  %6.1f min  %9ld values  %7ld rows  resident %7.1f MB  heap %7.1f MB  text %6.1f MB  fds %3ld  "
+                "%6.1f B/value\n",
+                s.minutes, s.values, s.rows, s.residentMB, s.heapMB, s.storesMB, s.fds, perValue);
     std::fflush(stdout);
 }
 
