@@ -169,6 +169,10 @@ int main(int argc, char** argv) {
                        bench::Verdict(saveSeconds < 2));
     bench::PrintResult("transmit list memory per row, 1M rows of 11 characters", bench::Format("%.1f B/row", rowBytes),
                        "<= 32 B/row", bench::Verdict(rowBytes <= 32));
+    // The list view lays every row out again after rows were added, so this
+    // grows with the rows held.
+    bench::PrintResult("transmit list, longest stall adding 1M rows", bench::Format("%.1f ms", longestAddMs), "<= 50 ms",
+                       bench::Verdict(longestAddMs <= 50));
     bench::PrintResult("transmit list repaint, 1M rows", bench::Format("%.1f ms", longestManyRepaint), "<= 20 ms",
                        bench::Verdict(longestManyRepaint <= 20));
     bench::PrintResult("transmit list repaint, 100 rows of 30,000 chars", bench::Format("%.1f ms", longestListRepaint),
