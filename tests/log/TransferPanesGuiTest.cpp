@@ -4,7 +4,9 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QColor>
 #include <QGuiApplication>
+#include <QImage>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -570,3 +572,14 @@ TEST_F(TransferPanes, EachListedLineEndsTheEntrysUndoHistoryButKeepsItsText) {
 }
 
 }  // namespace
+
+TEST_F(TransferPanes, TransmitListsTakeTheThemesColours) {
+    form->show();
+    for (const char* line : {"00 11", "S Hi"}) form->U_Trans->addLine(line);
+    form->U_Trans->setCurrentRow(1);
+    const QImage shot = form->U_Trans->viewport()->grab().toImage();
+    // Below the rows: the lists' background; the chosen row: the selection colour.
+    EXPECT_EQ(QColor(shot.pixel(shot.width() / 2, shot.height() - 3)), QColor(228, 238, 241));
+    const QRect chosen = form->U_Trans->rowRect(1);
+    EXPECT_EQ(QColor(shot.pixel(chosen.right() - 2, chosen.center().y())), QColor(206, 120, 44));
+}
