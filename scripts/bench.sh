@@ -20,10 +20,8 @@ cd "$(dirname "$0")/.."
 
 build=build/bench
 jobs=$(nproc)
-cmake -S . -B "$build" -G "Unix Makefiles" \
-  -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DVELQUOR_SANITIZE=OFF -DVELQUOR_FUZZ=OFF >/dev/null || exit 1
+# The bench preset (CMakePresets.json): Release, clang, no sanitizers or fuzzers.
+cmake --preset bench >/dev/null || exit 1
 
 targets=(velquor_poll_bench velquor_poller_bench velquor_startup_bench velquor_capture_bench velquor_bridge_bench velquor_entry_bench velquor_soak_bench velquor_eeprom_bench)
 if [[ -f "$build/bench/CMakeFiles/velquor_hidapi_bench.dir/build.make" ]]; then
@@ -35,7 +33,7 @@ if grep -q '^VELQUOR_PYTHON:BOOL=ON' "$build/CMakeCache.txt"; then
   python_bench=1
 fi
 echo "Building ${targets[*]} ..."
-cmake --build "$build" -j "$jobs" --target "${targets[@]}" >"$build/bench-build.log" 2>&1 || {
+cmake --build --preset bench -j "$jobs" --target "${targets[@]}" >"$build/bench-build.log" 2>&1 || {
   tail -40 "$build/bench-build.log"
   echo "bench: the build failed (log: $build/bench-build.log)" >&2
   exit 1

@@ -18,11 +18,9 @@ fi
 build=build/windows-package
 jobs=$(nproc)
 
-cmake -S . -B "$build" -G "Unix Makefiles" \
-  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release \
-  -DVELQUOR_GUI=OFF -DVELQUOR_TESTS=OFF -DVELQUOR_FUZZ=OFF >&2
-cmake --build "$build" -j "$jobs" --target velquor-cli >&2
+# The windows-package preset (CMakePresets.json): MinGW-w64, Release, no Qt, no tests.
+cmake --preset windows-package >&2
+cmake --build --preset windows-package -j "$jobs" >&2
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 zip=$build/velquor-cli-$version-windows-x64.zip

@@ -26,13 +26,11 @@ cflags="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
 cxxflags="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
 ldflags="$(dpkg-buildflags --get LDFLAGS) -Wl,--as-needed"
 
-cmake -S . -B "$build" -G "Unix Makefiles" \
-  -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
-  -DCMAKE_INSTALL_PREFIX=/usr \
-  -DVELQUOR_TESTS=OFF -DVELQUOR_SANITIZE=OFF -DVELQUOR_FUZZ=OFF >&2
-cmake --build "$build" -j "$jobs" >&2
+# The package preset (CMakePresets.json): Release, clang, prefix /usr, no
+# tests or sanitizers; the flags above come on top.
+cmake --preset package \
+  -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >&2
+cmake --build --preset package -j "$jobs" >&2
 
 rm -f "$build"/velquor_*.deb "$build"/python3-velquor_*.deb
 (cd "$build" && cpack -G DEB --config CPackConfig.cmake) >&2

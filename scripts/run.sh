@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 
 build=build/run
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELQUOR_TESTS=OFF
-cmake --build "$build" -j "$(nproc)" --target velquor
+# The dev preset (CMakePresets.json): RelWithDebInfo, no tests; builds velquor.
+cmake --preset dev
+cmake --build --preset dev -j "$(nproc)"
 exec "$build/app/velquor" --simulate "$@"

@@ -32,11 +32,9 @@ esac
 ./scripts/install-deps.sh || exit 1
 
 build=build/release
-cmake -S . -B "$build" -G "Unix Makefiles" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DVELQUOR_SANITIZE=OFF -DVELQUOR_FUZZ=OFF -DVELQUOR_TESTS=OFF >/dev/null || exit 1
-cmake --build "$build" -j "$(nproc)" --target velquor_soak_bench >"$build/soak-build.log" 2>&1 || {
+# The release preset (CMakePresets.json): RelWithDebInfo, clang, no sanitizers or tests.
+cmake --preset release >/dev/null || exit 1
+cmake --build --preset release -j "$(nproc)" --target velquor_soak_bench >"$build/soak-build.log" 2>&1 || {
   tail -40 "$build/soak-build.log"
   echo "soak: the build failed (log: $build/soak-build.log)" >&2
   exit 1

@@ -24,10 +24,8 @@ jobs=$(nproc)
 if ((jobs > 2)); then jobs=2; fi
 jobs=${VELQUOR_WINDOWS_JOBS:-$jobs}
 
-cmake -S . -B "$build" -G "Unix Makefiles" \
-  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Debug \
-  -DVELQUOR_GUI=OFF
+# The windows preset (CMakePresets.json): MinGW-w64 toolchain, Debug, no Qt.
+cmake --preset windows -B "$build"
 cmake --build "$build" -j "$jobs"
 
 source scripts/lib/wine-prefix.sh

@@ -1,2 +1,2 @@
-// Core with Qt.
-#include <QString>
+// Core reaching into the device layer, written with angle brackets.
+#include <device/HidLib.h>

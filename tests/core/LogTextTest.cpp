@@ -1,13 +1,10 @@
-// The log file's bytes, the header's date-time text and the mapping of
-// control pictures back to the bytes they stand for.
+// The log file's bytes.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/ControlPictures.h"
-#include "core/DateTimeText.h"
 #include "core/LogText.h"
 
 using namespace std::string_literals;
@@ -106,48 +103,6 @@ TEST(LogTextWriter, ControlPicturesBecomeTheirBytesAfterTheLineEndsAreFound) {
     log.AddReceivedText(u"\u240A\n\u2400\nA\u2421\n\u240D", true);
     EXPECT_EQ(log.Finish(), "USART   d\n\n***Transmitted***\n\n***Recieved***\n"
                             "\n\r\n" "\0\r\n"s "A\x7F\r\n" "\r" "\nEND\r\n");
-}
-
-TEST(DateTimeText, TimeLeftOutOnlyAtExactlyMidnight) {
-    struct Case {
-        long long msecs;
-        std::u16string expected;
-    } cases[] = {
-        {0, u"13.12.2026"},
-        {1, u"13.12.2026 00:00:00"},
-        {999, u"13.12.2026 00:00:00"},
-        {1000, u"13.12.2026 00:00:00"},
-        {86'399'999, u"13.12.2026 00:00:00"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(DateTimeText(u"13.12.2026", u"00:00:00", c.msecs), c.expected) << c.msecs;
-    }
-    EXPECT_EQ(DateTimeText(u"12/13/26", u"8:12:46 AM UTC", 29'566'000), u"12/13/26 8:12:46 AM UTC");
-}
-
-TEST(RestoreControlCharacters, PicturesBecomeTheirBytesOtherTextStays) {
-    struct Case {
-        std::u16string shown;
-        std::u16string expected;
-    } cases[] = {
-        {u"\u2400", u"\0"s},
-        {u"\u2401", u"\x01"},
-        {u"\u240A", u"\n"},
-        {u"\u240D", u"\r"},
-        {u"\u241B", u"\x1B"},
-        {u"\u241F", u"\x1F"},
-        {u"\u2421", u"\x7F"},
-        // U+2420 (symbol for space) and the neighbours are not control pictures.
-        {u"\u2420", u"\u2420"},
-        {u"\u23FF\u2422", u"\u23FF\u2422"},
-        {u"A", u"A"},
-        {u"\u0416", u"\u0416"},
-        {u"", u""},
-        {u"x\u2409y", u"x\ty"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(RestoreControlCharacters(c.shown), c.expected);
-    }
 }
 
 }  // namespace

@@ -1,0 +1,104 @@
+// Register access on I2C devices with a one-byte pointer: the steps put on
+// the bus, the addresses and numbers as i2c-tools read them, and a write and
+// read-back through the simulated board's small memory (7-bit 0x28).
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/BusSequences.h"
+#include "core/PlatformError.h"
+#include "core/RegisterAccess.h"
+#include "sim/SimBoard.h"
+
+namespace {
+
+using i2c::Action;
+using i2c::Step;
+
+class SimLink final : public BoardLink {
+public:
+    explicit SimLink(sim::SimBoard& board) : board_(board) {}
+    bool SendRecord(const dataexchange_t& r) override {
+        if (!answering) return false;
+        board_.Write(r);
+        return true;
+    }
+    bool ReceiveRecord(dataexchange_t& r) override {
+        if (!answering) return false;
+        r = board_.Read();
+        return true;
+    }
+    bool answering = true;
+
+private:
+    sim::SimBoard& board_;
+};
+
+TEST(RegisterAccess, ThePointerIsWrittenInATransferOfItsOwnBeforeTheRead) {
+    EXPECT_EQ(mem::RegisterReadSteps(0x68, 0x03, 1),
+              (std::vector<Step>{{Action::StartCondition}, {Action::WriteByte, 0xD0}, {Action::WriteByte, 0x03},
+                                 {Action::StopCondition}, {Action::StartCondition}, {Action::WriteByte, 0xD1},
+                                 {Action::ReadBegin}, {Action::ReadLast}, {Action::ReadFinal},
+                                 {Action::StopCondition}}));
+    const std::vector<Step> three = mem::RegisterReadSteps(0x50, 0x00, 3);
+    ASSERT_EQ(three.size(), 12u);
+    EXPECT_EQ(three[7], Step{Action::ReadNext});
+    EXPECT_EQ(three[8], Step{Action::ReadNext});
+    EXPECT_EQ(three[9], Step{Action::ReadLast});
+
+    EXPECT_EQ(mem::RegisterWriteSteps(0x50, 0x10, {0xAA, 0x55}),
+              (std::vector<Step>{{Action::StartCondition}, {Action::WriteByte, 0xA0}, {Action::WriteByte, 0x10},
+                                 {Action::WriteByte, 0xAA}, {Action::WriteByte, 0x55}, {Action::StopCondition}}));
+}
+
+TEST(RegisterAccess, AddressesAndNumbersInCNotation) {
+    const struct {
+        std::string text;
+        int address;  // -1: refused
+    } addresses[] = {
+        {"0x50", 0x50}, {"80", 0x50}, {"0x03", 0x03}, {"0x77", 0x77}, {"0120", 0x50}, {"0x02", -1},
+        {"0x78", -1},   {"0xFF", -1}, {"", -1},       {"-1", -1},     {" 80", -1},    {"0x5g", -1},
+    };
+    for (const auto& c : addresses) {
+        SCOPED_TRACE(c.text);
+        if (c.address < 0) {
+            EXPECT_THROW(mem::ParseDeviceAddress(c.text), PlatformError);
+        } else {
+            EXPECT_EQ(mem::ParseDeviceAddress(c.text), c.address);
+        }
+    }
+    EXPECT_EQ(mem::ParseNumber("255", 255, "count"), 255u);
+    EXPECT_EQ(mem::ParseNumber("010", 255, "count"), 8u);
+    try {
+        mem::ParseNumber("256", 255, "count");
+        ADD_FAILURE() << "accepted 256";
+    } catch (const PlatformError& e) {
+        EXPECT_EQ(std::string(e.what()), "count '256' is above 255");
+    }
+    try {
+        mem::ParseNumber("+1", 255, "register");
+        ADD_FAILURE() << "accepted +1";
+    } catch (const PlatformError& e) {
+        EXPECT_EQ(std::string(e.what()), "register '+1' is not a number");
+    }
+}
+
+TEST(RegisterAccess, WrittenBytesReadBackAndASilentBoardIsAnError) {
+    sim::SimBoard board;
+    SimLink link(board);
+    dataexchange_t record{{0, 0, 3, 0, 0, 0, 0, 0, 0, 0}};
+    ASSERT_TRUE(seq::I2cConfigure(link, record));
+
+    mem::WriteRegisters(link, record, 0x28, 0x40, {0x11, 0x22, 0x33});
+    EXPECT_EQ(mem::ReadRegisters(link, record, 0x28, 0x40, 3), (std::vector<std::uint8_t>{0x11, 0x22, 0x33}));
+    EXPECT_EQ(mem::ReadRegisters(link, record, 0x28, 0x41, 1), (std::vector<std::uint8_t>{0x22}));
+
+    link.answering = false;
+    EXPECT_THROW(mem::ReadRegisters(link, record, 0x28, 0x40, 1), PlatformError);
+    EXPECT_THROW(mem::WriteRegisters(link, record, 0x28, 0x40, {0x01}), PlatformError);
+}
+
+}  // namespace

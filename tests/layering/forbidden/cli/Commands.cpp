@@ -1,0 +1,2 @@
+// The command-line program taking in the window, in angle brackets.
+#include <ui/Exchange.h>

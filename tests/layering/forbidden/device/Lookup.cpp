@@ -1,0 +1,2 @@
+// The device layer reaching up into the window.
+#include "ui/Exchange.h"

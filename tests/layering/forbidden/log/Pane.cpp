@@ -1,0 +1,2 @@
+// A transfer pane that reaches into a page folder.
+#include <channels/usart/UsartPage.h>

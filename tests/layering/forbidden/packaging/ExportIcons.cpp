@@ -1,0 +1,2 @@
+// The icon exporter reaching the HID access library.
+#include "device/HidLib.h"

@@ -1,0 +1,2 @@
+// The Python module taking in the window.
+#include "ui/Exchange.h"

@@ -1,0 +1,2 @@
+// A test on a benchmark's code.
+#include "bench/BenchResult.h"
