@@ -1,9 +1,9 @@
 #include "SimClock.h"
 
 #include <algorithm>
-#include <ctime>
 
 #include "CivilTime.h"
+#include "core/RtcTime.h"
 
 namespace sim {
 
@@ -33,21 +33,15 @@ int Field(std::uint8_t bcd, int low, int high) { return std::clamp(FromPackedBcd
 }  // namespace
 
 ClockTime LocalClockTime() {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-#ifdef _WIN32
-    localtime_s(&tm, &now);
-#else
-    localtime_r(&now, &tm);
-#endif
+    const mem::RtcTime host = mem::HostLocalTime();
     ClockTime t;
-    t.hours = tm.tm_hour;
-    t.minutes = tm.tm_min;
-    t.seconds = std::min(tm.tm_sec, 59);  // a leap second reads as :59
-    t.weekday = tm.tm_wday + 1;
-    t.date = tm.tm_mday;
-    t.month = tm.tm_mon + 1;
-    t.year = tm.tm_year + 1900;
+    t.hours = host.hour;
+    t.minutes = host.minute;
+    t.seconds = host.second;
+    t.weekday = host.weekday;
+    t.date = host.day;
+    t.month = host.month;
+    t.year = host.year;
     return t;
 }
 

@@ -25,7 +25,7 @@ struct ClockTime {
     int year = 2026;
 };
 
-// The local time of the machine.
+// The local time of the machine (a leap second reads as :59).
 ClockTime LocalClockTime();
 
 class SimClock {
