@@ -113,9 +113,6 @@ void BuildAboutPage(TForm1& f, QWidget* page) {
     UseWrappedHints(f.sLabelFX17);
     AddShadow(f.sLabelFX17, about::Navy, about::ContactShadowAlpha, 5, 2);
     about::SetLabelColours(f.sLabelFX17, about::Lime, about::Navy);
-    contact->onMouseDown = [&f] { f.Guarded([&f] { f.sLabelFX17MouseDown(); }); };
-    contact->onMouseUp = [&f] { f.Guarded([&f] { f.sLabelFX17MouseUp(); }); };
-    contact->onMouseLeave = [&f] { f.Guarded([&f] { f.sLabelFX17MouseLeave(); }); };
 
     f.sLabelFX21 = PlaceLabel(new QLabel(QStringLiteral("V1.0   2013"), page), QStringLiteral("sLabelFX21"), 406,
                               294, 72, 14);
