@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/RecordDescription.h"
+
 std::string FormatTraceLine(double seconds, char direction, const dataexchange_t& record, bool ok) {
     char head[48];
     std::snprintf(head, sizeof head, "%.6f %c", seconds, direction);
@@ -13,5 +15,7 @@ std::string FormatTraceLine(double seconds, char direction, const dataexchange_t
         line += Hex[b & 0x0F];
     }
     if (!ok) line += " FAIL";
+    line += " # ";
+    line += DescribeRecord(record, direction == 'W' ? RecordDirection::Written : RecordDirection::Read);
     return line;
 }
