@@ -84,7 +84,9 @@ struct OutputLost {
 };
 
 // Runs f when the scope ends however (a bus is stopped even when the board
-// was lost or the reader went away on the way).
+// was lost or the reader went away on the way). Such a stop's result is not
+// looked at: a board lost by then needs no stop, and the end's own cause is
+// what the command reports.
 class AtEnd {
 public:
     explicit AtEnd(std::function<void()> f) : f_(std::move(f)) {}
@@ -269,7 +271,7 @@ public:
                 case Command::Eeprom:
                 case Command::Rtc:
                 case Command::I2cRegisters: {
-                    seq::I2cConfigure(link_, link_.record);
+                    link_.Require(seq::I2cConfigure(link_, link_.record));
                     const int code = RunMemoryCommand(memory, io_, link_, link_.record, o_.json);
                     link_.sent.clear();
                     return code;
@@ -353,18 +355,18 @@ private:
     }
 
     void UsartConfigureAndStart() {
-        seq::UsartConfigure(link_, link_.record, o_.usart);
+        link_.Require(seq::UsartConfigure(link_, link_.record, o_.usart));
         // The speed was read when the options were; the board runs anyway.
         const std::string warning = UsartRateWarning(StrToInt(o_.usartSpeed));
         if (!warning.empty()) io_.err << "velquor-cli: " << warning << '\n';
-        seq::UsartStart(link_, link_.record);
+        link_.Require(seq::UsartStart(link_, link_.record));
         link_.sent.clear();
     }
 
     void UsartSend(const std::vector<Plan>& plans) {
         UsartConfigureAndStart();
         for (const Plan& plan : plans) {
-            seq::UsartTransmitBytes(link_, link_.record, plan.usartBytes);
+            link_.Require(seq::UsartTransmitBytes(link_, link_.record, plan.usartBytes));
             Report(plan, {});
         }
     }
@@ -386,8 +388,9 @@ private:
                 timedOut = true;
                 break;
             }
-            link_.ReceiveRecord(link_.record);
+            link_.Require(link_.ReceiveRecord(link_.record));
             const std::optional<std::uint8_t> taken = take();
+            link_.Require();
             link_.sent.clear();
             if (!taken) {
                 if (ReaderGone(io_.outFd)) throw OutputLost{true};
@@ -432,7 +435,7 @@ private:
 
     int UsartListen() {
         UsartConfigureAndStart();
-        AtEnd stop([&] { seq::UsartStop(link_, link_.record); });
+        AtEnd stop([&] { static_cast<void>(seq::UsartStop(link_, link_.record)); });
         return Listen([&] { return seq::UsartTakeValue(link_, link_.record); });
     }
 
@@ -440,9 +443,9 @@ private:
     // quiet for --wait milliseconds.
     void UsartTransact(const std::vector<Plan>& plans) {
         UsartConfigureAndStart();
-        AtEnd stop([&] { seq::UsartStop(link_, link_.record); });
+        AtEnd stop([&] { static_cast<void>(seq::UsartStop(link_, link_.record)); });
         for (const Plan& plan : plans) {
-            seq::UsartTransmitBytes(link_, link_.record, plan.usartBytes);
+            link_.Require(seq::UsartTransmitBytes(link_, link_.record, plan.usartBytes));
             if (o_.json) Report(plan, {});
             link_.sent.clear();
         }
@@ -451,8 +454,9 @@ private:
         const auto quiet = std::chrono::milliseconds(o_.waitMs);
         std::vector<std::uint8_t> answer;
         while (!StopRequested()) {
-            link_.ReceiveRecord(link_.record);
+            link_.Require(link_.ReceiveRecord(link_.record));
             const std::optional<std::uint8_t> value = seq::UsartTakeValue(link_, link_.record);
+            link_.Require();
             link_.sent.clear();
             if (value) {
                 last = Clock::now();
@@ -477,7 +481,7 @@ private:
 
     int UsartBridge() {
         UsartConfigureAndStart();
-        AtEnd stop([&] { seq::UsartStop(link_, link_.record); });
+        AtEnd stop([&] { static_cast<void>(seq::UsartStop(link_, link_.record)); });
         UsartRelay relay(link_, o_.usart, static_cast<std::uint32_t>(StrToInt(o_.usartSpeed)), io_.err);
         if (o_.listen.empty()) return RunPtyBridge(relay, o_.link, io_.out, io_.err);
         std::string error;
@@ -485,7 +489,7 @@ private:
     }
 
     void SpiConfigure() {
-        seq::SpiConfigure(link_, link_.record, o_.spi);
+        link_.Require(seq::SpiConfigure(link_, link_.record, o_.spi));
         link_.sent.clear();
     }
 
@@ -494,7 +498,10 @@ private:
         for (const Plan& plan : plans) {
             std::vector<std::uint8_t> read;
             std::size_t next = 0;
-            while (seq::SpiSendRun(link_, link_.record, plan.spi, next)) {
+            for (;;) {
+                const bool awaitsValue = seq::SpiSendRun(link_, link_.record, plan.spi, next);
+                link_.Require();
+                if (!awaitsValue) break;
                 if (SpiFetch(read)) continue;
                 // What did arrive is printed before the command ends.
                 Report(plan, read);
@@ -511,8 +518,9 @@ private:
     bool SpiFetch(std::vector<std::uint8_t>& read) {
         const std::size_t before = read.size();
         for (;;) {
-            link_.ReceiveRecord(link_.record);
+            link_.Require(link_.ReceiveRecord(link_.record));
             const std::optional<std::uint8_t> value = seq::SpiTakeValue(link_, link_.record, seq::SpiAckFor::Master);
+            link_.Require();
             if (!value) break;
             read.push_back(*value);
         }
@@ -521,19 +529,21 @@ private:
 
     int SpiListen() {
         SpiConfigure();
-        AtEnd stop([&] { seq::SpiStop(link_, link_.record); });
+        AtEnd stop([&] { static_cast<void>(seq::SpiStop(link_, link_.record)); });
         return Listen([&] { return seq::SpiTakeValue(link_, link_.record, seq::SpiAckFor::Slave); });
     }
 
     void I2c(const std::vector<Plan>& plans) {
-        seq::I2cConfigure(link_, link_.record);
+        link_.Require(seq::I2cConfigure(link_, link_.record));
         link_.sent.clear();
         bool open = false;  // inside a transaction (a start without its stop)
         for (const Plan& plan : plans) {
-            // A failed fetch throws BoardLost in the link, so every byte comes.
+            // A failed fetch ends the command before the line is reported,
+            // so every byte reported came.
             std::vector<std::uint8_t> read;
             seq::I2cRunSteps(link_, link_.record, plan.i2c.steps,
                              [&](std::optional<std::uint8_t> value, bool) { read.push_back(value.value_or(0)); });
+            link_.Require();
             for (const i2c::Step& step : plan.i2c.steps) {
                 if (step.action == i2c::Action::StartCondition) open = true;
                 if (step.action == i2c::Action::StopCondition) open = false;
@@ -544,6 +554,7 @@ private:
         // program has no next line, so the bus is not left held.
         if (open) {
             seq::I2cRunSteps(link_, link_.record, {{i2c::Action::StopCondition}}, {});
+            link_.Require();
             io_.err << "velquor-cli: the last line left an I2C transaction open: ended it with a stop condition\n";
         }
     }

@@ -1,6 +1,19 @@
 #pragma once
 // The one exception type of the window's handlers, carrying the texts the
 // user sees in the standard error box. Plain C++ so pure functions can raise it.
+//
+// How errors travel, everywhere in the programs:
+// - Parsers of typed text (entry lines, script lines, options) return their
+//   error (std::optional<PlatformError>, or an error field beside what they
+//   read) and never throw: a refused line sends nothing, and the caller
+//   decides how to show the refusal.
+// - Conversions and checks of a single value (StrToInt, the speed divisor,
+//   file creation, the memory tools' checks) throw PlatformError with the
+//   text the user sees; a window handler ends there (its guard shows the
+//   error box), a command ends with its message.
+// - The link to the board never throws (core/BoardLink.h); the message
+//   sequences report failure in [[nodiscard]] results, or, where a sequence
+//   has none, the link remembers it.
 
 #include <cstddef>
 #include <stdexcept>

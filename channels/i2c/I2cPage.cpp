@@ -26,13 +26,13 @@ void TForm1::I_StartClick() {
     const BoardLookup lookup = LookUpBoard();
     if (lookup == BoardLookup::Gone || (lookup == BoardLookup::Fresh && !starting)) return;
     if (starting) {
-        seq::I2cConfigure(HidBoardLink(), Exchange);
+        static_cast<void>(seq::I2cConfigure(HidBoardLink(), Exchange));  // a failure shows at the next lookup
         I2cRunning = 1;
         ShowI2cState();
         SetPanelText(Panel::Bus, QStringLiteral("I2C Started"));
         ActiveChannel = Channel::I2c;
     } else {
-        seq::I2cDisable(HidBoardLink(), Exchange);
+        static_cast<void>(seq::I2cDisable(HidBoardLink(), Exchange));  // a failure shows at the next lookup
         I2cRunning = 0;
         ShowI2cState();
         SetPanelText(Panel::Bus, QStringLiteral("STOPPED"));

@@ -30,11 +30,11 @@ void TForm1::S_ApplyClick() {
     if (lookup == BoardLookup::Gone || (lookup == BoardLookup::Fresh && !starting)) return;
     if (starting) {
         const bool slave = S_Mode1->currentIndex() == 0;
-        seq::SpiConfigure(HidBoardLink(), Exchange,
-                          {static_cast<std::uint8_t>(S_Speed->currentIndex()),
-                           static_cast<std::uint8_t>(S_Mode1->currentIndex()),
-                           static_cast<std::uint8_t>(S_Mode2->currentIndex()),
-                           static_cast<std::uint8_t>(S_Method->currentIndex())});
+        const seq::SpiSettings settings{static_cast<std::uint8_t>(S_Speed->currentIndex()),
+                                        static_cast<std::uint8_t>(S_Mode1->currentIndex()),
+                                        static_cast<std::uint8_t>(S_Mode2->currentIndex()),
+                                        static_cast<std::uint8_t>(S_Method->currentIndex())};
+        static_cast<void>(seq::SpiConfigure(HidBoardLink(), Exchange, settings));  // a failure shows at the next lookup
         SpiRunning = 1;
         spiStartedAsSlave_ = slave;
         ShowSpiState();
@@ -44,7 +44,7 @@ void TForm1::S_ApplyClick() {
         SetPanelText(Panel::Bus, QStringLiteral("SPI Started"));
         ActiveChannel = slave ? Channel::SpiSlave : Channel::SpiMaster;
     } else {
-        seq::SpiStop(HidBoardLink(), Exchange);
+        static_cast<void>(seq::SpiStop(HidBoardLink(), Exchange));  // a failure shows at the next lookup
         SpiRunning = 0;
         ShowSpiState();
         Timer2->stop();

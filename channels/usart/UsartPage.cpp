@@ -62,7 +62,7 @@ void TForm1::U_StartClick() {
         UsartRunning = 0;
         ShowUsartState(StartButton::Enable);
         Timer2->stop();
-        seq::UsartStop(HidBoardLink(), Exchange);
+        static_cast<void>(seq::UsartStop(HidBoardLink(), Exchange));  // a failure shows at the next lookup
         SetPanelText(Panel::Bus, QStringLiteral("STOPPED"));
         ActiveChannel = Channel::Idle;
     } else {
@@ -70,7 +70,7 @@ void TForm1::U_StartClick() {
         ShowUsartState(StartButton::Disable);
         U_Save->setEnabled(true);
         if (!Timer2->isActive()) Timer2->start();
-        seq::UsartStart(HidBoardLink(), Exchange);
+        static_cast<void>(seq::UsartStart(HidBoardLink(), Exchange));  // a failure shows at the next lookup
         SetPanelText(Panel::Bus, QStringLiteral("USART Started"));
         ActiveChannel = Channel::Usart;
     }
@@ -99,7 +99,7 @@ void TForm1::U_SendClick() {
     // The poller pauses so no read lands between the bytes of one entry.
     Timer2->stop();
     if (LookUpBoard() != BoardLookup::Same) return;
-    seq::UsartTransmitBytes(HidBoardLink(), Exchange, scan.bytes);
+    static_cast<void>(seq::UsartTransmitBytes(HidBoardLink(), Exchange, scan.bytes));  // a failure shows at the next lookup
     if (scan.stepCounter) StepCounter = *scan.stepCounter;
     AddTransmitRow(*U_Trans, entry);
 
