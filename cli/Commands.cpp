@@ -13,7 +13,7 @@
 #include <optional>
 #include <thread>
 
-#include "app/TraceWriter.h"
+#include "device/TraceWriter.h"
 #include "cli/Bridge.h"
 #include "cli/HidLink.h"
 #include "cli/CliOptions.h"
@@ -22,6 +22,7 @@
 #include "cli/MemoryCommands.h"
 #include "cli/ReaderGone.h"
 #include "cli/ScriptLines.h"
+#include "core/HexDigits.h"
 #include "core/Bcd.h"
 #include "core/BusSequences.h"
 #include "core/I2cLine.h"
@@ -32,8 +33,7 @@
 #include "core/UsartEntry.h"
 #include "device/BoardAccess.h"
 #include "device/FindDevice.h"
-#include "sim/SimPlatform.h"
-#include "sim/SimState.h"
+#include "sim/ProgramBoard.h"
 
 namespace cli {
 
@@ -58,9 +58,8 @@ std::string JsonError(const std::string& text, int code) {
 }
 
 std::string ValueText(std::uint8_t b, ValueBase base) {
-    static constexpr char Hex[] = "0123456789ABCDEF";
     switch (base) {
-        case ValueBase::Hex: return std::string{Hex[b >> 4], Hex[b & 0x0F]};
+        case ValueBase::Hex: return HexByte(b);
         case ValueBase::Bcd: return ReceivedValueText(b, true);
         case ValueBase::Decimal: break;
     }
@@ -163,13 +162,13 @@ std::optional<PlatformError> Scan(Command command, Plan& plan) {
     switch (command) {
         case Command::UsartSend:
         case Command::UsartTransact: {
-            const UsartEntryScan scan = ScanUsartEntry(plan.entry.line);
+            const UsartEntryScan scan = ScanUsartLine(plan.entry.line);
             if (scan.error) return scan.error;
             plan.usartBytes = scan.bytes;
             return std::nullopt;
         }
         case Command::Spi:
-            plan.spi = ScanSpiEntry(plan.entry.line);
+            plan.spi = ScanSpiLine(plan.entry.line);
             return plan.spi.error;
         case Command::I2c:
             plan.i2c = i2c::ScanI2cLine(plan.entry.line);
@@ -589,44 +588,19 @@ int RunCli(const std::vector<std::string>& args, Streams io, std::shared_ptr<dev
         return ExitDone;
     }
 
-    sim::DemoSetup demo;
+    sim::ProgramBoard board([&io](const std::string& message) { io.err << "velquor-cli: " << message << '\n'; });
     if (!platform && o.simulate) {
-        try {
-            demo = sim::MakeDemoSetup(o.simFaults, {o.simEeprom, o.simState});
-        } catch (const std::exception& e) {
-            io.err << "velquor-cli: " << e.what() << '\n';
-            return ExitUsage;
-        }
-        platform = demo.platform;
+        if (!board.Simulate(o.simFaults, {o.simEeprom, o.simState})) return ExitUsage;
+        platform = board.Demo().platform;
     }
     HIDLibrary<dataexchange_t> lib = platform ? HIDLibrary<dataexchange_t>(platform) : HIDLibrary<dataexchange_t>();
     // Records go only to the board the lookup identified, as in the window.
     lib.GuardExchanges(true);
 
-    std::unique_ptr<TraceWriter> trace;
-    if (!o.traceFile.empty()) {
-        trace = std::make_unique<TraceWriter>(PathFromUtf8(o.traceFile), start, [&o, &io](const std::string& reason) {
-            io.err << "velquor-cli: cannot write trace file '" << o.traceFile << "': " << reason << "; tracing stopped\n";
-        });
-        if (!trace->Ok()) {
-            io.err << "velquor-cli: cannot open trace file '" << o.traceFile << "': " << trace->OpenError() << '\n';
-            return ExitUsage;
-        }
-        TraceWriter* writer = trace.get();
-        lib.SetExchangeObserver(
-            [writer](char direction, const dataexchange_t& record, bool ok) { writer->Record(direction, record, ok); });
-    }
+    if (!o.traceFile.empty() && !board.Trace(lib, PathFromUtf8(o.traceFile), o.traceFile, start)) return ExitUsage;
     Run run(o, io, lib);
     int code = run.Execute();
-    lib.SetExchangeObserver(nullptr);
-    if (demo.board && !o.simState.empty()) {
-        try {
-            sim::SaveSimState(*demo.board, o.simState);
-        } catch (const std::exception& e) {
-            io.err << "velquor-cli: " << e.what() << '\n';
-            if (code == ExitDone) code = ExitFile;
-        }
-    }
+    if (!board.Finish(lib, o.simState) && code == ExitDone) code = ExitFile;
     return code;
 }
 

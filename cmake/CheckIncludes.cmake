@@ -4,8 +4,8 @@
 # that: core/ includes nothing of the project's but core/ (and no Qt),
 # device/ only device/ and core/, sim/ only sim/, device/ and core/, nothing
 # in ui/ or log/ includes a page folder, no page includes another page's, and
-# the command-line program (cli/) uses core/, device/, sim/ and the trace
-# writer of app/ but nothing of the window and no Qt.
+# the command-line program (cli/) uses core/, device/ and sim/ but nothing of
+# the window and no Qt.
 #
 # Run at configure time from the top CMakeLists.txt, and as the test
 # "include_directions" (cmake -DSOURCE_DIR=<tree> -P CheckIncludes.cmake).
@@ -43,7 +43,7 @@ _check_folder(device "^(device|core)/|^(linux|windows)/" NO_QT)
 _check_folder(sim "^(sim|device|core)/" NO_QT)
 _check_folder(ui "^(ui|log|core|device)/")
 _check_folder(log "^(log|ui|core|device)/")
-_check_folder(cli "^(cli|core|device|sim)/|^app/Trace" NO_QT)
+_check_folder(cli "^(cli|core|device|sim)/" NO_QT)
 foreach(_page usart spi i2c memory)
   _check_folder(channels/${_page} "^(channels/${_page}|ui|log|core|device)/")
 endforeach()

@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/ControlPictures.h"
+
 class PlatformError : public std::runtime_error {
 public:
     explicit PlatformError(const std::string& message) : std::runtime_error(message) {}
@@ -59,25 +61,6 @@ public:
     }
     static PlatformError FileCreate(const std::string& fileName, const std::string& reason) {
         return PlatformError("Cannot create file \"" + fileName + "\". " + reason);
-    }
-
-    // UTF-8 text with every control character (0x00-0x1F, 0x7F) replaced by
-    // its control picture (U+2400 + code, U+2421 for 0x7F).
-    static std::string VisibleControlCharacters(const std::string& text) {
-        std::string shown;
-        shown.reserve(text.size());
-        for (const char ch : text) {
-            const auto byte = static_cast<unsigned char>(ch);
-            if (byte < 0x20) {
-                shown += "\xE2\x90";
-                shown += static_cast<char>(0x80 + byte);
-            } else if (byte == 0x7F) {
-                shown += "\xE2\x90\xA1";
-            } else {
-                shown += ch;
-            }
-        }
-        return shown;
     }
 
 private:

@@ -1,19 +1,15 @@
 #include "core/RecordDescription.h"
 
 #include <array>
-#include <cstdio>
 
 #include "core/Protocol.h"
+#include "core/HexDigits.h"
 
 namespace {
 
 using namespace proto;
 
-std::string Hex(std::uint8_t value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02X", value);
-    return text;
-}
+std::string Hex(std::uint8_t value) { return "0x" + HexByte(value); }
 
 std::string Number(std::uint8_t value) { return std::to_string(value); }
 

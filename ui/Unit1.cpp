@@ -36,7 +36,6 @@ constexpr int ClientWidth = 504;
 constexpr int ClientHeight = 362;
 constexpr int PageControlWidth = 503;
 constexpr int PageControlHeight = 343;
-constexpr int EnterKey = 13;
 
 QWidget* AddPage(QTabWidget* tabs, const QString& name, const QString& caption) {
     auto* page = new QWidget;

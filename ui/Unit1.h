@@ -260,7 +260,10 @@ public:
     void sButton3Click();
     void U_SaveClick();
     void U_TransMouseDown();
-    void U_DataKeyDown(int key);  // key: platform key code, 13 = Enter
+    // The platform key code of Enter, as the entry lines' KeyDown handlers
+    // take it (both of Qt's Enter keys arrive as this).
+    static constexpr int EnterKey = 13;
+    void U_DataKeyDown(int key);  // key: platform key code, EnterKey = Enter
     void sButton11Click();
     void S_SaveClick();
     void S_TransMouseDown();

@@ -72,7 +72,7 @@ void TForm1::ShowSpiState(StartButton apply) {
 // listed.
 void TForm1::S_SendClick() {
     const QString typed = S_Data->text();
-    SpiEntryScan scan = ScanSpiEntry(typed.toStdU16String());
+    SpiEntryScan scan = ScanSpiLine(typed.toStdU16String());
     if (scan.error) throw *scan.error;
 
     // A send ends any polling, the endless slave polling included.

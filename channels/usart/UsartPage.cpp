@@ -92,7 +92,7 @@ void TForm1::U_SendClick() {
     // It is read whole first: a refused entry, or one with nothing to send, changes
     // nothing at all.
     const QString entry = U_Data->text();
-    const UsartEntryScan scan = ScanUsartEntry(entry.toStdU16String());
+    const UsartEntryScan scan = ScanUsartLine(entry.toStdU16String());
     if (scan.error) throw *scan.error;
     if (!scan.listed) return;
 

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "app/TraceWriter.h"
+#include "device/TraceWriter.h"
 #include "core/BusSequences.h"
 #include "core/EntryText.h"
 #include "core/I2cLine.h"

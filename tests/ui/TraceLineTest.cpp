@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/TraceLine.h"
-#include "app/TraceWriter.h"
+#include "device/TraceLine.h"
+#include "device/TraceWriter.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/ProgramOptions.h"
-#include "app/TraceLine.h"
+#include "device/TraceLine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string> args;
