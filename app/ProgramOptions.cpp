@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "core/Version.h"
+
 namespace {
 
 // The toolkit's own options that take a value, and those that do not.
@@ -111,4 +113,4 @@ std::string UsageText(const std::string& programName) {
            "  --version      show the version and exit\n";
 }
 
-std::string VersionText() { return "Velquor 1.0\n"; }
+std::string VersionText() { return std::string("Velquor ") + VelquorVersion + '\n'; }

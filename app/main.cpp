@@ -11,13 +11,12 @@
 #include <vector>
 
 #include "ProgramOptions.h"
-#include "TraceWriter.h"
+#include "device/TraceWriter.h"
+#include "core/Version.h"
 #include "device/HidLib.h"
 #include "log/HeapRelease.h"
-#include "sim/SimPlatform.h"
-#include "sim/SimState.h"
+#include "sim/ProgramBoard.h"
 #include "ui/ErrorBox.h"
-#include "ui/ErrorText.h"
 #include "ui/Unit1.h"
 
 int main(int argc, char** argv) {
@@ -46,33 +45,13 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // The demo board lives as long as the program.
-    sim::DemoSetup demo;
+    // The demo board and the trace live as long as the program.
+    sim::ProgramBoard board([](const std::string& message) { std::fprintf(stderr, "velquor: %s\n", message.c_str()); });
     if (options.simulate) {
-        try {
-            demo = sim::MakeDemoSetup(options.simFaults, {options.simEeprom, options.simState});
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "velquor: %s\n", e.what());
-            return 2;
-        }
-        HidLib.UsePlatform(demo.platform);
+        if (!board.Simulate(options.simFaults, {options.simEeprom, options.simState})) return 2;
+        HidLib.UsePlatform(board.Demo().platform);
     }
-
-    std::unique_ptr<TraceWriter> trace;
-    if (!options.traceFile.empty()) {
-        trace = std::make_unique<TraceWriter>(options.traceFile, start, [&options](const std::string& reason) {
-            std::fprintf(stderr, "velquor: cannot write trace file '%s': %s; tracing stopped\n",
-                         options.traceFile.c_str(), reason.c_str());
-        });
-        if (!trace->Ok()) {
-            std::fprintf(stderr, "velquor: cannot open trace file '%s': %s\n", options.traceFile.c_str(),
-                         trace->OpenError().c_str());
-            return 2;
-        }
-        TraceWriter* writer = trace.get();
-        HidLib.SetExchangeObserver(
-            [writer](char direction, const dataexchange_t& record, bool ok) { writer->Record(direction, record, ok); });
-    }
+    if (!options.traceFile.empty() && !board.Trace(HidLib, options.traceFile, options.traceFile, start)) return 2;
 
     // The application sees the program name and the toolkit's own options only.
     std::vector<std::string> qtArgs{programName};
@@ -88,7 +67,7 @@ int main(int argc, char** argv) {
         app = std::make_unique<QApplication>(qtArgc, qtArgv.data());
         // The name only: a display name would be appended to the window's caption.
         QApplication::setApplicationName(QStringLiteral("Velquor"));
-        QApplication::setApplicationVersion(QStringLiteral("1.0"));
+        QApplication::setApplicationVersion(QLatin1String(VelquorVersion));
         // The installed desktop entry's name: lets the desktop match the
         // window with its menu entry and icon (the Wayland app id).
         QGuiApplication::setDesktopFileName(QStringLiteral("org.example.velquor"));
@@ -111,14 +90,8 @@ int main(int argc, char** argv) {
         }
     }
     form.reset();
-    HidLib.SetExchangeObserver(nullptr);
-    if (demo.board && !options.simState.empty()) {
-        try {
-            sim::SaveSimState(*demo.board, options.simState);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "velquor: %s\n", e.what());
-        }
-    }
+    // A state file that cannot be written is reported; the window's work is done.
+    board.Finish(HidLib, options.simState);
     // Errors shown at start-up end the program normally too.
     return 0;
 }

@@ -65,8 +65,8 @@ struct Board {
         board->SetHistoryLimit(1024);
         board->SetUsartPeer([text = Text(bytes)](std::uint8_t) { return text; });
         FindDevice(lib);
-        seq::UsartConfigure(link, link.record, settings);
-        seq::UsartStart(link, link.record);
+        link.Require(seq::UsartConfigure(link, link.record, settings));
+        link.Require(seq::UsartStart(link, link.record));
     }
 };
 

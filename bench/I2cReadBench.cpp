@@ -56,7 +56,10 @@ int main() {
     }
     LibLink link(lib);
     dataexchange_t record = ExchangeAtLoad;
-    seq::I2cConfigure(link, record);
+    if (!seq::I2cConfigure(link, record)) {
+        std::fprintf(stderr, "the simulated board did not take the I2C configuration\n");
+        return 1;
+    }
     const std::vector<i2c::Step> steps = BlockRead();
     std::vector<std::uint8_t> block;
     block.reserve(BlockLength);

@@ -50,7 +50,7 @@
 #include "QtBenchApp.h"
 #include "SoakTrace.h"
 #include "SoakTraffic.h"
-#include "app/TraceWriter.h"
+#include "device/TraceWriter.h"
 #include "core/Bcd.h"
 #include "core/ControlPictures.h"
 #include "core/Cp1251.h"
@@ -536,7 +536,7 @@ int main(int argc, char** argv) {
     // SPI and I2C read brought its value.
     std::string sentBytes;
     for (const std::string& line : logs[0].sent) {
-        const UsartEntryScan scan = ScanUsartEntry(LogLineText(line));
+        const UsartEntryScan scan = ScanUsartLine(LogLineText(line));
         sentBytes.append(scan.bytes.begin(), scan.bytes.end());
     }
     if (sentBytes.size() != usart.size() ||
@@ -546,7 +546,7 @@ int main(int argc, char** argv) {
                                  usart.size()));
     long spiReads = 0;
     for (const std::string& line : logs[1].sent)
-        for (const SpiStep& step : ScanSpiEntry(LogLineText(line)).steps) spiReads += step.kind == SpiStep::Kind::ReadRequest;
+        for (const SpiStep& step : ScanSpiLine(LogLineText(line)).steps) spiReads += step.kind == SpiStep::Kind::ReadRequest;
     long i2cReads = 0;
     for (const std::string& line : logs[2].sent)
         for (const i2c::Step& step : i2c::ScanI2cLine(LogLineText(line)).steps)

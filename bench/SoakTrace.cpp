@@ -37,7 +37,7 @@ std::optional<TracedValue> ValueDecoder::Feed(char direction, const dataexchange
 
 namespace {
 
-// "12.345678 W 00 01 ... 09[ FAIL]"
+// "12.345678 W 00 01 ... 09[ FAIL] # words"
 bool ParseTraceLine(const std::string& line, char& direction, dataexchange_t& record, bool& ok) {
     const std::size_t first = line.find(' ');
     if (first == std::string::npos || first + 2 >= line.size()) return false;
@@ -52,7 +52,10 @@ bool ParseTraceLine(const std::string& line, char& direction, dataexchange_t& re
         if (end != hex.c_str() + 2) return false;
         record[i] = static_cast<std::uint8_t>(value);
     }
-    const std::string rest = at - 1 < line.size() ? line.substr(at - 1) : std::string();
+    std::string rest = at - 1 < line.size() ? line.substr(at - 1) : std::string();
+    // The record in words follows the fields.
+    const std::size_t words = rest.find(" # ");
+    if (words != std::string::npos) rest.erase(words);
     if (rest.empty()) ok = true;
     else if (rest == " FAIL") ok = false;
     else return false;

@@ -7,6 +7,7 @@
 #include "cli/Bridge.h"
 #include "cli/MemoryCommands.h"
 #include "cli/NetAddress.h"
+#include "core/Version.h"
 
 namespace cli {
 
@@ -66,7 +67,7 @@ const std::string GlobalsFooter =
 
 }  // namespace
 
-std::string CliVersionText() { return "velquor-cli " VELQUOR_VERSION "\n"; }
+std::string CliVersionText() { return std::string("velquor-cli ") + VelquorVersion + '\n'; }
 
 std::string ExitCodesText() {
     return "Exit codes: 0 done, 1 board not found or lost, 2 bad usage, 3 a line refused\n"

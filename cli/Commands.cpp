@@ -13,7 +13,7 @@
 #include <optional>
 #include <thread>
 
-#include "app/TraceWriter.h"
+#include "device/TraceWriter.h"
 #include "cli/Bridge.h"
 #include "cli/HidLink.h"
 #include "cli/CliOptions.h"
@@ -22,6 +22,7 @@
 #include "cli/MemoryCommands.h"
 #include "cli/ReaderGone.h"
 #include "cli/ScriptLines.h"
+#include "core/HexDigits.h"
 #include "core/Bcd.h"
 #include "core/BusSequences.h"
 #include "core/I2cLine.h"
@@ -32,8 +33,7 @@
 #include "core/UsartEntry.h"
 #include "device/BoardAccess.h"
 #include "device/FindDevice.h"
-#include "sim/SimPlatform.h"
-#include "sim/SimState.h"
+#include "sim/ProgramBoard.h"
 
 namespace cli {
 
@@ -58,9 +58,8 @@ std::string JsonError(const std::string& text, int code) {
 }
 
 std::string ValueText(std::uint8_t b, ValueBase base) {
-    static constexpr char Hex[] = "0123456789ABCDEF";
     switch (base) {
-        case ValueBase::Hex: return std::string{Hex[b >> 4], Hex[b & 0x0F]};
+        case ValueBase::Hex: return HexByte(b);
         case ValueBase::Bcd: return ReceivedValueText(b, true);
         case ValueBase::Decimal: break;
     }
@@ -84,7 +83,9 @@ struct OutputLost {
 };
 
 // Runs f when the scope ends however (a bus is stopped even when the board
-// was lost or the reader went away on the way).
+// was lost or the reader went away on the way). Such a stop's result is not
+// looked at: a board lost by then needs no stop, and the end's own cause is
+// what the command reports.
 class AtEnd {
 public:
     explicit AtEnd(std::function<void()> f) : f_(std::move(f)) {}
@@ -161,13 +162,13 @@ std::optional<PlatformError> Scan(Command command, Plan& plan) {
     switch (command) {
         case Command::UsartSend:
         case Command::UsartTransact: {
-            const UsartEntryScan scan = ScanUsartEntry(plan.entry.line);
+            const UsartEntryScan scan = ScanUsartLine(plan.entry.line);
             if (scan.error) return scan.error;
             plan.usartBytes = scan.bytes;
             return std::nullopt;
         }
         case Command::Spi:
-            plan.spi = ScanSpiEntry(plan.entry.line);
+            plan.spi = ScanSpiLine(plan.entry.line);
             return plan.spi.error;
         case Command::I2c:
             plan.i2c = i2c::ScanI2cLine(plan.entry.line);
@@ -269,7 +270,7 @@ public:
                 case Command::Eeprom:
                 case Command::Rtc:
                 case Command::I2cRegisters: {
-                    seq::I2cConfigure(link_, link_.record);
+                    link_.Require(seq::I2cConfigure(link_, link_.record));
                     const int code = RunMemoryCommand(memory, io_, link_, link_.record, o_.json);
                     link_.sent.clear();
                     return code;
@@ -353,18 +354,18 @@ private:
     }
 
     void UsartConfigureAndStart() {
-        seq::UsartConfigure(link_, link_.record, o_.usart);
+        link_.Require(seq::UsartConfigure(link_, link_.record, o_.usart));
         // The speed was read when the options were; the board runs anyway.
         const std::string warning = UsartRateWarning(StrToInt(o_.usartSpeed));
         if (!warning.empty()) io_.err << "velquor-cli: " << warning << '\n';
-        seq::UsartStart(link_, link_.record);
+        link_.Require(seq::UsartStart(link_, link_.record));
         link_.sent.clear();
     }
 
     void UsartSend(const std::vector<Plan>& plans) {
         UsartConfigureAndStart();
         for (const Plan& plan : plans) {
-            seq::UsartTransmitBytes(link_, link_.record, plan.usartBytes);
+            link_.Require(seq::UsartTransmitBytes(link_, link_.record, plan.usartBytes));
             Report(plan, {});
         }
     }
@@ -386,8 +387,9 @@ private:
                 timedOut = true;
                 break;
             }
-            link_.ReceiveRecord(link_.record);
+            link_.Require(link_.ReceiveRecord(link_.record));
             const std::optional<std::uint8_t> taken = take();
+            link_.Require();
             link_.sent.clear();
             if (!taken) {
                 if (ReaderGone(io_.outFd)) throw OutputLost{true};
@@ -432,7 +434,7 @@ private:
 
     int UsartListen() {
         UsartConfigureAndStart();
-        AtEnd stop([&] { seq::UsartStop(link_, link_.record); });
+        AtEnd stop([&] { static_cast<void>(seq::UsartStop(link_, link_.record)); });
         return Listen([&] { return seq::UsartTakeValue(link_, link_.record); });
     }
 
@@ -440,9 +442,9 @@ private:
     // quiet for --wait milliseconds.
     void UsartTransact(const std::vector<Plan>& plans) {
         UsartConfigureAndStart();
-        AtEnd stop([&] { seq::UsartStop(link_, link_.record); });
+        AtEnd stop([&] { static_cast<void>(seq::UsartStop(link_, link_.record)); });
         for (const Plan& plan : plans) {
-            seq::UsartTransmitBytes(link_, link_.record, plan.usartBytes);
+            link_.Require(seq::UsartTransmitBytes(link_, link_.record, plan.usartBytes));
             if (o_.json) Report(plan, {});
             link_.sent.clear();
         }
@@ -451,8 +453,9 @@ private:
         const auto quiet = std::chrono::milliseconds(o_.waitMs);
         std::vector<std::uint8_t> answer;
         while (!StopRequested()) {
-            link_.ReceiveRecord(link_.record);
+            link_.Require(link_.ReceiveRecord(link_.record));
             const std::optional<std::uint8_t> value = seq::UsartTakeValue(link_, link_.record);
+            link_.Require();
             link_.sent.clear();
             if (value) {
                 last = Clock::now();
@@ -477,7 +480,7 @@ private:
 
     int UsartBridge() {
         UsartConfigureAndStart();
-        AtEnd stop([&] { seq::UsartStop(link_, link_.record); });
+        AtEnd stop([&] { static_cast<void>(seq::UsartStop(link_, link_.record)); });
         UsartRelay relay(link_, o_.usart, static_cast<std::uint32_t>(StrToInt(o_.usartSpeed)), io_.err);
         if (o_.listen.empty()) return RunPtyBridge(relay, o_.link, io_.out, io_.err);
         std::string error;
@@ -485,7 +488,7 @@ private:
     }
 
     void SpiConfigure() {
-        seq::SpiConfigure(link_, link_.record, o_.spi);
+        link_.Require(seq::SpiConfigure(link_, link_.record, o_.spi));
         link_.sent.clear();
     }
 
@@ -494,7 +497,10 @@ private:
         for (const Plan& plan : plans) {
             std::vector<std::uint8_t> read;
             std::size_t next = 0;
-            while (seq::SpiSendRun(link_, link_.record, plan.spi, next)) {
+            for (;;) {
+                const bool awaitsValue = seq::SpiSendRun(link_, link_.record, plan.spi, next);
+                link_.Require();
+                if (!awaitsValue) break;
                 if (SpiFetch(read)) continue;
                 // What did arrive is printed before the command ends.
                 Report(plan, read);
@@ -511,8 +517,9 @@ private:
     bool SpiFetch(std::vector<std::uint8_t>& read) {
         const std::size_t before = read.size();
         for (;;) {
-            link_.ReceiveRecord(link_.record);
+            link_.Require(link_.ReceiveRecord(link_.record));
             const std::optional<std::uint8_t> value = seq::SpiTakeValue(link_, link_.record, seq::SpiAckFor::Master);
+            link_.Require();
             if (!value) break;
             read.push_back(*value);
         }
@@ -521,19 +528,21 @@ private:
 
     int SpiListen() {
         SpiConfigure();
-        AtEnd stop([&] { seq::SpiStop(link_, link_.record); });
+        AtEnd stop([&] { static_cast<void>(seq::SpiStop(link_, link_.record)); });
         return Listen([&] { return seq::SpiTakeValue(link_, link_.record, seq::SpiAckFor::Slave); });
     }
 
     void I2c(const std::vector<Plan>& plans) {
-        seq::I2cConfigure(link_, link_.record);
+        link_.Require(seq::I2cConfigure(link_, link_.record));
         link_.sent.clear();
         bool open = false;  // inside a transaction (a start without its stop)
         for (const Plan& plan : plans) {
-            // A failed fetch throws BoardLost in the link, so every byte comes.
+            // A failed fetch ends the command before the line is reported,
+            // so every byte reported came.
             std::vector<std::uint8_t> read;
             seq::I2cRunSteps(link_, link_.record, plan.i2c.steps,
                              [&](std::optional<std::uint8_t> value, bool) { read.push_back(value.value_or(0)); });
+            link_.Require();
             for (const i2c::Step& step : plan.i2c.steps) {
                 if (step.action == i2c::Action::StartCondition) open = true;
                 if (step.action == i2c::Action::StopCondition) open = false;
@@ -544,6 +553,7 @@ private:
         // program has no next line, so the bus is not left held.
         if (open) {
             seq::I2cRunSteps(link_, link_.record, {{i2c::Action::StopCondition}}, {});
+            link_.Require();
             io_.err << "velquor-cli: the last line left an I2C transaction open: ended it with a stop condition\n";
         }
     }
@@ -578,44 +588,19 @@ int RunCli(const std::vector<std::string>& args, Streams io, std::shared_ptr<dev
         return ExitDone;
     }
 
-    sim::DemoSetup demo;
+    sim::ProgramBoard board([&io](const std::string& message) { io.err << "velquor-cli: " << message << '\n'; });
     if (!platform && o.simulate) {
-        try {
-            demo = sim::MakeDemoSetup(o.simFaults, {o.simEeprom, o.simState});
-        } catch (const std::exception& e) {
-            io.err << "velquor-cli: " << e.what() << '\n';
-            return ExitUsage;
-        }
-        platform = demo.platform;
+        if (!board.Simulate(o.simFaults, {o.simEeprom, o.simState})) return ExitUsage;
+        platform = board.Demo().platform;
     }
     HIDLibrary<dataexchange_t> lib = platform ? HIDLibrary<dataexchange_t>(platform) : HIDLibrary<dataexchange_t>();
     // Records go only to the board the lookup identified, as in the window.
     lib.GuardExchanges(true);
 
-    std::unique_ptr<TraceWriter> trace;
-    if (!o.traceFile.empty()) {
-        trace = std::make_unique<TraceWriter>(PathFromUtf8(o.traceFile), start, [&o, &io](const std::string& reason) {
-            io.err << "velquor-cli: cannot write trace file '" << o.traceFile << "': " << reason << "; tracing stopped\n";
-        });
-        if (!trace->Ok()) {
-            io.err << "velquor-cli: cannot open trace file '" << o.traceFile << "': " << trace->OpenError() << '\n';
-            return ExitUsage;
-        }
-        TraceWriter* writer = trace.get();
-        lib.SetExchangeObserver(
-            [writer](char direction, const dataexchange_t& record, bool ok) { writer->Record(direction, record, ok); });
-    }
+    if (!o.traceFile.empty() && !board.Trace(lib, PathFromUtf8(o.traceFile), o.traceFile, start)) return ExitUsage;
     Run run(o, io, lib);
     int code = run.Execute();
-    lib.SetExchangeObserver(nullptr);
-    if (demo.board && !o.simState.empty()) {
-        try {
-            sim::SaveSimState(*demo.board, o.simState);
-        } catch (const std::exception& e) {
-            io.err << "velquor-cli: " << e.what() << '\n';
-            if (code == ExitDone) code = ExitFile;
-        }
-    }
+    if (!board.Finish(lib, o.simState) && code == ExitDone) code = ExitFile;
     return code;
 }
 

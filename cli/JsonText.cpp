@@ -1,5 +1,7 @@
 #include "cli/JsonText.h"
 
+#include "core/HexDigits.h"
+
 #include <cstdio>
 
 namespace cli {
@@ -60,12 +62,10 @@ std::string JsonString(std::string_view text) {
 }
 
 std::string RecordHex(const dataexchange_t& record) {
-    static constexpr char Hex[] = "0123456789ABCDEF";
     std::string s;
     for (std::uint8_t b : record.byte) {
         if (!s.empty()) s += ' ';
-        s += Hex[b >> 4];
-        s += Hex[b & 0x0F];
+        AppendHexByte(s, b);
     }
     return s;
 }

@@ -325,7 +325,7 @@ std::optional<std::string> PrepareMemoryCommand(MemoryOptions& o) {
     return std::nullopt;
 }
 
-int RunMemoryCommand(const MemoryOptions& o, Streams io, BoardLink& link, dataexchange_t& record, bool json) {
+int RunMemoryCommand(const MemoryOptions& o, Streams io, HidLink& link, dataexchange_t& record, bool json) {
     try {
         switch (o.kind) {
             case Kind::RegGet: {
@@ -424,6 +424,9 @@ int RunMemoryCommand(const MemoryOptions& o, Streams io, BoardLink& link, dataex
                    << (o.kind == Kind::EepromVerify ? ", all equal" : "") << '\n';
         return ExitDone;
     } catch (const PlatformError& e) {
+        // The memory tools say "the board did not answer" on any failed
+        // exchange; one the link failed is the lost board.
+        link.Require();
         io.err << "velquor-cli: " << e.what() << '\n';
         return ExitNoBoard;
     }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
-#include "core/BoardLink.h"
+#include "cli/HidLink.h"
 #include "core/EepromJob.h"
 #include "core/MemoryImage.h"
 #include "core/RtcTime.h"
@@ -57,7 +57,8 @@ MemoryOptions ParseMemoryOptions(const std::vector<std::string>& args);
 std::optional<std::string> PrepareMemoryCommand(MemoryOptions& o);
 
 // Runs a prepared command; returns the exit code. Progress goes to io.err
-// when it is a terminal; StopRequested() cancels between pages.
-int RunMemoryCommand(const MemoryOptions& o, Streams io, BoardLink& link, dataexchange_t& record, bool json);
+// when it is a terminal; StopRequested() cancels between pages. A board the
+// link lost on the way ends it with BoardLost, as every other command.
+int RunMemoryCommand(const MemoryOptions& o, Streams io, HidLink& link, dataexchange_t& record, bool json);
 
 }  // namespace cli

@@ -33,7 +33,7 @@ UsartRelay::UsartRelay(HidLink& board, const seq::UsartSettings& settings, std::
 
 void UsartRelay::Send(const std::uint8_t* data, std::size_t n) {
     if (n == 0) return;
-    seq::UsartTransmitBytes(board_, board_.record, std::vector<std::uint8_t>(data, data + n));
+    board_.Require(seq::UsartTransmitBytes(board_, board_.record, std::vector<std::uint8_t>(data, data + n)));
     board_.sent.clear();
 }
 
@@ -45,8 +45,9 @@ std::size_t UsartRelay::Poll(bool clientConnected, std::size_t max) {
     std::size_t taken = 0;
     for (; taken < max; ++taken) {
         if (taken % 16 == 15 && std::chrono::steady_clock::now() >= until) break;
-        board_.ReceiveRecord(board_.record);
+        board_.Require(board_.ReceiveRecord(board_.record));
         const std::optional<std::uint8_t> value = seq::UsartTakeValue(board_, board_.record);
+        board_.Require();
         if (!value) break;
         if (!clientConnected) {
             ++droppedIdle_;
@@ -112,8 +113,8 @@ bool UsartRelay::Apply(const LineSettings& wanted) {
     next.parityIndex = wanted.parity;
     next.stopBitsIndex = static_cast<std::uint8_t>(wanted.stopBits - 1);
     // As the page's Apply: configure, then start.
-    seq::UsartConfigure(board_, board_.record, next);
-    seq::UsartStart(board_, board_.record);
+    board_.Require(seq::UsartConfigure(board_, board_.record, next));
+    board_.Require(seq::UsartStart(board_, board_.record));
     board_.sent.clear();
     settings_ = next;
     current_ = wanted;

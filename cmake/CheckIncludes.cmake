@@ -10,8 +10,8 @@
 #   log/         log/, ui/, core/, device/
 #   channels/X/  its own page, ui/, log/, core/, device/ (no other page)
 #   app/         app/, ui/, log/, channels/, core/, device/, sim/
-#   cli/         cli/, core/, device/, sim/ and the trace writer of app/, no Qt
-#   python/      python/, core/, device/, sim/ and the trace writer of app/, no Qt
+#   cli/         cli/, core/, device/, sim/, no Qt
+#   python/      python/, core/, device/, sim/, no Qt
 #   packaging/   packaging/ and ui/ (the icon exporter draws the window's art)
 #   bench/       everything the program is made of and tests/support/, not
 #                python/ or packaging/
@@ -77,8 +77,8 @@ foreach(_page IN LISTS _pages)
   _check_folder(channels/${_page} "^(channels/${_page}|ui|log|core|device)/")
 endforeach()
 _check_folder(app "^(app|ui|log|channels|core|device|sim)/")
-_check_folder(cli "^(cli|core|device|sim)/|^app/Trace" NO_QT)
-_check_folder(python "^(python|core|device|sim)/|^app/Trace" NO_QT)
+_check_folder(cli "^(cli|core|device|sim)/" NO_QT)
+_check_folder(python "^(python|core|device|sim)/" NO_QT)
 _check_folder(packaging "^(packaging|ui)/")
 _check_folder(bench "^(bench|app|cli|ui|log|channels|core|device|sim)/|^tests/support/")
 _check_folder(tests "^(tests|app|cli|ui|log|channels|core|device|sim|python)/" SKIP tests/layering/forbidden)

@@ -1,5 +1,7 @@
 #include "core/Bcd.h"
 
+#include "core/HexDigits.h"
+
 std::optional<std::uint8_t> FromBcd(std::uint8_t b) {
     const unsigned tens = b >> 4;
     const unsigned ones = b & 15u;
@@ -20,6 +22,5 @@ std::uint8_t ToBcd(std::uint8_t b) {
 std::string ReceivedValueText(std::uint8_t b, bool bcdView) {
     if (!bcdView) return std::to_string(b);
     if (const auto decoded = FromBcd(b)) return std::to_string(*decoded);
-    static constexpr char Digits[] = "0123456789ABCDEF";
-    return {Digits[b >> 4], Digits[b & 15u], 'h'};
+    return HexByte(b) + 'h';
 }

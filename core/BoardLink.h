@@ -1,8 +1,15 @@
 #pragma once
 // What the bus sequences need from a connection to the board: send one
 // record, receive one record into a record the caller owns. The window wraps
-// its HID device object in one; the command-line program and tests supply
-// their own.
+// its HID device object in one; the command-line program, the Python package
+// and tests supply their own.
+//
+// The contract every link keeps: a failed exchange returns false and never
+// throws, so a sequence always runs to its end or its own early return, and
+// reports the failure in its [[nodiscard]] result (core/BusSequences.h). What
+// a failure means is the caller's to decide: the window goes on and lets the
+// next lookup or presence probe find the board gone; the command-line
+// program ends the command (its link remembers the failure, cli/HidLink.h).
 
 #include "core/Record.h"
 

@@ -127,8 +127,9 @@ void I2cRunSteps(BoardLink& link, dataexchange_t& r, const std::vector<i2c::Step
                  const I2cByteSink& sink) {
     for (const i2c::Step& step : steps) {
         std::optional<std::uint8_t> value;
-        I2cRunStep(link, r, step, value);
-        // A failed fetch brought no byte; the read still goes on.
+        // A failed step is seen through the link (the board is lost) and a
+        // failed fetch brings no byte, which the sink shows; the run goes on.
+        static_cast<void>(I2cRunStep(link, r, step, value));
         if (step.action == i2c::Action::ReadNext || step.action == i2c::Action::ReadFinal)
             sink(value, step.action == i2c::Action::ReadFinal);
     }

@@ -4,6 +4,12 @@
 // not set carry over). The window and the command-line program both run
 // these, so what goes on the wire is decided in one place. None of them looks
 // the board up: callers decide when to.
+//
+// Failures follow BoardLink's rule (core/BoardLink.h): a sequence never
+// throws for the link; its bool result is [[nodiscard]] (true when every
+// record went through; SpiSendRun's tells whether a value awaits), so each
+// caller shows how it handles a failure. A sequence without such a result
+// (I2cRunSteps) reports through its sink, and the link knows the rest.
 
 #include <cstdint>
 #include <functional>
@@ -39,12 +45,12 @@ UsartSettings UsartSettingsFromText(const std::string& speed, const std::string&
 // Puts the configuration into the record (the window does this before its
 // lookup, so a failed lookup leaves it there as well).
 void StageUsartConfigure(dataexchange_t& r, const UsartSettings& s);
-bool UsartConfigure(BoardLink& link, dataexchange_t& r, const UsartSettings& s);
-bool UsartStart(BoardLink& link, dataexchange_t& r);
-bool UsartStop(BoardLink& link, dataexchange_t& r);
+[[nodiscard]] bool UsartConfigure(BoardLink& link, dataexchange_t& r, const UsartSettings& s);
+[[nodiscard]] bool UsartStart(BoardLink& link, dataexchange_t& r);
+[[nodiscard]] bool UsartStop(BoardLink& link, dataexchange_t& r);
 // One UsartTransmit per byte, in order; the record is selected for
 // transmission even when there are no bytes. True when every byte went out.
-bool UsartTransmitBytes(BoardLink& link, dataexchange_t& r, const std::vector<std::uint8_t>& bytes);
+[[nodiscard]] bool UsartTransmitBytes(BoardLink& link, dataexchange_t& r, const std::vector<std::uint8_t>& bytes);
 // After a read: when the reply carries a value, acknowledges it and returns
 // it; nothing (and nothing sent) when no value waits.
 std::optional<std::uint8_t> UsartTakeValue(BoardLink& link, dataexchange_t& r);
@@ -58,8 +64,8 @@ struct SpiSettings {
     std::uint8_t methodIndex = 0;
 };
 
-bool SpiConfigure(BoardLink& link, dataexchange_t& r, const SpiSettings& s);
-bool SpiStop(BoardLink& link, dataexchange_t& r);
+[[nodiscard]] bool SpiConfigure(BoardLink& link, dataexchange_t& r, const SpiSettings& s);
+[[nodiscard]] bool SpiStop(BoardLink& link, dataexchange_t& r);
 
 // A line's writes and read requests go out in runs: each run ends with a read
 // request, whose value the caller fetches (and acknowledges) before the next
@@ -68,7 +74,7 @@ bool SpiStop(BoardLink& link, dataexchange_t& r);
 // next read request (or to the end) and advances it. True when the run ended
 // with a read request. The line was read whole before (a refused line has no
 // steps); every run puts the line's address into the record first.
-bool SpiSendRun(BoardLink& link, dataexchange_t& r, const SpiEntryScan& scan, std::size_t& next);
+[[nodiscard]] bool SpiSendRun(BoardLink& link, dataexchange_t& r, const SpiEntryScan& scan, std::size_t& next);
 
 // Who is acknowledged after a read: the master after its read request, or
 // the slave whose outside master clocked bytes in.
@@ -78,8 +84,8 @@ std::optional<std::uint8_t> SpiTakeValue(BoardLink& link, dataexchange_t& r, Spi
 
 // --- I2C -----------------------------------------------------------------
 
-bool I2cConfigure(BoardLink& link, dataexchange_t& r);
-bool I2cDisable(BoardLink& link, dataexchange_t& r);
+[[nodiscard]] bool I2cConfigure(BoardLink& link, dataexchange_t& r);
+[[nodiscard]] bool I2cDisable(BoardLink& link, dataexchange_t& r);
 
 // One byte asked for by a read step: its value, or nothing when the fetch
 // failed. last: the step that ends the read.
@@ -88,7 +94,7 @@ using I2cByteSink = std::function<void(std::optional<std::uint8_t> value, bool l
 // Carries out one step. A read step stores its byte in value (nothing when
 // the fetch failed). False when the record did not reach the board or no
 // reply came.
-bool I2cRunStep(BoardLink& link, dataexchange_t& r, const i2c::Step& step, std::optional<std::uint8_t>& value);
+[[nodiscard]] bool I2cRunStep(BoardLink& link, dataexchange_t& r, const i2c::Step& step, std::optional<std::uint8_t>& value);
 
 // Carries out a scanned line's steps in order (the caller has refused a line
 // with an error). Each read step reports its byte through sink.

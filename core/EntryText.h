@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/PlatformError.h"
+#include "core/HexDigits.h"
 
 // The line's characters (code points). A lone surrogate becomes U+FFFD.
 std::u32string EntryCharacters(std::u16string_view text);
@@ -31,12 +32,9 @@ Utf8Decoded DecodeUtf8(std::string_view bytes);
 namespace entry {
 
 inline bool IsBlank(char32_t c) { return c == U' ' || c == U'\t'; }
-inline bool IsHexDigit(char32_t c) {
-    return (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'f') || (c >= U'A' && c <= U'F');
-}
-inline unsigned HexValue(char32_t c) {
-    return c <= U'9' ? static_cast<unsigned>(c - U'0') : static_cast<unsigned>((c | 0x20) - U'a' + 10);
-}
+inline bool IsHexDigit(char32_t c) { return HexDigitValue(c) >= 0; }
+// The value of a character IsHexDigit accepted.
+inline unsigned HexValue(char32_t c) { return static_cast<unsigned>(HexDigitValue(c)); }
 // The letter in either case.
 inline bool IsLetter(char32_t c, char upper) {
     return c == static_cast<char32_t>(upper) || c == static_cast<char32_t>(upper - 'A' + 'a');

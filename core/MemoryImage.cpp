@@ -1,5 +1,7 @@
 #include "core/MemoryImage.h"
 
+#include "core/HexDigits.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -18,13 +20,6 @@ std::string Lower(std::string_view text) {
     std::string s(text);
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 [[noreturn]] void LineError(std::size_t line, const std::string& what) {
@@ -153,8 +148,8 @@ MemoryImage ParseIntelHex(std::string_view text) {
         if (line.size() % 2 != 0 || line.size() < 10) LineError(lineNumber, "record too short or odd length");
         std::vector<std::uint8_t> bytes;
         for (std::size_t i = 0; i < line.size(); i += 2) {
-            const int hi = HexDigit(line[i]);
-            const int lo = HexDigit(line[i + 1]);
+            const int hi = HexDigitValue(line[i]);
+            const int lo = HexDigitValue(line[i + 1]);
             if (hi < 0 || lo < 0) LineError(lineNumber, "'" + std::string(line.substr(i, 2)) + "' is not a hex byte");
             bytes.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
         }
@@ -192,14 +187,10 @@ MemoryImage ParseIntelHex(std::string_view text) {
 }
 
 std::string IntelHexText(const MemoryImage& image) {
-    static constexpr char Hex[] = "0123456789ABCDEF";
     std::string out;
     auto record = [&](std::uint8_t type, std::uint16_t address, const std::uint8_t* data, std::size_t n) {
         std::uint8_t sum = static_cast<std::uint8_t>(n + (address >> 8) + (address & 0xFF) + type);
-        auto put = [&](std::uint8_t b) {
-            out += Hex[b >> 4];
-            out += Hex[b & 0x0F];
-        };
+        auto put = [&](std::uint8_t b) { AppendHexByte(out, b); };
         out += ':';
         put(static_cast<std::uint8_t>(n));
         put(static_cast<std::uint8_t>(address >> 8));

@@ -1,11 +1,26 @@
 #pragma once
 // The one exception type of the window's handlers, carrying the texts the
 // user sees in the standard error box. Plain C++ so pure functions can raise it.
+//
+// How errors travel, everywhere in the programs:
+// - Parsers of typed text (entry lines, script lines, options) return their
+//   error (std::optional<PlatformError>, or an error field beside what they
+//   read) and never throw: a refused line sends nothing, and the caller
+//   decides how to show the refusal.
+// - Conversions and checks of a single value (StrToInt, the speed divisor,
+//   file creation, the memory tools' checks) throw PlatformError with the
+//   text the user sees; a window handler ends there (its guard shows the
+//   error box), a command ends with its message.
+// - The link to the board never throws (core/BoardLink.h); the message
+//   sequences report failure in [[nodiscard]] results, or, where a sequence
+//   has none, the link remembers it.
 
 #include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "core/ControlPictures.h"
 
 class PlatformError : public std::runtime_error {
 public:
@@ -46,25 +61,6 @@ public:
     }
     static PlatformError FileCreate(const std::string& fileName, const std::string& reason) {
         return PlatformError("Cannot create file \"" + fileName + "\". " + reason);
-    }
-
-    // UTF-8 text with every control character (0x00-0x1F, 0x7F) replaced by
-    // its control picture (U+2400 + code, U+2421 for 0x7F).
-    static std::string VisibleControlCharacters(const std::string& text) {
-        std::string shown;
-        shown.reserve(text.size());
-        for (const char ch : text) {
-            const auto byte = static_cast<unsigned char>(ch);
-            if (byte < 0x20) {
-                shown += "\xE2\x90";
-                shown += static_cast<char>(0x80 + byte);
-            } else if (byte == 0x7F) {
-                shown += "\xE2\x90\xA1";
-            } else {
-                shown += ch;
-            }
-        }
-        return shown;
     }
 
 private:

@@ -1,8 +1,11 @@
 #pragma once
 // The board's protocol by name: where each field sits in the ten-byte record
 // and the values its commands, selectors, operations and flags take. The
-// message setters, the simulated board's decoder, the trace and the tests all
-// use these names, so each number is written once, here.
+// message setters (core/Messages.h), the simulated board's decoder and the
+// record in words of the trace and the golden scenarios
+// (core/RecordDescription.h) use these names, so each number is written once,
+// here. Tests that check the wire compare against the setters or those words;
+// the bytes they spell out as numbers are the board's, on purpose.
 
 #include <cstddef>
 #include <cstdint>

@@ -64,7 +64,7 @@ private:
 
 }  // namespace
 
-SpiEntryScan ScanSpiEntry(std::u16string_view line) {
+SpiEntryScan ScanSpiLine(std::u16string_view line) {
     const std::u32string chars = EntryCharacters(line);
     SpiEntryScan scan;
     try {

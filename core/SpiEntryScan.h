@@ -45,4 +45,4 @@ struct SpiEntryScan {
 
 // Reads a line. Data values go out as typed in either display base (the base
 // only decides how received values are shown).
-SpiEntryScan ScanSpiEntry(std::u16string_view line);
+SpiEntryScan ScanSpiLine(std::u16string_view line);

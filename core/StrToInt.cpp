@@ -1,14 +1,12 @@
 #include "core/StrToInt.h"
 
 #include "core/PlatformError.h"
+#include "core/HexDigits.h"
 
 namespace {
 
 int DigitValue(char c, int base) {
-    int v = -1;
-    if (c >= '0' && c <= '9') v = c - '0';
-    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+    const int v = HexDigitValue(static_cast<unsigned char>(c));
     return v < base ? v : -1;
 }
 

@@ -5,17 +5,11 @@
 #include <string>
 
 #include "core/Cp1251.h"
+#include "core/HexDigits.h"
 
 namespace {
 
 bool StartsText(std::string_view entry) { return !entry.empty() && (entry[0] == 's' || entry[0] == 'S'); }
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 PlatformError OddGroup(std::size_t column) {
     return PlatformError("Hex group at column " + std::to_string(column) + " has an odd number of digits");
@@ -35,7 +29,7 @@ void ScanHexGroups(std::string_view entry, UsartEntryScan& scan) {
         }
         const std::size_t first = i;
         while (i < entry.size() && entry[i] != ' ') {
-            if (HexDigit(entry[i]) < 0) {
+            if (HexDigitValue(entry[i]) < 0) {
                 scan.error = NotHex(i + 1);
                 return;
             }
@@ -43,7 +37,7 @@ void ScanHexGroups(std::string_view entry, UsartEntryScan& scan) {
         }
         const std::size_t digits = i - first;
         if (digits == 1) {
-            scan.bytes.push_back(static_cast<std::uint8_t>(HexDigit(entry[first])));
+            scan.bytes.push_back(static_cast<std::uint8_t>(HexDigitValue(entry[first])));
             continue;
         }
         if (digits % 2 != 0) {
@@ -51,13 +45,13 @@ void ScanHexGroups(std::string_view entry, UsartEntryScan& scan) {
             return;
         }
         for (std::size_t k = first; k < i; k += 2)
-            scan.bytes.push_back(static_cast<std::uint8_t>(HexDigit(entry[k]) * 16 + HexDigit(entry[k + 1])));
+            scan.bytes.push_back(static_cast<std::uint8_t>(HexDigitValue(entry[k]) * 16 + HexDigitValue(entry[k + 1])));
     }
 }
 
 }  // namespace
 
-UsartEntryScan ScanUsartEntry(std::u16string_view text) {
+UsartEntryScan ScanUsartLine(std::u16string_view text) {
     // One code-page byte per character (a surrogate pair is one '?'), so
     // byte positions are the character columns.
     const std::string bytes = EncodeCp1251(text);

@@ -37,4 +37,4 @@ struct UsartEntryScan {
     std::optional<PlatformError> error;
 };
 
-UsartEntryScan ScanUsartEntry(std::u16string_view entry);
+UsartEntryScan ScanUsartLine(std::u16string_view entry);

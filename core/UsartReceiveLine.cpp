@@ -1,13 +1,14 @@
 #include "core/UsartReceiveLine.h"
 
+#include "core/ControlPictures.h"
 #include "core/Cp1251.h"
+#include "core/HexDigits.h"
 
 std::u16string UsartReceiveLine(unsigned char value, bool hexView) {
     if (hexView) {
-        static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
-        return {kDigits[value >> 4], kDigits[value & 0x0F]};
+        const std::string digits = HexByte(value);
+        return {char16_t(digits[0]), char16_t(digits[1])};
     }
-    if (value < 0x20) return std::u16string(1, static_cast<char16_t>(0x2400 + value));
-    if (value == 0x7F) return std::u16string(1, char16_t{0x2421});
+    if (const char16_t picture = ControlPicture(value)) return std::u16string(1, picture);
     return std::u16string(1, DecodeCp1251(value));
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The operations the HID access library needs from the operating system.
-// Native implementations live beside this file (hidapi on Linux and macOS,
-// HID.DLL and the set-up library on Windows); the simulated board provides
-// another. Nothing outside device/ calls the platform's HID functions.
+// The native implementations are in device/linux (hidapi's hidraw back end)
+// and device/windows (HID.DLL and the set-up library, loaded at run time);
+// the simulated board (sim/SimPlatform.h) provides another. Nothing outside
+// device/ calls the platform's HID functions.
 
 #include <cstddef>
 #include <string>

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int kEnterKey = 13;
-
 // The receive pane goes into the log a few thousand lines at a time.
 constexpr qsizetype kLinesPerPiece = 4096;
 
@@ -79,7 +77,7 @@ void CopySelectedLine(const TransferPage& page) {
 }
 
 void EntryKeyDown(TForm1& form, const TransferPage& page, int key) {
-    if (key == kEnterKey) {
+    if (key == TForm1::EnterKey) {
         (form.*page.send)();
     }
 }

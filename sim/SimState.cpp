@@ -10,6 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "core/HexDigits.h"
+
 namespace sim {
 
 namespace {
@@ -18,13 +20,9 @@ constexpr const char* Magic = "velquor-sim-state 1";
 
 template <typename Bytes>
 std::string HexOf(const Bytes& bytes) {
-    static constexpr char Hex[] = "0123456789abcdef";
     std::string s;
     s.reserve(bytes.size() * 2);
-    for (const std::uint8_t b : bytes) {
-        s += Hex[b >> 4];
-        s += Hex[b & 0x0F];
-    }
+    for (const std::uint8_t b : bytes) AppendHexByte(s, b, HexCase::Lower);
     return s;
 }
 

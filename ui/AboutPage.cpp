@@ -13,6 +13,7 @@
 #include "HintDisplay.h"
 #include "PressableLabel.h"
 #include "Unit1.h"
+#include "core/Version.h"
 #include "device/FindDevice.h"
 
 namespace about {
@@ -113,11 +114,8 @@ void BuildAboutPage(TForm1& f, QWidget* page) {
     UseWrappedHints(f.sLabelFX17);
     AddShadow(f.sLabelFX17, about::Navy, about::ContactShadowAlpha, 5, 2);
     about::SetLabelColours(f.sLabelFX17, about::Lime, about::Navy);
-    contact->onMouseDown = [&f] { f.Guarded([&f] { f.sLabelFX17MouseDown(); }); };
-    contact->onMouseUp = [&f] { f.Guarded([&f] { f.sLabelFX17MouseUp(); }); };
-    contact->onMouseLeave = [&f] { f.Guarded([&f] { f.sLabelFX17MouseLeave(); }); };
 
-    f.sLabelFX21 = PlaceLabel(new QLabel(QStringLiteral("V1.0   2013"), page), QStringLiteral("sLabelFX21"), 406,
+    f.sLabelFX21 = PlaceLabel(new QLabel(QStringLiteral("V%1   2013").arg(QLatin1String(VelquorVersion)), page), QStringLiteral("sLabelFX21"), 406,
                               294, 72, 14);
     const QFont version = controls::Tahoma(12, true);
     f.sLabelFX21->setFont(version);

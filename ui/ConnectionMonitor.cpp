@@ -86,10 +86,10 @@ void TForm1::Timer1Timer() {
                 }
                 ++StepCounter;
             }
-            U_Apply->setEnabled(true);
-            S_Apply->setEnabled(true);
-            I_Start->setEnabled(true);
-            if (I2cRunning) ClearI2cRunning();
+            I2cRunning = 0;
+            ShowUsartState(StartButton::Enable);
+            ShowSpiState(StartButton::Enable);
+            ShowI2cState(StartButton::Enable);
             ShowBoardAccessHint(*this, BoardHint::Answers);
         } else {
             SetPanelText(Panel::Board, QStringLiteral("No Device"));
@@ -98,8 +98,9 @@ void TForm1::Timer1Timer() {
             // A board that does not answer is as good as gone: whatever it
             // was told may be lost.
             BoardGone();
-            for (QPushButton* b : {U_Apply, U_Start, U_Send, S_Auto, S_Apply, S_Send, I_Auto, I_Start, I_Send})
-                b->setEnabled(false);
+            ShowUsartState(StartButton::Disable, StartButton::Disable);
+            ShowSpiState(StartButton::Disable);
+            ShowI2cState(StartButton::Disable);
             ShowBoardAccessHint(*this, found ? BoardHint::Silent : BoardHint::NotFound);
         }
 

@@ -3,7 +3,10 @@
 #include <QMessageBox>
 #include <QString>
 
-#include "ErrorText.h"
+QString ErrorBoxText(const QString& message) {
+    if (message.isEmpty() || message.back() <= QChar(u'.')) return message;
+    return message + QChar(u'.');
+}
 
 void ShowStandardErrorBox(QWidget* parent, const QString& message) {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Velquor"), ErrorBoxText(message), QMessageBox::Ok, parent);

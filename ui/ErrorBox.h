@@ -3,8 +3,14 @@
 // message with the full-stop rule (ErrorBoxText). Modal; returns when the
 // user has pressed OK.
 
-class QString;
+#include <QString>
+
 class QWidget;
+
+// The text of the standard error box: the message, plus a full stop unless
+// it is empty or its last character is a full stop or has a lower code
+// (a blank, for instance).
+QString ErrorBoxText(const QString& message);
 
 void ShowStandardErrorBox(QWidget* parent, const QString& message);
 

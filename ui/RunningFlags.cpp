@@ -1,8 +1,8 @@
-// The running flags as the window clears them without the bus's own stop,
-// and what it does when it finds the board gone. A caption that still read
-// "Stop" would start the bus on the next press instead of stopping it, so
-// captions and enabled states follow the flags; a page whose Send is
-// disabled has nothing to repeat, so its auto-send ends with it.
+// The window's lookup for the handlers, and what it does when it finds the
+// board gone: every bus stops, and each page shows it through its one state
+// setter (ShowUsartState, ShowSpiState, ShowI2cState). A caption that still
+// read "Stop" would start the bus on the next press instead of stopping it,
+// so captions and enabled states follow the flags.
 
 #include <QPushButton>
 #include <QTimer>
@@ -13,26 +13,8 @@
 #include "device/HidLib.h"
 #include "ui/SharedPageControls.h"
 
-void TForm1::ClearUsartRunning() {
-    UsartRunning = 0;
-    U_Start->setText(QStringLiteral("Start"));
-    U_Send->setEnabled(false);
-}
-
-void TForm1::ClearSpiRunning() {
-    SpiRunning = 0;
-    S_Apply->setText(QStringLiteral("Apply"));
-    S_Auto->setEnabled(false);
-    S_Send->setEnabled(false);
-    EndAutoSendOf(Timer3, S_Auto);
-}
-
-void TForm1::ClearI2cRunning() {
-    I2cRunning = 0;
-    I_Start->setText(QStringLiteral("Start"));
-    I_Auto->setEnabled(false);
-    I_Send->setEnabled(false);
-    EndAutoSendOf(Timer3, I_Auto);
+void TForm1::SetStartButton(QPushButton* button, StartButton state) {
+    if (state != StartButton::Keep) button->setEnabled(state == StartButton::Enable);
 }
 
 TForm1::BoardLookup TForm1::LookUpBoard() {
@@ -47,11 +29,13 @@ TForm1::BoardLookup TForm1::LookUpBoard() {
 void TForm1::BoardGone() {
     ActiveChannel = Channel::Idle;
     Timer2->stop();
-    ClearUsartRunning();
+    UsartRunning = 0;
+    SpiRunning = 0;
+    I2cRunning = 0;
     // The USART must be configured again before it can start.
-    U_Start->setEnabled(false);
-    ClearSpiRunning();
-    ClearI2cRunning();
+    ShowUsartState(StartButton::Keep, StartButton::Disable);
+    ShowSpiState();
+    ShowI2cState();
     // Auto-send of either page, even one left on by a page change.
     if (AutoSendOn) SwitchAutoSendOff(Timer3, S_Auto);
     Timer3->stop();

@@ -17,6 +17,7 @@
 #include <exception>
 
 #include "AboutArt.h"
+#include "PressableLabel.h"
 #include "Controls.h"
 #include "ErrorBox.h"
 #include "FormBuilders.h"
@@ -35,7 +36,6 @@ constexpr int ClientWidth = 504;
 constexpr int ClientHeight = 362;
 constexpr int PageControlWidth = 503;
 constexpr int PageControlHeight = 343;
-constexpr int EnterKey = 13;
 
 QWidget* AddPage(QTabWidget* tabs, const QString& name, const QString& caption) {
     auto* page = new QWidget;
@@ -157,6 +157,12 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     onListPress(I_Trans, &TForm1::I_TransMouseDown);
     for (const TransferPage& page : {UsartTransferPage(*this), SpiTransferPage(*this), I2cTransferPage(*this)})
         ForgetEntryEditsOnEachListedLine(page);
+
+    // The About page's contact label (built as a PressableLabel).
+    auto* contact = static_cast<PressableLabel*>(sLabelFX17);
+    contact->onMouseDown = [this] { Guarded([this] { sLabelFX17MouseDown(); }); };
+    contact->onMouseUp = [this] { Guarded([this] { sLabelFX17MouseUp(); }); };
+    contact->onMouseLeave = [this] { Guarded([this] { sLabelFX17MouseLeave(); }); };
 
     U_Data->installEventFilter(this);
     S_Data->installEventFilter(this);

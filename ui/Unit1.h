@@ -176,14 +176,21 @@ public:
     void Timer2Timer();  // receive poller
     void Timer3Timer();  // auto-send pacer
 
-    // Clear a bus's running flag the way its own stop does for the page:
-    // the Start/Apply button offers to start again and the page's Send and
-    // Auto send are disabled, ending the page's auto-send. Used by the
-    // monitor and by BoardGone, which clear the flags without the bus
-    // handler running; the start buttons' enabled states stay the monitor's.
-    void ClearUsartRunning();
-    void ClearSpiRunning();
-    void ClearI2cRunning();
+    // What a caller says about a page's start buttons (USART Apply and
+    // Start, SPI Apply, I2C Start): the monitor enables them while the board
+    // answers and disables them when it does not; USART Start waits for an
+    // Apply; a page's own Start/Stop turns its Apply off and on.
+    enum class StartButton { Keep, Enable, Disable };
+    // Each bus page's one setter of its controls' states, from ChannelState:
+    // the Start/Apply caption offers to start or stop by the running flag,
+    // Send and Auto send are enabled while the bus runs (SPI Auto send only
+    // as master), and a page whose Auto send is disabled has nothing to
+    // repeat, so its auto-send ends. The start buttons are set as told.
+    // Defined with the page's handlers (channels/usart|spi|i2c/).
+    void ShowUsartState(StartButton apply = StartButton::Keep, StartButton start = StartButton::Keep);
+    void ShowSpiState(StartButton apply = StartButton::Keep);
+    void ShowI2cState(StartButton start = StartButton::Keep);
+    static void SetStartButton(QPushButton* button, StartButton state);
 
     // What a handler's lookup learnt about the board.
     enum class BoardLookup {
@@ -253,7 +260,10 @@ public:
     void sButton3Click();
     void U_SaveClick();
     void U_TransMouseDown();
-    void U_DataKeyDown(int key);  // key: platform key code, 13 = Enter
+    // The platform key code of Enter, as the entry lines' KeyDown handlers
+    // take it (both of Qt's Enter keys arrive as this).
+    static constexpr int EnterKey = 13;
+    void U_DataKeyDown(int key);  // key: platform key code, EnterKey = Enter
     void sButton11Click();
     void S_SaveClick();
     void S_TransMouseDown();
@@ -271,6 +281,8 @@ public:
 private:
     // HidLib's identification count when the window last looked the board up.
     unsigned long boardIdentification_ = 0;
+    // The role the SPI port was last started in: a slave has no Auto send.
+    bool spiStartedAsSlave_ = false;
     void StartMemoryJob(int kind);
     void FinishMemoryJob();
     std::unique_ptr<mem::EepromJob> memoryJob_;

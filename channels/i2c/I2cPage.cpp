@@ -26,23 +26,30 @@ void TForm1::I_StartClick() {
     const BoardLookup lookup = LookUpBoard();
     if (lookup == BoardLookup::Gone || (lookup == BoardLookup::Fresh && !starting)) return;
     if (starting) {
-        seq::I2cConfigure(HidBoardLink(), Exchange);
-        I_Auto->setEnabled(true);
-        I_Send->setEnabled(true);
-        I_Start->setText(QStringLiteral("Stop"));
+        static_cast<void>(seq::I2cConfigure(HidBoardLink(), Exchange));  // a failure shows at the next lookup
+        I2cRunning = 1;
+        ShowI2cState();
         SetPanelText(Panel::Bus, QStringLiteral("I2C Started"));
         ActiveChannel = Channel::I2c;
-        I2cRunning = 1;
     } else {
-        seq::I2cDisable(HidBoardLink(), Exchange);
-        I_Auto->setEnabled(false);
-        I_Send->setEnabled(false);
-        EndAutoSendOf(Timer3, I_Auto);
-        I_Start->setText(QStringLiteral("Start"));
+        static_cast<void>(seq::I2cDisable(HidBoardLink(), Exchange));  // a failure shows at the next lookup
+        I2cRunning = 0;
+        ShowI2cState();
         SetPanelText(Panel::Bus, QStringLiteral("STOPPED"));
         ActiveChannel = Channel::Idle;
-        I2cRunning = 0;
     }
+}
+
+// The I2C page's controls: Start offers to start or stop by I2cRunning, Send
+// and Auto send work while the bus runs; Start's enabled state as the caller
+// says.
+void TForm1::ShowI2cState(StartButton start) {
+    const bool running = I2cRunning != 0;
+    I_Start->setText(running ? QStringLiteral("Stop") : QStringLiteral("Start"));
+    I_Send->setEnabled(running);
+    I_Auto->setEnabled(running);
+    if (!running) EndAutoSendOf(Timer3, I_Auto);
+    SetStartButton(I_Start, start);
 }
 
 // The I2C page's Send: logs the entry line and runs its transaction on the

@@ -104,7 +104,7 @@ void TForm1::StartMemoryJob(int kind) {
     // A job configures the I2C channel from scratch, so a board plugged in
     // again will do; the lookup stops whatever bus was running on it.
     if (LookUpBoard() == BoardLookup::Gone) throw PlatformError("No device");
-    seq::I2cConfigure(HidBoardLink(), Exchange);
+    static_cast<void>(seq::I2cConfigure(HidBoardLink(), Exchange));  // a failure shows at the next lookup
     memoryJob_ = std::move(job);
 
     for (QWidget* w : std::initializer_list<QWidget*>{M_Read, M_Write, M_Verify, M_Erase, M_Browse, M_Part, M_Address,
@@ -206,7 +206,7 @@ void TForm1::MemoryClockRefresh() {
         M_ClockTime->setText(QStringLiteral("Clock: no device"));
         return;
     }
-    seq::I2cConfigure(HidBoardLink(), Exchange);
+    static_cast<void>(seq::I2cConfigure(HidBoardLink(), Exchange));  // a failure shows at the next lookup
     const std::vector<std::uint8_t> r = mem::ReadRegisters(HidBoardLink(), Exchange, mem::DefaultClockAddress, 0, 7);
     std::array<std::uint8_t, 7> regs{};
     std::copy(r.begin(), r.end(), regs.begin());
@@ -222,7 +222,7 @@ void TForm1::MemoryClockRefresh() {
 void TForm1::M_ClockSetClick() {
     if (memoryJob_) return;
     if (LookUpBoard() == BoardLookup::Gone) throw PlatformError("No device");
-    seq::I2cConfigure(HidBoardLink(), Exchange);
+    static_cast<void>(seq::I2cConfigure(HidBoardLink(), Exchange));  // a failure shows at the next lookup
     const auto regs = mem::RegistersFromTime(mem::HostLocalTime());
     mem::WriteRegisters(HidBoardLink(), Exchange, mem::DefaultClockAddress, 0,
                         std::vector<std::uint8_t>(regs.begin(), regs.end()));

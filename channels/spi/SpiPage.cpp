@@ -29,33 +29,40 @@ void TForm1::S_ApplyClick() {
     if (lookup == BoardLookup::Gone || (lookup == BoardLookup::Fresh && !starting)) return;
     if (starting) {
         const bool slave = S_Mode1->currentIndex() == 0;
-        seq::SpiConfigure(HidBoardLink(), Exchange,
-                          {static_cast<std::uint8_t>(S_Speed->currentIndex()),
-                           static_cast<std::uint8_t>(S_Mode1->currentIndex()),
-                           static_cast<std::uint8_t>(S_Mode2->currentIndex()),
-                           static_cast<std::uint8_t>(S_Method->currentIndex())});
-        // A slave cannot start a transfer, so it has nothing to repeat.
-        S_Auto->setEnabled(!slave);
-        if (slave) EndAutoSendOf(Timer3, S_Auto);
-        S_Send->setEnabled(true);
-        S_Apply->setText(QStringLiteral("Stop"));
+        const seq::SpiSettings settings{static_cast<std::uint8_t>(S_Speed->currentIndex()),
+                                        static_cast<std::uint8_t>(S_Mode1->currentIndex()),
+                                        static_cast<std::uint8_t>(S_Mode2->currentIndex()),
+                                        static_cast<std::uint8_t>(S_Method->currentIndex())};
+        static_cast<void>(seq::SpiConfigure(HidBoardLink(), Exchange, settings));  // a failure shows at the next lookup
+        SpiRunning = 1;
+        spiStartedAsSlave_ = slave;
+        ShowSpiState();
         // As slave the board receives whenever the outside master clocks, so
         // the poller runs from now on; as master only a read request starts it.
         if (slave) Timer2->start();
         SetPanelText(Panel::Bus, QStringLiteral("SPI Started"));
         ActiveChannel = slave ? Channel::SpiSlave : Channel::SpiMaster;
-        SpiRunning = 1;
     } else {
-        seq::SpiStop(HidBoardLink(), Exchange);
-        S_Auto->setEnabled(false);
-        S_Send->setEnabled(false);
-        EndAutoSendOf(Timer3, S_Auto);
+        static_cast<void>(seq::SpiStop(HidBoardLink(), Exchange));  // a failure shows at the next lookup
+        SpiRunning = 0;
+        ShowSpiState();
         Timer2->stop();
-        S_Apply->setText(QStringLiteral("Apply"));
         SetPanelText(Panel::Bus, QStringLiteral("STOPPED"));
         ActiveChannel = Channel::Idle;
-        SpiRunning = 0;
     }
+}
+
+// The SPI page's controls: Apply offers to start or stop by SpiRunning, Send
+// works while the port runs and Auto send while it runs as master (a slave
+// cannot start a transfer, so it has nothing to repeat); Apply's enabled
+// state as the caller says.
+void TForm1::ShowSpiState(StartButton apply) {
+    const bool running = SpiRunning != 0;
+    S_Apply->setText(running ? QStringLiteral("Stop") : QStringLiteral("Apply"));
+    S_Send->setEnabled(running);
+    S_Auto->setEnabled(running && !spiStartedAsSlave_);
+    if (!S_Auto->isEnabled()) EndAutoSendOf(Timer3, S_Auto);
+    SetStartButton(S_Apply, apply);
 }
 
 // The SPI page's Send: logs the entry line and sends the writes and read
@@ -64,7 +71,7 @@ void TForm1::S_ApplyClick() {
 // listed.
 void TForm1::S_SendClick() {
     const QString typed = S_Data->text();
-    SpiEntryScan scan = ScanSpiEntry(typed.toStdU16String());
+    SpiEntryScan scan = ScanSpiLine(typed.toStdU16String());
     if (scan.error) throw *scan.error;
 
     // A send ends any polling, the endless slave polling included.

@@ -37,7 +37,7 @@ void TForm1::U_ApplyClick() {
     if (LookUpBoard() == BoardLookup::Gone) return;
     ActiveChannel = Channel::Usart;
     HidBoardLink().SendRecord(Exchange);
-    U_Start->setEnabled(true);
+    ShowUsartState(StartButton::Keep, StartButton::Enable);
     SetPanelText(Panel::Bus, QStringLiteral("USART Starting"));
     // The board is configured either way; a rate far from the speed typed
     // is worth a word, as most devices on the line would not understand it.
@@ -58,25 +58,30 @@ void TForm1::U_StartClick() {
     // Decided by the flag alone: after an unplug the caption may still read
     // "Stop" while the USART is no longer running.
     if (UsartRunning != 0) {
-        U_Start->setText(QStringLiteral("Start"));
-        U_Apply->setEnabled(true);
-        U_Send->setEnabled(false);
+        UsartRunning = 0;
+        ShowUsartState(StartButton::Enable);
         Timer2->stop();
-        seq::UsartStop(HidBoardLink(), Exchange);
+        static_cast<void>(seq::UsartStop(HidBoardLink(), Exchange));  // a failure shows at the next lookup
         SetPanelText(Panel::Bus, QStringLiteral("STOPPED"));
         ActiveChannel = Channel::Idle;
-        UsartRunning = 0;
     } else {
-        U_Start->setText(QStringLiteral("Stop"));
-        U_Apply->setEnabled(false);
-        U_Send->setEnabled(true);
+        UsartRunning = 1;
+        ShowUsartState(StartButton::Disable);
         U_Save->setEnabled(true);
         if (!Timer2->isActive()) Timer2->start();
-        seq::UsartStart(HidBoardLink(), Exchange);
+        static_cast<void>(seq::UsartStart(HidBoardLink(), Exchange));  // a failure shows at the next lookup
         SetPanelText(Panel::Bus, QStringLiteral("USART Started"));
         ActiveChannel = Channel::Usart;
-        UsartRunning = 1;
     }
+}
+
+// The USART page's controls: Start offers to start or stop by UsartRunning,
+// Send works while the USART runs; Apply and Start as the caller says.
+void TForm1::ShowUsartState(StartButton apply, StartButton start) {
+    U_Start->setText(UsartRunning != 0 ? QStringLiteral("Stop") : QStringLiteral("Start"));
+    U_Send->setEnabled(UsartRunning != 0);
+    SetStartButton(U_Apply, apply);
+    SetStartButton(U_Start, start);
 }
 
 // The USART Send button (and the Enter key in the entry): one UsartTransmit
@@ -86,14 +91,14 @@ void TForm1::U_SendClick() {
     // It is read whole first: a refused entry, or one with nothing to send, changes
     // nothing at all.
     const QString entry = U_Data->text();
-    const UsartEntryScan scan = ScanUsartEntry(entry.toStdU16String());
+    const UsartEntryScan scan = ScanUsartLine(entry.toStdU16String());
     if (scan.error) throw *scan.error;
     if (!scan.listed) return;
 
     // The poller pauses so no read lands between the bytes of one entry.
     Timer2->stop();
     if (LookUpBoard() != BoardLookup::Same) return;
-    seq::UsartTransmitBytes(HidBoardLink(), Exchange, scan.bytes);
+    static_cast<void>(seq::UsartTransmitBytes(HidBoardLink(), Exchange, scan.bytes));  // a failure shows at the next lookup
     if (scan.stepCounter) StepCounter = *scan.stepCounter;
     U_Trans->addLine(entry);
 

@@ -10,6 +10,7 @@
 
 #include "core/PlatformError.h"
 #include "core/SpeedDivisor.h"
+#include "core/Version.h"
 #include "python/src/Session.h"
 
 namespace py = pybind11;
@@ -79,6 +80,7 @@ PYBIND11_MODULE(_velquor, m) {
     m.doc() = "The compiled part of velquor: the board's sessions over the program's core.";
     py::register_exception_translator(&Translate);
 
+    m.attr("__version__") = VelquorVersion;
     m.attr("USART_MIN_SPEED") = UsartMinSpeed;
     m.attr("USART_MAX_SPEED") = UsartMaxSpeed;
 

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "app/TraceWriter.h"
+#include "device/TraceWriter.h"
 #include "core/BusSequences.h"
 #include "core/EntryText.h"
 #include "core/I2cLine.h"
@@ -220,17 +220,24 @@ std::unique_lock<std::mutex> Session::Claim() {
     std::unique_lock lock(BoardLock());
     if (closed_) throw SessionClosed();
     if (!FindOnBind()) throw BoardLost();
+    lost_ = false;
     return lock;
 }
 
 bool Session::SendRecord(const dataexchange_t& r) {
-    if (!HidLib.SendRecord(&r)) throw BoardLost();
-    return true;
+    if (!lost_ && HidLib.SendRecord(&r)) return true;
+    lost_ = true;
+    return false;
 }
 
 bool Session::ReceiveRecord(dataexchange_t& r) {
-    if (!HidLib.ReceiveRecord(&r)) throw BoardLost();
-    return true;
+    if (!lost_ && HidLib.ReceiveRecord(&r)) return true;
+    lost_ = true;
+    return false;
+}
+
+void Session::Require(bool wentThrough) const {
+    if (!wentThrough || lost_) throw BoardLost();
 }
 
 // --- USART
@@ -244,28 +251,29 @@ void Session::UsartConfigure(std::uint8_t divisor, std::uint8_t dataBits, std::u
     s.stopBitsIndex = stopBitsIndex;
     s.parityIndex = parityIndex;
     s.modeIndex = modeIndex;
-    seq::UsartConfigure(*this, record_, s);
+    Require(seq::UsartConfigure(*this, record_, s));
 }
 
 void Session::UsartStart() {
     const auto lock = Claim();
-    seq::UsartStart(*this, record_);
+    Require(seq::UsartStart(*this, record_));
 }
 
 void Session::UsartStop() {
     const auto lock = Claim();
-    seq::UsartStop(*this, record_);
+    Require(seq::UsartStop(*this, record_));
 }
 
 void Session::UsartWrite(const std::vector<std::uint8_t>& bytes) {
     const auto lock = Claim();
-    seq::UsartTransmitBytes(*this, record_, bytes);
+    Require(seq::UsartTransmitBytes(*this, record_, bytes));
 }
 
 void Session::UsartDrain() {
     for (;;) {
-        ReceiveRecord(record_);
+        Require(ReceiveRecord(record_));
         const std::optional<std::uint8_t> value = seq::UsartTakeValue(*this, record_);
+        Require();
         if (!value) return;
         usartInput_.push_back(*value);
     }
@@ -319,12 +327,12 @@ void Session::SpiConfigure(std::uint8_t speedIndex, std::uint8_t roleIndex, std:
     s.roleIndex = roleIndex;
     s.modeIndex = modeIndex;
     s.methodIndex = methodIndex;
-    seq::SpiConfigure(*this, record_, s);
+    Require(seq::SpiConfigure(*this, record_, s));
 }
 
 void Session::SpiStop() {
     const auto lock = Claim();
-    seq::SpiStop(*this, record_);
+    Require(seq::SpiStop(*this, record_));
 }
 
 void Session::SpiWrite(std::uint8_t address, const std::vector<std::uint8_t>& data) {
@@ -333,7 +341,8 @@ void Session::SpiWrite(std::uint8_t address, const std::vector<std::uint8_t>& da
     for (const std::uint8_t b : data) scan.steps.push_back({SpiStep::Kind::Write, b});
     const auto lock = Claim();
     // Writes only: the whole line is one run.
-    for (std::size_t next = 0; next < scan.steps.size();) seq::SpiSendRun(*this, record_, scan, next);
+    for (std::size_t next = 0; next < scan.steps.size();) static_cast<void>(seq::SpiSendRun(*this, record_, scan, next));
+    Require();
 }
 
 std::vector<std::uint8_t> Session::SpiRead(std::uint8_t address, std::size_t count) {
@@ -346,11 +355,14 @@ std::vector<std::uint8_t> Session::SpiRead(std::uint8_t address, std::size_t cou
     const auto lock = Claim();
     for (std::size_t i = 0; i < count; ++i) {
         std::size_t next = 0;
-        seq::SpiSendRun(*this, record_, scan, next);
+        // One read request: the run ends with it, and its value is fetched here.
+        static_cast<void>(seq::SpiSendRun(*this, record_, scan, next));
+        Require();
         std::optional<std::uint8_t> value;
         for (int poll = 0; !value && poll < SpiReplyPolls; ++poll) {
-            ReceiveRecord(record_);
+            Require(ReceiveRecord(record_));
             value = seq::SpiTakeValue(*this, record_, seq::SpiAckFor::Master);
+            Require();
         }
         if (!value) throw std::runtime_error("the board did not answer the SPI read request");
         out.push_back(*value);
@@ -368,8 +380,9 @@ std::vector<std::uint8_t> Session::SpiListen(double timeout, std::optional<std::
             const auto lock = Claim();
             for (;;) {
                 if (count && out.size() >= *count) return out;
-                ReceiveRecord(record_);
+                Require(ReceiveRecord(record_));
                 const std::optional<std::uint8_t> value = seq::SpiTakeValue(*this, record_, seq::SpiAckFor::Slave);
+                Require();
                 if (!value) break;
                 out.push_back(*value);
             }
@@ -383,19 +396,21 @@ std::vector<std::uint8_t> Session::SpiListen(double timeout, std::optional<std::
 
 void Session::I2cConfigure() {
     const auto lock = Claim();
-    seq::I2cConfigure(*this, record_);
+    Require(seq::I2cConfigure(*this, record_));
 }
 
 void Session::I2cDisable() {
     const auto lock = Claim();
-    seq::I2cDisable(*this, record_);
+    Require(seq::I2cDisable(*this, record_));
 }
 
 void Session::RunI2c(const std::vector<i2c::Step>& steps, std::vector<std::uint8_t>* read) {
-    // The link throws BoardLost on a failed fetch, so every byte comes.
+    // A failed exchange ends the call with BoardLost, so every byte handed
+    // back came from the board.
     seq::I2cRunSteps(*this, record_, steps, [read](std::optional<std::uint8_t> value, bool) {
         if (read) read->push_back(value.value_or(0));
     });
+    Require();
 }
 
 std::vector<std::uint8_t> Session::I2cRead(std::uint8_t address, std::optional<std::uint8_t> reg, std::size_t count) {

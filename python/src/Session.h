@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/PlatformError.h"
 #include "core/BoardLink.h"
 #include "core/EepromJob.h"
 #include "core/I2cLine.h"
@@ -164,8 +165,26 @@ public:
     void SimulateReplug();
 
 private:
+    // BoardLink's contract: a failed exchange returns false. The first one
+    // loses the board for the rest of the call: later exchanges return false
+    // without reaching it, and the call ends with BoardLost (Require).
     bool SendRecord(const dataexchange_t& r) override;
     bool ReceiveRecord(dataexchange_t& r) override;
+    // Throws BoardLost when wentThrough is false or an exchange of this call
+    // failed.
+    void Require(bool wentThrough = true) const;
+    // Runs memory-tool exchanges: the error they raise for a failed exchange
+    // ("the board did not answer") is the lost board when the link failed.
+    template <class Exchanges>
+    auto MemoryExchanges(Exchanges&& exchanges) {
+        try {
+            return exchanges();
+        } catch (const PlatformError&) {
+            Require();
+            throw;
+        }
+    }
+    bool lost_ = false;
 
     // Takes the board lock, makes HidLib ours and looks the board up
     // (BoardLost when it is gone); the caller holds the lock it returns.

@@ -44,7 +44,7 @@ EepromOutcome Session::EepromRun(const mem::JobOrder& order, const WaitCheck& ch
         mem::EepromJob::State state;
         {
             const auto lock = Claim();
-            state = job->Step(*this, record_, clock, JobBudget);
+            state = MemoryExchanges([&] { return job->Step(*this, record_, clock, JobBudget); });
         }
         if (state == mem::EepromJob::State::Finished) break;
         if (state == mem::EepromJob::State::Waiting) {
@@ -75,7 +75,7 @@ mem::RtcTime Session::RtcGet(std::uint8_t address) {
     std::vector<std::uint8_t> regs;
     {
         const auto lock = Claim();
-        regs = mem::ReadRegisters(*this, record_, address, 0, 7);
+        regs = MemoryExchanges([&] { return mem::ReadRegisters(*this, record_, address, 0, 7); });
     }
     std::array<std::uint8_t, 7> registers{};
     std::copy_n(regs.begin(), std::min<std::size_t>(regs.size(), 7), registers.begin());
@@ -90,7 +90,9 @@ void Session::RtcSet(std::uint8_t address, const mem::RtcTime& time) {
         throw std::invalid_argument(e.what());
     }
     const auto lock = Claim();
-    mem::WriteRegisters(*this, record_, address, 0, std::vector<std::uint8_t>(registers.begin(), registers.end()));
+    MemoryExchanges([&] {
+        mem::WriteRegisters(*this, record_, address, 0, std::vector<std::uint8_t>(registers.begin(), registers.end()));
+    });
 }
 
 }  // namespace pyv

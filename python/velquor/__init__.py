@@ -66,6 +66,8 @@ __all__ = [
     "SPEED_TOLERANCE",
 ]
 
+__version__ = _velquor.__version__
+
 DeviceEntry = _velquor.DeviceEntry
 
 #: The SPI clock rates the board offers, in kHz, in the order of its speed code.

@@ -18,8 +18,8 @@ protected:
     void SetUp() override {
         platform->AddBoard(board, "/dev/hidraw1");
         ASSERT_TRUE(FindDevice(lib));
-        seq::UsartConfigure(link, link.record, seq::UsartSettingsFromText("115200", "8", 0, 0, 0));
-        seq::UsartStart(link, link.record);
+        link.Require(seq::UsartConfigure(link, link.record, seq::UsartSettingsFromText("115200", "8", 0, 0, 0)));
+        link.Require(seq::UsartStart(link, link.record));
         board->SetUsartPeer({});  // a quiet line: only injected bytes arrive
     }
 

@@ -15,7 +15,7 @@ namespace {
 SpiStep W(unsigned data) { return {SpiStep::Kind::Write, static_cast<std::uint8_t>(data)}; }
 const SpiStep R{SpiStep::Kind::ReadRequest, 0};
 
-SpiEntryScan Scan(const std::string& utf8) { return ScanSpiEntry(DecodeUtf8(utf8).text); }
+SpiEntryScan Scan(const std::string& utf8) { return ScanSpiLine(DecodeUtf8(utf8).text); }
 
 std::string Describe(const std::vector<SpiStep>& steps) {
     std::string s;
@@ -26,7 +26,7 @@ std::string Describe(const std::vector<SpiStep>& steps) {
     return s;
 }
 
-TEST(ScanSpiEntry, AcceptedLines) {
+TEST(ScanSpiLine, AcceptedLines) {
     struct Case {
         std::string line;
         int address;
@@ -69,7 +69,7 @@ TEST(ScanSpiEntry, AcceptedLines) {
     }
 }
 
-TEST(ScanSpiEntry, RefusedLinesNameTheColumnAndSendNothing) {
+TEST(ScanSpiLine, RefusedLinesNameTheColumnAndSendNothing) {
     struct Case {
         std::string line;
         std::string error;

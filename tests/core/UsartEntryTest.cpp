@@ -11,9 +11,9 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // Entries are written as UTF-8 here and read as the window's field holds them.
-UsartEntryScan Scan(const std::string& utf8) { return ScanUsartEntry(DecodeUtf8(utf8).text); }
+UsartEntryScan Scan(const std::string& utf8) { return ScanUsartLine(DecodeUtf8(utf8).text); }
 
-TEST(ScanUsartEntry, EntryForms) {
+TEST(ScanUsartLine, EntryForms) {
     struct Case {
         std::string entry;
         Bytes bytes;
@@ -70,7 +70,7 @@ TEST(ScanUsartEntry, EntryForms) {
     }
 }
 
-TEST(ScanUsartEntry, MalformedHexIsRefusedNamingTheColumn) {
+TEST(ScanUsartLine, MalformedHexIsRefusedNamingTheColumn) {
     struct Case {
         std::string entry;
         std::string error;
@@ -106,7 +106,7 @@ TEST(ScanUsartEntry, MalformedHexIsRefusedNamingTheColumn) {
     }
 }
 
-TEST(ScanUsartEntry, TextLoopLeavesStepCounter) {
+TEST(ScanUsartLine, TextLoopLeavesStepCounter) {
     struct Case {
         std::string entry;
         std::optional<std::int32_t> step;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/ProgramOptions.h"
-#include "app/TraceLine.h"
+#include "device/TraceLine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string> args;
@@ -40,7 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const double seconds = static_cast<double>(data[10]) * 1000.123456;
         const std::string line = FormatTraceLine(seconds, ok ? 'W' : 'R', r, ok);
         const std::size_t head = line.find(' ');
-        if (head == std::string::npos || line.size() != head + 2 + 30 + (ok ? 0 : 5)) std::abort();
+        // The fields, then " # " and the record in words on the same line.
+        const std::size_t words = line.find(" # ");
+        if (head == std::string::npos || words != head + 2 + 30 + (ok ? 0 : 5)) std::abort();
+        if (line.size() == words + 3 || line.find('\n') != std::string::npos) std::abort();
         if (line[head - 7] != '.') std::abort();
     }
     return 0;

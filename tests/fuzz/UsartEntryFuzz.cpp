@@ -63,7 +63,7 @@ void CheckEntry(const std::string& entry) {
     // The characters whose code-page bytes are the entry's bytes.
     std::u16string wide;
     for (const char c : entry) wide += DecodeCp1251(static_cast<unsigned char>(c));
-    const UsartEntryScan scan = ScanUsartEntry(wide);
+    const UsartEntryScan scan = ScanUsartLine(wide);
     const bool text = !entry.empty() && (entry[0] == 's' || entry[0] == 'S');
     Check(scan.stepCounter.has_value() == text, "step counter only for entries starting with S");
     if (entry.empty()) {
@@ -165,7 +165,7 @@ void CheckConversion(const std::string& text) {
         Check(!valid, "conversion rejects only invalid text");
         // The text is shown whole, control characters (NUL included) as
         // their pictures, so the C string holds all of it.
-        const std::string message = "'" + PlatformError::VisibleControlCharacters(text) + "' is not a valid integer value";
+        const std::string message = "'" + VisibleControlCharacters(text) + "' is not a valid integer value";
         Check(std::strcmp(e.what(), message.c_str()) == 0, "conversion error text");
     }
 }

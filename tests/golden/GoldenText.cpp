@@ -9,6 +9,8 @@
 #include <sstream>
 #include <vector>
 
+#include "core/RecordDescription.h"
+
 namespace golden {
 namespace {
 
@@ -63,6 +65,9 @@ std::string RecordLine(char direction, const std::uint8_t* bytes, bool ok) {
     std::string line(1, direction);
     for (int i = 0; i < 10; ++i) line += ' ' + Hex2(bytes[i]);
     if (!ok) line += " FAIL";
+    dataexchange_t record;
+    std::copy(bytes, bytes + sizeof record.byte, record.byte);
+    line += " # " + DescribeRecord(record, direction == 'W' ? RecordDirection::Written : RecordDirection::Read);
     return line;
 }
 

@@ -10,7 +10,8 @@
 
 namespace golden {
 
-// "W 00 00 03 00 00 00 00 00 00 01", with " FAIL" when the exchange failed.
+// "W 00 00 03 00 00 00 00 00 00 01 # greeting": " FAIL" after the bytes when
+// the exchange failed, then the record in words as the trace has it.
 std::string RecordLine(char direction, const std::uint8_t* bytes, bool ok);
 
 // UTF-8 text in double quotes; quote, backslash and control bytes escaped

@@ -42,8 +42,8 @@ TEST(GoldenText, QuotedEscapesWhatWouldHideADifference) {
 
 TEST(GoldenText, RecordLineMarksFailedExchanges) {
     const std::uint8_t record[10] = {0, 0, 3, 0, 0, 0, 0, 0, 0xAB, 1};
-    EXPECT_EQ(golden::RecordLine('W', record, true), "W 00 00 03 00 00 00 00 00 AB 01");
-    EXPECT_EQ(golden::RecordLine('R', record, false), "R 00 00 03 00 00 00 00 00 AB 01 FAIL");
+    EXPECT_EQ(golden::RecordLine('W', record, true), "W 00 00 03 00 00 00 00 00 AB 01 # greeting");
+    EXPECT_EQ(golden::RecordLine('R', record, false), "R 00 00 03 00 00 00 00 00 AB 01 FAIL # value 0xAB waiting");
 }
 
 TEST(GoldenText, DifferenceShowsTheFirstDifferingLinesWithContext) {

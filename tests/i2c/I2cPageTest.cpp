@@ -9,10 +9,10 @@
 #include <QTabWidget>
 #include <QTimer>
 
-#include <cstdio>
 #include <string>
 
 #include "FormFixture.h"
+#include "core/RecordDescription.h"
 #include "ui/ChannelState.h"
 #include "ui/Exchange.h"
 
@@ -39,28 +39,14 @@ protected:
         Click(form->I_Send);
     }
 
-    // The board's side of the last send, compactly: C configure, X disable,
-    // S start, P stop, Wxx write byte, B read begin, L read last, r a read.
+    // The board's side of the last send, one record a step: what each
+    // written record asks (core/RecordDescription.h), "read" for a reply.
     std::string Traffic() const {
         std::string out;
         for (const auto& e : board->Exchanges()) {
-            if (!out.empty()) out += ' ';
-            if (e.direction == sim::SimBoard::Direction::Read) {
-                out += 'r';
-                continue;
-            }
-            const dataexchange_t& r = e.record;
-            if (r[0] == 0 && r[1] == 3) out += 'C';
-            else if (r[0] == 3 && r[2] == 0) out += 'X';
-            else if (r[0] == 3 && r[2] == 1) out += 'S';
-            else if (r[0] == 3 && r[2] == 2) out += 'P';
-            else if (r[0] == 3 && r[2] == 3) {
-                char hex[4];
-                std::snprintf(hex, sizeof hex, "W%02X", r[7]);
-                out += hex;
-            } else if (r[0] == 6 && r[1] == 3 && r[6] == 0) out += 'B';
-            else if (r[0] == 6 && r[1] == 3 && r[6] == 1) out += 'L';
-            else out += '?';
+            if (!out.empty()) out += "; ";
+            out += e.direction == sim::SimBoard::Direction::Read ? "read"
+                                                                : DescribeRecord(e.record, RecordDirection::Written);
         }
         return out;
     }
@@ -74,7 +60,7 @@ protected:
 TEST_F(I2cPage, StartAndStopToggleTheChannel) {
     board->ClearExchanges();
     Click(form->I_Start);
-    EXPECT_EQ(Traffic(), "C");
+    EXPECT_EQ(Traffic(), "I2C configure");
     EXPECT_TRUE(board->I2cEnabled());
     EXPECT_EQ(form->I_Start->text(), "Stop");
     EXPECT_EQ(form->PanelText(3), "I2C Started");
@@ -85,7 +71,7 @@ TEST_F(I2cPage, StartAndStopToggleTheChannel) {
 
     board->ClearExchanges();
     Click(form->I_Start);
-    EXPECT_EQ(Traffic(), "X");
+    EXPECT_EQ(Traffic(), "I2C disable");
     EXPECT_FALSE(board->I2cEnabled());
     EXPECT_EQ(form->I_Start->text(), "Start");
     EXPECT_EQ(form->PanelText(3), "STOPPED");
@@ -117,7 +103,7 @@ TEST_F(I2cPage, WriteLineSendsSevenMessagesInBothSeparatorStyles) {
     Start();
     for (const QString& line : {QString("A50hM10hD01h02h03h"), QString("A50 M10 D01 02 03")}) {
         SendLine(line);
-        EXPECT_EQ(Traffic(), "S W50 W10 W01 W02 W03 P") << line.toStdString();
+        EXPECT_EQ(Traffic(), "I2C start condition; I2C write byte 0x50; I2C write byte 0x10; I2C write byte 0x01; I2C write byte 0x02; I2C write byte 0x03; I2C stop condition") << line.toStdString();
         EXPECT_EQ(Sent().size(), 7u);
         EXPECT_EQ(form->I_Trans->line(form->I_Trans->count() - 1), line);
         EXPECT_EQ(form->PanelText(5), "T ---->");
@@ -131,11 +117,11 @@ TEST_F(I2cPage, WriteLineSendsSevenMessagesInBothSeparatorStyles) {
 TEST_F(I2cPage, DataBytesGoOutAsTypedAndTheBaseOnlyDecidesTheDisplay) {
     Start();
     SendLine("A50 M10 D25 0A");
-    EXPECT_EQ(Traffic(), "S W50 W10 W25 W0A P");
+    EXPECT_EQ(Traffic(), "I2C start condition; I2C write byte 0x50; I2C write byte 0x10; I2C write byte 0x25; I2C write byte 0x0A; I2C stop condition");
     SendLine("A50 M10 A51 R2");
     Click(form->I_Bin);
     SendLine("A50 M10 D25 0A");
-    EXPECT_EQ(Traffic(), "S W50 W10 W25 W0A P");
+    EXPECT_EQ(Traffic(), "I2C start condition; I2C write byte 0x50; I2C write byte 0x10; I2C write byte 0x25; I2C write byte 0x0A; I2C stop condition");
     SendLine("A50 M10 A51 R2");
     EXPECT_EQ(Received(), (QStringList{"37", "10", "25", "0Ah"}));
 }
@@ -144,7 +130,7 @@ TEST_F(I2cPage, EepromWrittenThenReadBack) {
     Start();
     SendLine("A50 M00 D01 02 03");
     SendLine("A50 M00 A51 R4");
-    EXPECT_EQ(Traffic(), "S W50 W00 P S W51 B r r r L r P");
+    EXPECT_EQ(Traffic(), "I2C start condition; I2C write byte 0x50; I2C write byte 0x00; I2C stop condition; I2C start condition; I2C write byte 0x51; I2C read byte; read; read; read; I2C read last byte; read; I2C stop condition");
     EXPECT_EQ(Received(), (QStringList{"1", "2", "3", "255"}));
     EXPECT_EQ(form->PanelText(4), "R <----");
     EXPECT_EQ(form->PanelText(5), "T ---->");
@@ -157,7 +143,7 @@ TEST_F(I2cPage, CountOfOneReadsOneByte) {
     for (const QString& line : {QString("A50 M10 A51 R1"), QString("A50xM10xA51xR01")}) {
         form->I_Rec->clear();
         SendLine(line);
-        EXPECT_EQ(Traffic(), "S W50 W10 P S W51 B L r P") << line.toStdString();
+        EXPECT_EQ(Traffic(), "I2C start condition; I2C write byte 0x50; I2C write byte 0x10; I2C stop condition; I2C start condition; I2C write byte 0x51; I2C read byte; I2C read last byte; read; I2C stop condition") << line.toStdString();
         EXPECT_EQ(Received(), QStringList{"7"});
     }
 }
@@ -172,7 +158,7 @@ TEST_F(I2cPage, FailedFetchesShowDashesAndTheTransactionStillEnds) {
     Exchange[8] = 0x55;  // what a read that left the record alone would show
     form->SetPanelText(4, "----");
     SendLine("A50 M10 A51 R2");
-    EXPECT_EQ(Traffic(), "S W50 W10 P S W51 B L P");
+    EXPECT_EQ(Traffic(), "I2C start condition; I2C write byte 0x50; I2C write byte 0x10; I2C stop condition; I2C start condition; I2C write byte 0x51; I2C read byte; I2C read last byte; I2C stop condition");
     EXPECT_EQ(Received(), (QStringList{"--", "--"}));
     EXPECT_EQ(form->PanelText(4), "----");
     EXPECT_TRUE(form->I_Save->isEnabled());
@@ -200,23 +186,23 @@ TEST_F(I2cPage, DisplayBaseDecidesHowAByteReadIsShown) {
 TEST_F(I2cPage, HintFormsRunTheWholeTransaction) {
     Start();
     SendLine("A50h M10h D01h 02h");
-    EXPECT_EQ(Traffic(), "S W50 W10 W01 W02 P");
+    EXPECT_EQ(Traffic(), "I2C start condition; I2C write byte 0x50; I2C write byte 0x10; I2C write byte 0x01; I2C write byte 0x02; I2C stop condition");
     EXPECT_EQ(form->PanelText(5), "T ---->");
     SendLine("A50h M10h A51h R2");
-    EXPECT_EQ(Traffic(), "S W50 W10 P S W51 B r L r P");
+    EXPECT_EQ(Traffic(), "I2C start condition; I2C write byte 0x50; I2C write byte 0x10; I2C stop condition; I2C start condition; I2C write byte 0x51; I2C read byte; read; I2C read last byte; read; I2C stop condition");
     EXPECT_EQ(Received(), (QStringList{"1", "2"}));
     // Trailing blanks after the last byte are no further byte.
     SendLine("A50 M20 D07  ");
-    EXPECT_EQ(Traffic(), "S W50 W20 W07 P");
+    EXPECT_EQ(Traffic(), "I2C start condition; I2C write byte 0x50; I2C write byte 0x20; I2C write byte 0x07; I2C stop condition");
     EXPECT_TRUE(errors.isEmpty());
 }
 
 TEST_F(I2cPage, DataWithoutAddressContinueAnOpenTransaction) {
     Start();
     SendLine("A50 M30");  // a head alone: no stop
-    EXPECT_EQ(Traffic(), "S W50 W30");
+    EXPECT_EQ(Traffic(), "I2C start condition; I2C write byte 0x50; I2C write byte 0x30");
     SendLine("xxxxxxxxD05h06h");
-    EXPECT_EQ(Traffic(), "W05 W06 P");
+    EXPECT_EQ(Traffic(), "I2C write byte 0x05; I2C write byte 0x06; I2C stop condition");
     EXPECT_EQ(board->EepromMemory()[0x30], 0x05);
     EXPECT_EQ(board->EepromMemory()[0x31], 0x06);
 }
@@ -264,7 +250,7 @@ TEST_F(I2cPage, AutoSendRepeatsTheWholeWriteAtEveryTick) {
     for (int tick = 0; tick < 2; ++tick) {
         board->ClearExchanges();
         form->Timer3Timer();
-        EXPECT_EQ(Traffic(), "S W50 W40 W05 W09 P") << "tick " << tick;
+        EXPECT_EQ(Traffic(), "I2C start condition; I2C write byte 0x50; I2C write byte 0x40; I2C write byte 0x05; I2C write byte 0x09; I2C stop condition") << "tick " << tick;
     }
     EXPECT_EQ(form->I_Trans->count(), 2);
 
@@ -324,7 +310,7 @@ TEST_F(I2cPage, MonitorClearsTheRunningFlagAfterAPageChange) {
 
     board->ClearExchanges();
     Click(form->I_Start);
-    EXPECT_EQ(Traffic(), "C");
+    EXPECT_EQ(Traffic(), "I2C configure");
     EXPECT_EQ(I2cRunning, 1);
     EXPECT_EQ(ActiveChannel, 3);
     EXPECT_EQ(form->I_Start->text(), "Stop");

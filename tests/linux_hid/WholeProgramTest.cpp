@@ -35,9 +35,9 @@ bool IsHexByte(const std::string& s) {
 }
 
 // Reads a line of the trace: "<seconds> <W|R> <ten hex bytes>", then
-// " FAIL" when the call failed.
+// " FAIL" when the call failed, then " # " and the record in words.
 std::optional<TraceRecord> ParseTraceLine(const std::string& line) {
-    std::istringstream in(line);
+    std::istringstream in(line.substr(0, line.find(" # ")));
     std::vector<std::string> words;
     for (std::string w; in >> w;) words.push_back(w);
     if (words.size() != 12 && words.size() != 13) return std::nullopt;
@@ -191,12 +191,12 @@ TEST_F(WholeProgramTest, ConnectsLosesAndRefindsTheBoardThroughHidraw) {
 }
 
 TEST(TraceLineParser, ReadsTheRecordAndTheResult) {
-    const auto r = ParseTraceLine("0.500153 W 05 00 03 00 00 00 00 00 00 01");
+    const auto r = ParseTraceLine("0.500153 W 05 00 03 00 00 00 00 00 00 01 # presence poll, indicator step 3");
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->direction, 'W');
     EXPECT_EQ(r->bytes, (std::vector<unsigned>{5, 0, 3, 0, 0, 0, 0, 0, 0, 1}));
     EXPECT_TRUE(r->ok);
-    const auto f = ParseTraceLine("1.000002 R 05 00 03 00 00 00 00 00 00 0A FAIL");
+    const auto f = ParseTraceLine("1.000002 R 05 00 03 00 00 00 00 00 00 0A FAIL # board present");
     ASSERT_TRUE(f.has_value());
     EXPECT_FALSE(f->ok);
     EXPECT_EQ(f->bytes[9], 10u);

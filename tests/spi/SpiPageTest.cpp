@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "FormFixture.h"
+#include "core/RecordDescription.h"
 #include "ui/SharedPageControls.h"
 #include "ui/ChannelState.h"
 #include "ui/Exchange.h"
@@ -66,18 +67,13 @@ protected:
         return text.isEmpty() ? QStringList{} : text.split('\n');
     }
 
-    // The board's view of what was sent, compactly: Wxx@aa a write, R@aa a
-    // read request, A2/A4 an acknowledgement, ? anything else.
+    // The board's view of what was sent: each written record in words
+    // (core/RecordDescription.h).
     std::string Traffic() const {
         std::string out;
-        char buf[16];
         for (const dataexchange_t& r : Sent()) {
-            if (!out.empty()) out += ' ';
-            if (r[0] == 2 && r[2] == 1) std::snprintf(buf, sizeof buf, "W%02X@%02X", r[7], r[6]);
-            else if (r[0] == 6 && r[1] == 2 && r[9] == 1) std::snprintf(buf, sizeof buf, "R@%02X", r[6]);
-            else if (r[0] == 6 && r[9] == 0) std::snprintf(buf, sizeof buf, "A%d", r[1]);
-            else std::snprintf(buf, sizeof buf, "?");
-            out += buf;
+            if (!out.empty()) out += "; ";
+            out += DescribeRecord(r, RecordDirection::Written);
         }
         return out;
     }
@@ -227,20 +223,20 @@ TEST_F(SpiPage, LinesSendTheirWritesAndReadsInOrder) {
     };
     const Case cases[] = {
         // Data go out as typed in both bases.
-        {"a10h d25h", false, "W25@10", false},
-        {"a10h d25h", true, "W25@10", false},
-        {"A10h D64h D80h", false, "W64@10 W80@10", false},
-        {"A3Fh D01h D02h D03h", true, "W01@3F W02@3F W03@3F", false},
-        {"A10hD05hR", true, "W05@10 R@10", true},
-        {"A10 D05 R", true, "W05@10 R@10", true},
-        {"A10h R", false, "R@10", true},
-        {"A5h D7h", true, "W07@05", false},
-        {"ADDh D01h", true, "W01@DD", false},
-        {"A10h D0Dh", true, "W0D@10", false},
-        {"A10h D0Dh", false, "W0D@10", false},
+        {"a10h d25h", false, "SPI write 0x25 at 0x10", false},
+        {"a10h d25h", true, "SPI write 0x25 at 0x10", false},
+        {"A10h D64h D80h", false, "SPI write 0x64 at 0x10; SPI write 0x80 at 0x10", false},
+        {"A3Fh D01h D02h D03h", true, "SPI write 0x01 at 0x3F; SPI write 0x02 at 0x3F; SPI write 0x03 at 0x3F", false},
+        {"A10hD05hR", true, "SPI write 0x05 at 0x10; SPI read request at 0x10", true},
+        {"A10 D05 R", true, "SPI write 0x05 at 0x10; SPI read request at 0x10", true},
+        {"A10h R", false, "SPI read request at 0x10", true},
+        {"A5h D7h", true, "SPI write 0x07 at 0x05", false},
+        {"ADDh D01h", true, "SPI write 0x01 at 0xDD", false},
+        {"A10h D0Dh", true, "SPI write 0x0D at 0x10", false},
+        {"A10h D0Dh", false, "SPI write 0x0D at 0x10", false},
         {"A10h", false, "", false},
         // Up to the first read request: the rest follows once its value is in.
-        {"A10h R D05 R", false, "R@10", true},
+        {"A10h R D05 R", false, "SPI read request at 0x10", true},
     };
     StartMaster();
     for (const Case& c : cases) {
@@ -308,7 +304,7 @@ TEST_F(SpiPage, EveryReadRequestShowsItsOwnValue) {
     StartMaster();
     board->SpiMemory()[0x10] = 0x11;
     SendLine("A10h R D22h R R");
-    EXPECT_EQ(Traffic(), "R@10");
+    EXPECT_EQ(Traffic(), "SPI read request at 0x10");
     // The value, its acknowledgement, the empty reply: then the next run.
     for (int i = 0; i < 100 && form->Timer2->isActive(); ++i) form->Timer2Timer();
     EXPECT_FALSE(form->Timer2->isActive());
@@ -346,7 +342,7 @@ TEST_F(SpiPage, EnterInTheEntryLineSends) {
     form->S_Data->setText("A20h D11h");
     ClearSent();
     form->S_DataKeyDown(13);
-    EXPECT_EQ(Traffic(), "W11@20");
+    EXPECT_EQ(Traffic(), "SPI write 0x11 at 0x20");
 }
 
 TEST_F(SpiPage, TransmitListScrollsByOneLinePerSend) {
@@ -469,7 +465,7 @@ TEST_F(SpiPage, AutoSendSwitchesOnAtTheIntervalAndOffAgain) {
     ClearSent();
     form->Timer3Timer();
     form->Timer3Timer();
-    EXPECT_EQ(Traffic(), "W05@10 W05@10");
+    EXPECT_EQ(Traffic(), "SPI write 0x05 at 0x10; SPI write 0x05 at 0x10");
 
     Click(form->S_Auto);
     EXPECT_FALSE(form->Timer3->isActive());
@@ -521,7 +517,7 @@ TEST_F(SpiPage, AutoSendAtZeroOrBelowIsArmedButNeverTicks) {
     EXPECT_FALSE(AutoSendTimerIdle(form->Timer3));
     ClearSent();
     form->Timer3Timer();
-    EXPECT_EQ(Traffic(), "W05@10");
+    EXPECT_EQ(Traffic(), "SPI write 0x05 at 0x10");
 }
 
 TEST_F(SpiPage, PageChangeEndsAutoSendAndItsButtonSaysSo) {
@@ -635,7 +631,7 @@ TEST_F(SpiPage, AutoSendIsOffInSlaveModeAndNeverSendsTheI2cLine) {
     EXPECT_TRUE(form->S_Auto->isEnabled());
     Click(form->S_Auto);
     form->Timer3Timer();
-    EXPECT_EQ(Traffic(), "W05@10");
+    EXPECT_EQ(Traffic(), "SPI write 0x05 at 0x10");
     EXPECT_EQ(form->I_Trans->count(), 0);
 }
 
@@ -646,7 +642,7 @@ TEST_F(SpiPage, WritesWorkAfterAPageChangeAndAnIdleMonitorTick) {
     form->Timer1Timer();  // idle: the presence poll leaves byte 1 = 0 in the record
     ASSERT_EQ(ActiveChannel, 0);
     SendLine("A10h D05h");
-    EXPECT_EQ(Traffic(), "W05@10");
+    EXPECT_EQ(Traffic(), "SPI write 0x05 at 0x10");
     EXPECT_TRUE(board->SpiConfigured()) << "the write was not taken for a stop";
     SendLine("A10h R");
     form->Timer2Timer();

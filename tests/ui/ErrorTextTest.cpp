@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/ErrorText.h"
+#include "ui/ErrorBox.h"
 #include "core/PlatformError.h"
 #include "core/StrToInt.h"
 

@@ -81,23 +81,23 @@ done
 [[ $status -eq 0 ]] || fail "exit code $status: $(cat "$work/program.log")"
 
 [[ -s $trace ]] || fail "no trace written"
-line_re='^[0-9]+\.[0-9]{6} [WR]( [0-9A-F]{2}){10}( FAIL)?$'
+line_re='^[0-9]+\.[0-9]{6} [WR]( [0-9A-F]{2}){10}( FAIL)? # [^#]+$'
 while IFS= read -r line; do
     [[ $line =~ $line_re ]] || fail "malformed trace line: $line"
 done <"$trace"
 
 first=$(head -1 "$trace")
-[[ ${first#* } == "W 00 00 03 00 00 00 00 00 00 01" ]] || fail "first line is not the Greeting: $first"
+[[ ${first#* } == "W 00 00 03 00 00 00 00 00 00 01 # greeting" ]] || fail "first line is not the Greeting: $first"
 
 writes=$(grep -c ' W ' "$trace")
-probes=$(grep -cE ' W 05 00 .. 00 00 00 00 00 00 01$' "$trace")
+probes=$(grep -cE ' W 05 00 .. 00 00 00 00 00 00 01 #' "$trace")
 reads=$(grep -c ' R ' "$trace")
 (( probes >= 4 )) || fail "expected at least 4 probe or indicator writes, found $probes"
 (( reads >= 2 )) || fail "expected at least 2 probe reads, found $reads"
 # The opening indicator steps 0 and 1 follow the first present ticks.
-grep -qE ' W 05 00 00 00 00 00 00 00 00 01$' "$trace" || fail "indicator step 0 missing"
-grep -qE ' W 05 00 01 00 00 00 00 00 00 01$' "$trace" || fail "indicator step 1 missing"
-grep -q ' FAIL$' "$trace" && fail "an exchange failed"
+grep -qE ' W 05 00 00 00 00 00 00 00 00 01 #' "$trace" || fail "indicator step 0 missing"
+grep -qE ' W 05 00 01 00 00 00 00 00 00 01 #' "$trace" || fail "indicator step 1 missing"
+grep -q ' FAIL #' "$trace" && fail "an exchange failed"
 
 last_write=$(grep ' W ' "$trace" | tail -1)
 read -r -a b <<<"${last_write#* W }"

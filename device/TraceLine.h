@@ -1,8 +1,10 @@
 #pragma once
 // One line of the exchange trace: "0.000153 W 00 00 03 00 00 00 00 00 00 01",
 // seconds since start with six decimals, W (written) or R (read), the ten
-// bytes of the record after the call, and " FAIL" when the call failed.
-// No line end.
+// bytes of the record after the call, " FAIL" when the call failed, then
+// " # " and the record in words (core/RecordDescription.h), e.g.
+// "0.000153 W 00 00 03 00 00 00 00 00 00 01 # greeting". Readers take the
+// fields before the '#'. No line end.
 
 #include <string>
 
