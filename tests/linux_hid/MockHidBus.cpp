@@ -256,7 +256,10 @@ void MockHidBus::Unplug(int id) {
 
 void MockHidBus::Replug(int id) {
     Device& d = *devices_.at(static_cast<std::size_t>(id));
-    if (!d.plugged) Attach(d);
+    if (d.plugged) return;
+    // Unplugged, the board lost its power and with it what it was told.
+    if (d.plug.board) d.plug.board->PowerUp();
+    Attach(d);
 }
 
 std::string MockHidBus::Node(int id) const { return devices_.at(static_cast<std::size_t>(id))->Node(); }

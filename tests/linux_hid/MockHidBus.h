@@ -61,7 +61,8 @@ public:
     int Plug(DeviceSpec plug);
     // Unplugs it: its entries and node go; a handle still open gets ENODEV.
     void Unplug(int id);
-    // Plugs the same device in again (new hid instance, lowest free number).
+    // Plugs the same device in again (new hid instance, lowest free number);
+    // its board starts as after power-up.
     void Replug(int id);
 
     std::string Node(int id) const;  // "/dev/hidrawN"
