@@ -3,11 +3,15 @@
 #include <hidapi.h>
 #include <libudev.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -31,10 +35,43 @@ std::string SysfsDeviceOf(const std::string& node) {
     return result;
 }
 
-hid_device* Device(HidHandle h) { return static_cast<hid_device*>(h); }
+// An open node: hidapi's handle, and the device number the node had when it
+// was opened, which names the device in sysfs.
+struct OpenNode {
+    hid_device* device = nullptr;
+    dev_t number = 0;
+};
 
-// hidapi takes string buffer sizes in characters, not bytes.
+hid_device* Device(HidHandle h) { return static_cast<OpenNode*>(h)->device; }
+
 std::size_t WideCapacity(std::size_t bufferBytes) { return bufferBytes / sizeof(wchar_t); }
+
+// UTF-8 (as sysfs holds USB strings) to wide characters; a malformed
+// sequence becomes U+FFFD.
+std::wstring WideFromUtf8(const char* text) {
+    std::wstring out;
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p != 0) {
+        unsigned c = *p, extra = 0;
+        if (c < 0x80) extra = 0;
+        else if ((c & 0xE0) == 0xC0) { c &= 0x1F; extra = 1; }
+        else if ((c & 0xF0) == 0xE0) { c &= 0x0F; extra = 2; }
+        else if ((c & 0xF8) == 0xF0) { c &= 0x07; extra = 3; }
+        else { out += L'\uFFFD'; ++p; continue; }
+        ++p;
+        bool ok = true;
+        for (unsigned i = 0; i < extra; ++i, ++p) {
+            if ((*p & 0xC0) != 0x80) { ok = false; break; }
+            c = (c << 6) | (*p & 0x3F);
+        }
+        out += ok ? static_cast<wchar_t>(c) : L'\uFFFD';
+    }
+    return out;
+}
+
+// The buses hidraw devices are listed for, as hidapi lists them: USB,
+// Bluetooth, I2C and SPI.
+bool ListedBus(unsigned bus) { return bus == 0x03 || bus == 0x05 || bus == 0x18 || bus == 0x1C; }
 
 }  // namespace
 
@@ -65,7 +102,7 @@ std::string OpenErrorText(int errorNumber) {
     return "error " + std::to_string(errorNumber);
 }
 
-HidapiPlatform::HidapiPlatform() { OpenMonitor(); }
+HidapiPlatform::HidapiPlatform() : udev_(udev_new()) { OpenMonitor(); }
 
 // hid_exit only frees hidapi's last error text here; a later call of any
 // hidapi function initialises it again, so other instances are unaffected.
@@ -80,7 +117,6 @@ void HidapiPlatform::OpenMonitor() {
     // silent, so the platform does not claim to watch; a mocked kernel
     // (UMOCKDEV_DIR) sends udev's events itself.
     if (::access("/run/udev/control", F_OK) != 0 && std::getenv("UMOCKDEV_DIR") == nullptr) return;
-    udev_ = udev_new();
     if (udev_ == nullptr) return;
     monitor_ = udev_monitor_new_from_netlink(udev_, "udev");
     if (monitor_ != nullptr && udev_monitor_filter_add_match_subsystem_devtype(monitor_, "hidraw", nullptr) >= 0 &&
@@ -122,22 +158,38 @@ DeviceChanges HidapiPlatform::TakeDeviceChanges() {
     return changes;
 }
 
+// The hidraw nodes from sysfs through libudev rather than hid_enumerate:
+// hidapi 0.13 reads a device's uevent without checking that it is still
+// there, and a device unplugged during the listing made it dereference a
+// null pointer. Here a device that goes meanwhile is simply not listed.
 std::vector<std::string> HidapiPlatform::ListInterfaces() {
     std::vector<std::string> paths;
     std::set<std::string> seen;
     ids_.clear();
     sysfs_.clear();
-    hid_device_info* list = hid_enumerate(0, 0);
-    for (hid_device_info* d = list; d != nullptr; d = d->next) {
-        std::string path = d->path ? d->path : "";
-        if (!path.empty()) {
-            if (!seen.insert(path).second) continue;  // another collection of the same node
-            ids_[path] = {d->vendor_id, d->product_id};
-            if (d->vendor_id == BoardVendorId && d->product_id == BoardProductId) sysfs_[path] = SysfsDeviceOf(path);
+    if (udev_ == nullptr) return paths;
+    udev_enumerate* listing = udev_enumerate_new(udev_);
+    if (listing == nullptr) return paths;
+    udev_enumerate_add_match_subsystem(listing, "hidraw");
+    udev_enumerate_scan_devices(listing);
+    udev_list_entry* entry = nullptr;
+    udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(listing)) {
+        udev_device* raw = udev_device_new_from_syspath(udev_, udev_list_entry_get_name(entry));
+        if (raw == nullptr) continue;
+        const char* node = udev_device_get_devnode(raw);
+        udev_device* hid = udev_device_get_parent_with_subsystem_devtype(raw, "hid", nullptr);
+        const char* hidId = hid != nullptr ? udev_device_get_property_value(hid, "HID_ID") : nullptr;
+        unsigned bus = 0, vendor = 0, product = 0;
+        if (node != nullptr && hidId != nullptr && std::sscanf(hidId, "%x:%x:%x", &bus, &vendor, &product) == 3 &&
+            ListedBus(bus) && seen.insert(node).second) {
+            const std::string path = node;
+            ids_[path] = {static_cast<unsigned short>(vendor), static_cast<unsigned short>(product)};
+            if (vendor == BoardVendorId && product == BoardProductId) sysfs_[path] = SysfsDeviceOf(path);
+            paths.push_back(path);
         }
-        paths.push_back(std::move(path));
+        udev_device_unref(raw);
     }
-    hid_free_enumeration(list);
+    udev_enumerate_unref(listing);
     return paths;
 }
 
@@ -151,6 +203,14 @@ HidHandle HidapiPlatform::Open(const std::string& path) {
         lastOpenError_ = "no device selected";
         return nullptr;
     }
+    // The node's device number before and after the open: when they agree,
+    // the handle is on the device that number names in sysfs, where its
+    // strings are read.
+    struct stat before{}, after{};
+    if (::stat(path.c_str(), &before) != 0) {
+        lastOpenError_ = OpenErrorText(errno);
+        return nullptr;
+    }
     errno = 0;
     hid_device* dev = hid_open_path(path.c_str());
     if (dev == nullptr) {
@@ -158,18 +218,53 @@ HidHandle HidapiPlatform::Open(const std::string& path) {
         lastOpenError_ = OpenErrorText(errno);
         return nullptr;
     }
+    if (::stat(path.c_str(), &after) != 0 || after.st_rdev != before.st_rdev) {
+        hid_close(dev);
+        lastOpenError_ = OpenErrorText(ENODEV);
+        return nullptr;
+    }
     lastOpenError_.clear();
-    return dev;
+    return new OpenNode{dev, before.st_rdev};
+}
+
+// hidapi's own string getters read the device's uevent without checking that
+// it is still there (see ListInterfaces); these read the same strings with
+// every step checked: the USB device's "manufacturer" and "product", or for
+// another bus no manufacturer and the HID name as the product.
+bool HidapiPlatform::DeviceString(HidHandle h, bool manufacturer, wchar_t* buffer, std::size_t bufferBytes) {
+    const std::size_t capacity = WideCapacity(bufferBytes);
+    if (h == nullptr || buffer == nullptr || capacity == 0 || udev_ == nullptr) return false;
+    udev_device* raw = udev_device_new_from_devnum(udev_, 'c', static_cast<OpenNode*>(h)->number);
+    if (raw == nullptr) return false;
+    bool found = false;
+    std::wstring text;
+    if (udev_device* usb = udev_device_get_parent_with_subsystem_devtype(raw, "usb", "usb_device")) {
+        if (const char* value = udev_device_get_sysattr_value(usb, manufacturer ? "manufacturer" : "product")) {
+            text = WideFromUtf8(value);
+            found = true;
+        }
+    } else if (udev_device* hid = udev_device_get_parent_with_subsystem_devtype(raw, "hid", nullptr)) {
+        if (manufacturer) {
+            found = true;
+        } else if (const char* name = udev_device_get_property_value(hid, "HID_NAME")) {
+            text = WideFromUtf8(name);
+            found = true;
+        }
+    }
+    udev_device_unref(raw);
+    if (!found) return false;
+    const std::size_t n = std::min(text.size(), capacity - 1);
+    std::wmemcpy(buffer, text.data(), n);
+    buffer[n] = L'\0';
+    return true;
 }
 
 bool HidapiPlatform::ManufacturerString(HidHandle h, wchar_t* buffer, std::size_t bufferBytes) {
-    if (h == nullptr || buffer == nullptr || WideCapacity(bufferBytes) == 0) return false;
-    return hid_get_manufacturer_string(Device(h), buffer, WideCapacity(bufferBytes)) == 0;
+    return DeviceString(h, true, buffer, bufferBytes);
 }
 
 bool HidapiPlatform::ProductString(HidHandle h, wchar_t* buffer, std::size_t bufferBytes) {
-    if (h == nullptr || buffer == nullptr || WideCapacity(bufferBytes) == 0) return false;
-    return hid_get_product_string(Device(h), buffer, WideCapacity(bufferBytes)) == 0;
+    return DeviceString(h, false, buffer, bufferBytes);
 }
 
 bool HidapiPlatform::SetFeature(HidHandle h, const unsigned char* report, std::size_t length) {
@@ -183,7 +278,9 @@ bool HidapiPlatform::GetFeature(HidHandle h, unsigned char* report, std::size_t 
 }
 
 void HidapiPlatform::Close(HidHandle h) {
-    if (h != nullptr) hid_close(Device(h));
+    if (h == nullptr) return;
+    hid_close(Device(h));
+    delete static_cast<OpenNode*>(h);
 }
 
 std::shared_ptr<HidPlatform> MakeNativePlatform() { return std::make_shared<HidapiPlatform>(); }

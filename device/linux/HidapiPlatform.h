@@ -1,7 +1,8 @@
 #pragma once
-// The HID platform on Linux (and other hidapi systems): hidapi's hidraw
-// backend. An interface carries the board's IDs when hidapi reports vendor
-// 0x16C0 and product 0x05DC for it.
+// The HID platform on Linux: hidraw nodes listed and described from sysfs
+// through libudev, opened and exchanged with through hidapi's hidraw backend.
+// An interface carries the board's IDs when its HID device reports vendor
+// 0x16C0 and product 0x05DC.
 //
 // Device changes come from a libudev monitor on the hidraw subsystem (udev's
 // own events, so a node is announced once its rules have run); when there is
@@ -28,8 +29,7 @@ public:
     HidapiPlatform(const HidapiPlatform&) = delete;
     HidapiPlatform& operator=(const HidapiPlatform&) = delete;
 
-    // One entry per device node: hidapi lists a node once per top-level
-    // collection of its report descriptor, but each node is one interface.
+    // One entry per device node.
     std::vector<std::string> ListInterfaces() override;
     bool CarriesBoardIds(const std::string& path) override;
     HidHandle Open(const std::string& path) override;
@@ -46,6 +46,7 @@ public:
 
 private:
     void OpenMonitor();
+    bool DeviceString(HidHandle h, bool manufacturer, wchar_t* buffer, std::size_t bufferBytes);
 
     // Vendor and product of each path seen by the last ListInterfaces.
     std::map<std::string, std::pair<unsigned short, unsigned short>> ids_;

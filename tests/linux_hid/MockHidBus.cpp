@@ -26,7 +26,6 @@ struct MockHidBus::Device {
     unsigned instance = 0;          // hid device instance, new on every plug
     std::string usbPath, interfacePath, hidPath, hidrawPath;
     int ptyMaster = -1;
-    UMockdevIoctlBase* handler = nullptr;
 
     mutable std::mutex mutex;       // guards what the ioctl thread touches below
     bool plugged = false;
@@ -38,7 +37,26 @@ struct MockHidBus::Device {
     std::string Phys() const { return "usb-0000:00:14.0-" + std::to_string(port) + "/input0"; }
 };
 
+// The ioctl handler of one /dev/hidrawN. It stays attached for the bus's
+// life, whichever device holds the number: umockdev's preload ends the client
+// process when an open races the removal of a node's handler (the connection
+// is refused, or dropped before it is accepted), which a real kernel never
+// does. Each connection (one open of the node) is bound, when it is accepted,
+// to the plug-in of the device that holds the node then; later ioctls on it
+// get ENODEV once that plug-in is gone, as a stale handle does on a kernel.
+struct MockHidBus::NodeHandler {
+    MockHidBus* bus = nullptr;
+    int index = -1;
+    UMockdevIoctlBase* handler = nullptr;
+};
+
 namespace {
+
+// What a connection is bound to.
+struct Binding {
+    MockHidBus::Device* device = nullptr;
+    unsigned instance = 0;
+};
 
 std::string Hex4(unsigned v) {
     char buf[8];
@@ -158,23 +176,48 @@ long Answer(MockHidBus::Device& d, unsigned long request, UMockdevIoctlData* arg
     return -1;
 }
 
-gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data) {
-    auto& d = *static_cast<MockHidBus::Device*>(data);
+}  // namespace
+
+void MockHidBus::OnClientConnected(void* nodeData, void* clientData) {
+    auto& node = *static_cast<NodeHandler*>(nodeData);
+    auto* binding = new Binding;
+    {
+        std::lock_guard<std::mutex> lock(node.bus->holdersMutex_);
+        const auto it = node.bus->holders_.find(node.index);
+        if (it != node.bus->holders_.end()) {
+            binding->device = it->second;
+            std::lock_guard<std::mutex> deviceLock(it->second->mutex);
+            binding->instance = it->second->instance;
+        }
+    }
+    g_object_set_data_full(G_OBJECT(clientData), "velquor-binding", binding,
+                           [](gpointer b) { delete static_cast<Binding*>(b); });
+}
+
+int MockHidBus::OnIoctl(void* clientData) {
+    auto* client = static_cast<UMockdevIoctlClient*>(clientData);
     const unsigned long request = umockdev_ioctl_client_get_request(client);
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
-    int err = 0;
-    long result;
-    {
+    const auto* binding = static_cast<const Binding*>(g_object_get_data(G_OBJECT(client), "velquor-binding"));
+    int err = ENODEV;
+    long result = -1;
+    if (binding != nullptr && binding->device != nullptr) {
+        Device& d = *binding->device;
         std::lock_guard<std::mutex> lock(d.mutex);
-        if (!d.plugged) {
-            result = -1;
-            err = ENODEV;
-        } else {
-            result = Answer(d, request, arg, err);
-        }
+        if (d.plugged && d.instance == binding->instance) result = Answer(d, request, arg, err);
     }
     umockdev_ioctl_client_complete(client, result, result < 0 ? err : 0);
     return TRUE;
+}
+
+namespace {
+
+gboolean HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer) {
+    return MockHidBus::OnIoctl(client);
+}
+
+void ClientConnected(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer node) {
+    MockHidBus::OnClientConnected(node, client);
 }
 
 void Check(gboolean ok, GError* error, const char* what) {
@@ -221,7 +264,27 @@ MockHidBus::MockHidBus() {
 MockHidBus::~MockHidBus() {
     for (auto& d : devices_)
         if (d->plugged) Detach(*d);
+    for (auto& [index, node] : nodes_) {
+        GError* error = nullptr;
+        const std::string path = "/dev/hidraw" + std::to_string(index);
+        if (!umockdev_testbed_detach_ioctl(testbed_, path.c_str(), &error) && error) g_error_free(error);
+        g_object_unref(node->handler);
+    }
     g_object_unref(testbed_);
+}
+
+void MockHidBus::EnsureNodeHandler(int index) {
+    if (nodes_.count(index) != 0) return;
+    auto node = std::make_unique<NodeHandler>();
+    node->bus = this;
+    node->index = index;
+    node->handler = umockdev_ioctl_base_new();
+    g_signal_connect(node->handler, "handle-ioctl", G_CALLBACK(HandleIoctl), node.get());
+    g_signal_connect(node->handler, "client-connected", G_CALLBACK(ClientConnected), node.get());
+    GError* error = nullptr;
+    const std::string path = "/dev/hidraw" + std::to_string(index);
+    Check(umockdev_testbed_attach_ioctl(testbed_, path.c_str(), node->handler, &error), error, "attach ioctl");
+    nodes_.emplace(index, std::move(node));
 }
 
 std::string MockHidBus::RootDir() const {
@@ -256,7 +319,10 @@ void MockHidBus::Unplug(int id) {
 
 void MockHidBus::Replug(int id) {
     Device& d = *devices_.at(static_cast<std::size_t>(id));
-    if (!d.plugged) Attach(d);
+    if (d.plugged) return;
+    // Unplugged, the board lost its power and with it what it was told.
+    if (d.plug.board) d.plug.board->PowerUp();
+    Attach(d);
 }
 
 std::string MockHidBus::Node(int id) const { return devices_.at(static_cast<std::size_t>(id))->Node(); }
@@ -325,14 +391,15 @@ void MockHidBus::Attach(Device& d) {
         if (::symlink(slave, nodeFile.c_str()) != 0) throw std::runtime_error("cannot link " + nodeFile);
 
         // Answer ioctls before the node shows up in sysfs.
-        d.handler = umockdev_ioctl_base_new();
-        g_signal_connect(d.handler, "handle-ioctl", G_CALLBACK(OnIoctl), &d);
-        GError* error = nullptr;
-        Check(umockdev_testbed_attach_ioctl(testbed_, node.c_str(), d.handler, &error), error, "attach ioctl");
+        EnsureNodeHandler(d.index);
     }
     {
         std::lock_guard<std::mutex> lock(d.mutex);
         d.plugged = true;
+    }
+    {
+        std::lock_guard<std::mutex> lock(holdersMutex_);
+        holders_[d.index] = &d;
     }
 
     const DeviceSpec& s = d.plug;
@@ -383,20 +450,16 @@ void MockHidBus::Detach(Device& d) {
         std::lock_guard<std::mutex> lock(d.mutex);
         d.plugged = false;  // any ioctl still arriving gets ENODEV
     }
+    {
+        std::lock_guard<std::mutex> lock(holdersMutex_);
+        holders_.erase(d.index);
+    }
     const std::string nodeFile = RootDir() + d.Node();
     // Hotplug monitors hear of the removal before the entries go.
     umockdev_testbed_uevent(testbed_, d.hidrawPath.c_str(), "remove");
-    if (d.handler != nullptr) {
-        GError* error = nullptr;
-        if (!umockdev_testbed_detach_ioctl(testbed_, d.Node().c_str(), &error) && error) g_error_free(error);
-    }
     for (const std::string* path : {&d.hidrawPath, &d.hidPath, &d.interfacePath, &d.usbPath})
         umockdev_testbed_remove_device(testbed_, path->c_str());
     ::unlink(nodeFile.c_str());
-    if (d.handler != nullptr) {
-        g_object_unref(d.handler);
-        d.handler = nullptr;
-    }
     if (d.ptyMaster >= 0) {
         ::close(d.ptyMaster);
         d.ptyMaster = -1;

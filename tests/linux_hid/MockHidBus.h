@@ -9,12 +9,21 @@
 // The testbed lives in this process; ioctls are answered on umockdev's
 // worker thread, so the process only has to stay alive meanwhile. Creating
 // the bus sets UMOCKDEV_DIR, which the processes started afterwards inherit.
+//
+// Each /dev/hidrawN keeps one ioctl handler from its first plug-in to the
+// bus's end, so a process opening a node just as its device goes is answered
+// (ENODEV) rather than ended by umockdev's preload; PreloadedProcess loads a
+// small library of ours before that preload which gives back what it keeps
+// for a failed open (see FailedOpenRelease.c). Both let a process live
+// through any number of unplugs.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -59,9 +68,11 @@ public:
 
     // Plugs a device in; returns its id. It gets the lowest free hidraw number.
     int Plug(DeviceSpec plug);
-    // Unplugs it: its entries and node go; a handle still open gets ENODEV.
+    // Unplugs it: its entries and node go; a handle still open gets ENODEV,
+    // also once another device holds the number.
     void Unplug(int id);
-    // Plugs the same device in again (new hid instance, lowest free number).
+    // Plugs the same device in again (new hid instance, lowest free number);
+    // its board starts as after power-up.
     void Replug(int id);
 
     std::string Node(int id) const;  // "/dev/hidrawN"
@@ -77,14 +88,22 @@ public:
     std::string RootDir() const;
 
     struct Device;
+    struct NodeHandler;
+    // umockdev's worker thread: a connection to a node accepted, an ioctl on one.
+    static void OnClientConnected(void* node, void* client);
+    static int OnIoctl(void* client);
 
 private:
     void Attach(Device& d);
     void Detach(Device& d);
     int LowestFreeIndex() const;
+    void EnsureNodeHandler(int index);
 
     UMockdevTestbed* testbed_ = nullptr;
     std::vector<std::unique_ptr<Device>> devices_;
+    std::map<int, std::unique_ptr<NodeHandler>> nodes_;  // by hidraw number
+    std::mutex holdersMutex_;
+    std::map<int, Device*> holders_;              // hidraw number -> the device plugged there
     unsigned nextPort_ = 1;
     unsigned nextInstance_ = 1;
 };

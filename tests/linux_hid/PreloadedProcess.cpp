@@ -19,7 +19,8 @@ namespace mockhid {
 
 namespace {
 
-constexpr const char* PreloadLibrary = "libumockdev-preload.so.0";
+// umockdev's, after ours that gives back what it keeps for a failed open.
+constexpr const char* PreloadLibrary = VELQUOR_FAILED_OPEN_RELEASE ":libumockdev-preload.so.0";
 
 // The environment of this process with the preload library put first and,
 // for sanitizer builds, ASan told that it does not come first itself.

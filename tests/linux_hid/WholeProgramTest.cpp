@@ -3,7 +3,12 @@
 // its trace file while the board is plugged, unplugged and plugged again.
 
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <chrono>
 #include <cstdlib>
@@ -188,6 +193,93 @@ TEST_F(WholeProgramTest, ConnectsLosesAndRefindsTheBoardThroughHidraw) {
     EXPECT_TRUE(sawStep0);
 
     program->Terminate();
+}
+
+// Open descriptors of a process (sockets, ptys and files alike).
+int OpenDescriptorsOf(pid_t pid) {
+    const std::string dir = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return -1;
+    int n = 0;
+    while (const dirent* e = ::readdir(d))
+        if (e->d_name[0] != '.') ++n;
+    ::closedir(d);
+    return n;
+}
+
+int ProgramChurnCycles() {
+    const char* text = std::getenv("VELQUOR_PROGRAM_CHURN_CYCLES");
+    const int n = text != nullptr ? std::atoi(text) : 0;
+    return n > 0 ? n : 12;
+}
+
+// The board unplugged and plugged again while the program runs: a foreign
+// device appears on the node it freed (one with the board's IDs and other
+// strings, or a keyboard, in turn), the board comes back on the other's
+// number, at a different point of the monitor's half second each time. The
+// program stays alive, finds every replug, sends nothing to the others, and
+// its descriptors stay flat.
+TEST_F(WholeProgramTest, SurvivesUnplugChurnWithDescriptorsFlat) {
+    bus.Plug(ForeignDevice(0x04D9, 0x1702, "Acme", "Keyboard", KeyboardReportDescriptor()));
+    bus.Plug(ForeignDevice(0x1A2C, 0x2124, "Acme", "Media Keyboard", KeyboardWithMediaKeysReportDescriptor()));
+    DeviceSpec plug;
+    plug.board = std::make_shared<sim::SimBoard>();
+    const int board = bus.Plug(plug);
+    DeviceSpec gadgetSpec = ForeignDevice(0x16C0, 0x05DC, "maker@example.net", "Gadget", BoardReportDescriptor());
+    gadgetSpec.board = std::make_shared<sim::SimBoard>();
+    int waiting = bus.Plug(gadgetSpec);
+    int plugged = bus.Plug(ForeignDevice(0x046D, 0xC31C, "Acme", "Office Keyboard", KeyboardReportDescriptor()));
+    bus.Unplug(waiting);
+    const int gadgets[] = {waiting, plugged};
+
+    program = std::make_unique<PreloadedProcess>(VELQUOR_PROGRAM, std::vector<std::string>{"--trace", tracePath},
+                                                 std::vector<std::string>{"QT_QPA_PLATFORM=offscreen"});
+    const auto answered = [](const auto& r, std::size_t from) -> std::optional<std::size_t> {
+        const auto step0 = NthMatch(r, from, 1, [](const TraceRecord& t) { return IsIndicatorStep(t, 0); });
+        if (!step0) return std::nullopt;
+        return NthMatch(r, *step0, 1, [](const TraceRecord& t) { return t.direction == 'R' && t.ok && t.bytes[9] != 0; });
+    };
+    WaitForTrace(0, "the board found", answered);
+    ASSERT_FALSE(HasFailure());
+
+    const int cycles = ProgramChurnCycles();
+    int atStart = -1, most = 0;
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+        SCOPED_TRACE("cycle " + std::to_string(cycle));
+        if (cycle == std::min(2, cycles - 1)) atStart = OpenDescriptorsOf(program->Pid());
+        most = std::max(most, OpenDescriptorsOf(program->Pid()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(37 * cycle % 500));
+        const std::string oldNode = bus.Node(board);
+        bus.Unplug(board);
+        bus.Replug(waiting);
+        ASSERT_EQ(bus.Node(waiting), oldNode);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1 + cycle % 40));
+        bus.Unplug(plugged);
+        bus.Replug(board);
+        bus.ClearFeatureCalls(board);
+        std::swap(waiting, plugged);
+        // Found again: the board on its new node answers the program's probe
+        // (records go only to the board the lookup identified).
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto probed = [&] {
+            for (const FeatureCall& c : bus.FeatureCalls(board))
+                if (!c.set && c.data.size() == 11 && c.data[10] != 0) return true;
+            return false;
+        };
+        while (!probed() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(probed()) << "the board on " << bus.Node(board) << " was not found again";
+        ASSERT_EQ(::kill(program->Pid(), 0), 0) << "the program ended";
+    }
+    const int atEnd = OpenDescriptorsOf(program->Pid());
+    for (const int g : gadgets) EXPECT_TRUE(bus.FeatureCalls(g).empty()) << "a record reached " << bus.Node(g);
+    EXPECT_LE(atEnd, atStart + 4);
+    EXPECT_LE(most, atStart + 8);
+    std::cout << "program churn: " << cycles << " cycles; open descriptors at start " << atStart << ", at end "
+              << atEnd << ", most " << most << "\n";
+    // Still running: ended by the SIGTERM sent now, not by a fault before it.
+    const int status = program->Terminate();
+    EXPECT_TRUE(status == 0 || (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)) << "wait status " << status;
 }
 
 TEST(TraceLineParser, ReadsTheRecordAndTheResult) {

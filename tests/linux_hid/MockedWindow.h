@@ -1,0 +1,106 @@
+#pragma once
+// The real main window on the real Linux HID path, in this test process: the
+// program's HidLib on the native platform (hidapi's hidraw backend and its
+// udev monitor), the devices served by a MockHidBus in the same process. The
+// process runs under the umockdev preload (see MockedWindowMain.cpp), so
+// hidapi and libudev find the mocked devices, and the ioctls on their nodes
+// are answered by the bus's worker thread.
+//
+// Timers are not left to run: a test steps a simulated clock one millisecond
+// at a time and calls the monitor's handler every 500 ms and the poller's
+// every millisecond while it is armed, as the window's timers would.
+
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MockHidBus.h"
+#include "device/HidPlatform.h"
+#include "ui/Unit1.h"
+
+namespace mockhid {
+
+// The native platform with a hook run before each feature report, so that a
+// test can unplug the board at a given point of a tick. Every call still
+// goes to hidapi.
+class HookedPlatform : public device::HidPlatform {
+public:
+    explicit HookedPlatform(std::shared_ptr<device::HidPlatform> inner) : inner_(std::move(inner)) {}
+    // 'W' before a set-feature report, 'R' before a get-feature report.
+    std::function<void(char direction)> beforeReport;
+
+    std::vector<std::string> ListInterfaces() override { return inner_->ListInterfaces(); }
+    bool CarriesBoardIds(const std::string& path) override { return inner_->CarriesBoardIds(path); }
+    device::HidHandle Open(const std::string& path) override { return inner_->Open(path); }
+    bool ManufacturerString(device::HidHandle h, wchar_t* b, std::size_t n) override {
+        return inner_->ManufacturerString(h, b, n);
+    }
+    bool ProductString(device::HidHandle h, wchar_t* b, std::size_t n) override {
+        return inner_->ProductString(h, b, n);
+    }
+    bool SetFeature(device::HidHandle h, const unsigned char* r, std::size_t n) override {
+        if (beforeReport) beforeReport('W');
+        return inner_->SetFeature(h, r, n);
+    }
+    bool GetFeature(device::HidHandle h, unsigned char* r, std::size_t n) override {
+        if (beforeReport) beforeReport('R');
+        return inner_->GetFeature(h, r, n);
+    }
+    void Close(device::HidHandle h) override { inner_->Close(h); }
+    bool WatchesDevices() override { return inner_->WatchesDevices(); }
+    device::DeviceChanges TakeDeviceChanges() override { return inner_->TakeDeviceChanges(); }
+    bool StillPresent(const std::string& path) override { return inner_->StillPresent(path); }
+    std::string LastOpenError() const override { return inner_->LastOpenError(); }
+
+private:
+    std::shared_ptr<device::HidPlatform> inner_;
+};
+
+// Open descriptors of this process (sockets, ptys and files alike).
+int OpenDescriptors();
+
+class MockedWindow : public ::testing::Test {
+protected:
+    // Two keyboards (hidraw0, hidraw1), the board (hidraw2), HidLib on the
+    // native platform, the window created and the board found.
+    void SetUp() override;
+    void TearDown() override;
+
+    // One millisecond of the window's life: the monitor every 500 ms, the
+    // poller every millisecond while it is armed.
+    void Step();
+    void Run(std::chrono::milliseconds span);
+    // Steps until the next monitor tick is due, without making it.
+    void StepToMonitorTick();
+
+    // U_Apply, then U_Start, as clicks; the USART is served afterwards.
+    void StartUsart();
+    // The board's USART receives these bytes from its peer.
+    void BoardReceives(const std::vector<std::uint8_t>& bytes);
+    QString Received() const;
+
+    // Whether the window shows every bus stopped (flags, captions, enabled
+    // states, panel 3), and whether it shows the board found.
+    ::testing::AssertionResult ShowsUsartStopped() const;
+    ::testing::AssertionResult ShowsBoardFound() const;
+
+    // Declared first: it outlives the platform and the window.
+    MockHidBus bus;
+    int board = -1;
+    std::shared_ptr<sim::SimBoard> boardModel;
+    std::shared_ptr<HookedPlatform> hooked;
+    std::unique_ptr<TForm1> form;
+    QStringList errors;
+    QStringList warnings;
+    std::chrono::steady_clock::time_point now{};
+    long ms = 0;
+};
+
+}  // namespace mockhid
