@@ -37,9 +37,6 @@ TEST(EepromParts, AddressesOfOffsets) {
 }
 
 TEST(EepromParts, CustomGeometryAndAddressChecks) {
-#ifdef _WIN32
-    GTEST_SKIP() << "ends without a result under Wine; not yet looked into";
-#endif
     const mem::EepromPart custom = mem::CustomPart(2048, 1, 16);
     EXPECT_EQ(custom.Blocks(), 8u);
     EXPECT_EQ(custom.BlockMask(), 0x07);
