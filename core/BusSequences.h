@@ -19,7 +19,7 @@
 
 #include "core/BoardLink.h"
 #include "core/I2cLine.h"
-#include "core/SpiEntryScan.h"
+#include "core/SpiLine.h"
 
 namespace seq {
 
@@ -74,7 +74,7 @@ struct SpiSettings {
 // next read request (or to the end) and advances it. True when the run ended
 // with a read request. The line was read whole before (a refused line has no
 // steps); every run puts the line's address into the record first.
-[[nodiscard]] bool SpiSendRun(BoardLink& link, dataexchange_t& r, const SpiEntryScan& scan, std::size_t& next);
+[[nodiscard]] bool SpiSendRun(BoardLink& link, dataexchange_t& r, const SpiLineScan& scan, std::size_t& next);
 
 // Who is acknowledged after a read: the master after its read request, or
 // the slave whose outside master clocked bytes in.
@@ -94,11 +94,11 @@ using I2cByteSink = std::function<void(std::optional<std::uint8_t> value, bool l
 // Carries out one step. A read step stores its byte in value (nothing when
 // the fetch failed). False when the record did not reach the board or no
 // reply came.
-[[nodiscard]] bool I2cRunStep(BoardLink& link, dataexchange_t& r, const i2c::Step& step, std::optional<std::uint8_t>& value);
+[[nodiscard]] bool I2cRunStep(BoardLink& link, dataexchange_t& r, const I2cStep& step, std::optional<std::uint8_t>& value);
 
 // Carries out a scanned line's steps in order (the caller has refused a line
 // with an error). Each read step reports its byte through sink.
-void I2cRunSteps(BoardLink& link, dataexchange_t& r, const std::vector<i2c::Step>& steps,
+void I2cRunSteps(BoardLink& link, dataexchange_t& r, const std::vector<I2cStep>& steps,
                  const I2cByteSink& sink);
 
 }  // namespace seq

@@ -13,7 +13,7 @@
 #include <memory>
 #include "PollTimer.h"
 #include "log/ReceiveMemo.h"
-#include "core/SpiEntryScan.h"
+#include "core/SpiLine.h"
 
 class QComboBox;
 class QPlainTextEdit;
@@ -228,7 +228,7 @@ public:
     // The line the master is sending: its steps go out in runs, each ending
     // with a read request whose value the poller fetches before the next run
     // goes out (channels/spi/).
-    SpiEntryScan SpiLine;
+    SpiLineScan SpiLine;
     std::size_t SpiLineNext = 0;
     bool SpiValueAwaited = false;  // a read request has brought no value yet
     void SpiSendNextRun();

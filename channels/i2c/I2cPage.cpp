@@ -59,7 +59,7 @@ void TForm1::I_SendClick() {
     // The whole line is checked first: a line with an error is refused
     // before anything is looked up, sent or listed.
     const QString typed = I_Data->text();
-    const i2c::LineSteps scan = i2c::ScanI2cLine(typed.toStdU16String());
+    const I2cLineScan scan = ScanI2cLine(typed.toStdU16String());
     if (scan.error) throw *scan.error;
 
     if (LookUpBoard() != BoardLookup::Same) return;
