@@ -65,7 +65,7 @@ int main() {
     const double ns = bench::NsPerCall([&] {
         block.clear();
         if (!FindDevice(lib)) return;
-        seq::I2cRunSteps(link, record, steps,
+        seq::I2cSendSteps(link, record, steps,
                          [&](std::optional<std::uint8_t> value, bool) { block.push_back(value.value_or(0)); });
     });
     if (block.size() != BlockLength) {

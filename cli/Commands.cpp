@@ -365,7 +365,7 @@ private:
     void UsartSend(const std::vector<Plan>& plans) {
         UsartConfigureAndStart();
         for (const Plan& plan : plans) {
-            link_.Require(seq::UsartTransmitBytes(link_, link_.record, plan.usartBytes));
+            link_.Require(seq::UsartSendBytes(link_, link_.record, plan.usartBytes));
             Report(plan, {});
         }
     }
@@ -444,7 +444,7 @@ private:
         UsartConfigureAndStart();
         AtEnd stop([&] { static_cast<void>(seq::UsartStop(link_, link_.record)); });
         for (const Plan& plan : plans) {
-            link_.Require(seq::UsartTransmitBytes(link_, link_.record, plan.usartBytes));
+            link_.Require(seq::UsartSendBytes(link_, link_.record, plan.usartBytes));
             if (o_.json) Report(plan, {});
             link_.sent.clear();
         }
@@ -540,7 +540,7 @@ private:
             // A failed fetch ends the command before the line is reported,
             // so every byte reported came.
             std::vector<std::uint8_t> read;
-            seq::I2cRunSteps(link_, link_.record, plan.i2c.steps,
+            seq::I2cSendSteps(link_, link_.record, plan.i2c.steps,
                              [&](std::optional<std::uint8_t> value, bool) { read.push_back(value.value_or(0)); });
             link_.Require();
             for (const I2cStep& step : plan.i2c.steps) {
@@ -552,7 +552,7 @@ private:
         // The window leaves a transaction open for the next line; the
         // program has no next line, so the bus is not left held.
         if (open) {
-            seq::I2cRunSteps(link_, link_.record, {{I2cAction::StopCondition}}, {});
+            seq::I2cSendSteps(link_, link_.record, {{I2cAction::StopCondition}}, {});
             link_.Require();
             io_.err << "velquor-cli: the last line left an I2C transaction open: ended it with a stop condition\n";
         }

@@ -40,7 +40,7 @@ bool UsartStop(BoardLink& link, dataexchange_t& r) {
     return link.SendRecord(r);
 }
 
-bool UsartTransmitBytes(BoardLink& link, dataexchange_t& r, const std::vector<std::uint8_t>& bytes) {
+bool UsartSendBytes(BoardLink& link, dataexchange_t& r, const std::vector<std::uint8_t>& bytes) {
     msg::UsartTransmitSelect(r);
     bool all = true;
     for (const std::uint8_t byte : bytes) {
@@ -106,7 +106,7 @@ bool I2cDisable(BoardLink& link, dataexchange_t& r) {
     return link.SendRecord(r);
 }
 
-bool I2cRunStep(BoardLink& link, dataexchange_t& r, const I2cStep& step, std::optional<std::uint8_t>& value) {
+bool I2cSendStep(BoardLink& link, dataexchange_t& r, const I2cStep& step, std::optional<std::uint8_t>& value) {
     value.reset();
     switch (step.action) {
         case I2cAction::StartCondition: msg::I2cStartCondition(r); break;
@@ -123,13 +123,13 @@ bool I2cRunStep(BoardLink& link, dataexchange_t& r, const I2cStep& step, std::op
     return link.SendRecord(r);
 }
 
-void I2cRunSteps(BoardLink& link, dataexchange_t& r, const std::vector<I2cStep>& steps,
+void I2cSendSteps(BoardLink& link, dataexchange_t& r, const std::vector<I2cStep>& steps,
                  const I2cByteSink& sink) {
     for (const I2cStep& step : steps) {
         std::optional<std::uint8_t> value;
         // A failed step is seen through the link (the board is lost) and a
         // failed fetch brings no byte, which the sink shows; the run goes on.
-        static_cast<void>(I2cRunStep(link, r, step, value));
+        static_cast<void>(I2cSendStep(link, r, step, value));
         if (step.action == I2cAction::ReadNext || step.action == I2cAction::ReadFinal)
             sink(value, step.action == I2cAction::ReadFinal);
     }

@@ -195,7 +195,7 @@ EepromJob::State EepromJob::Step(BoardLink& link, dataexchange_t& record, JobClo
         }
         const I2cStep& step = steps_[stepAt_++];
         std::optional<std::uint8_t> value;
-        const bool ok = seq::I2cRunStep(link, record, step, value);
+        const bool ok = seq::I2cSendStep(link, record, step, value);
         ++messages_;
         --budget;
         if (!ok) throw PlatformError("the board did not answer");

@@ -39,7 +39,7 @@ std::vector<std::uint8_t> RunAll(BoardLink& link, dataexchange_t& r, const std::
     std::vector<std::uint8_t> read;
     for (const I2cStep& step : steps) {
         std::optional<std::uint8_t> value;
-        if (!seq::I2cRunStep(link, r, step, value)) throw PlatformError("the board did not answer");
+        if (!seq::I2cSendStep(link, r, step, value)) throw PlatformError("the board did not answer");
         if (value) read.push_back(*value);
     }
     return read;

@@ -69,7 +69,7 @@ void TForm1::I_SendClick() {
     // Every byte asked for becomes a line of the receive pane in the base in
     // force; a fetch that failed brought no byte and its line reads "--", so
     // the pane still holds one line per byte asked for.
-    seq::I2cRunSteps(HidBoardLink(), Exchange, scan.steps,
+    seq::I2cSendSteps(HidBoardLink(), Exchange, scan.steps,
                      [this](std::optional<std::uint8_t> value, bool last) {
                          if (!value) {
                              I_Rec->appendPlainText(QStringLiteral("--"));

@@ -98,7 +98,7 @@ void TForm1::U_SendClick() {
     // The poller pauses so no read lands between the bytes of one entry.
     Timer2->stop();
     if (LookUpBoard() != BoardLookup::Same) return;
-    static_cast<void>(seq::UsartTransmitBytes(HidBoardLink(), Exchange, scan.bytes));  // a failure shows at the next lookup
+    static_cast<void>(seq::UsartSendBytes(HidBoardLink(), Exchange, scan.bytes));  // a failure shows at the next lookup
     if (scan.stepCounter) StepCounter = *scan.stepCounter;
     U_Trans->addLine(entry);
 

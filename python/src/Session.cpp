@@ -266,7 +266,7 @@ void Session::UsartStop() {
 
 void Session::UsartWrite(const std::vector<std::uint8_t>& bytes) {
     const auto lock = Claim();
-    Require(seq::UsartTransmitBytes(*this, record_, bytes));
+    Require(seq::UsartSendBytes(*this, record_, bytes));
 }
 
 void Session::UsartDrain() {
@@ -407,7 +407,7 @@ void Session::I2cDisable() {
 void Session::RunI2c(const std::vector<I2cStep>& steps, std::vector<std::uint8_t>* read) {
     // A failed exchange ends the call with BoardLost, so every byte handed
     // back came from the board.
-    seq::I2cRunSteps(*this, record_, steps, [read](std::optional<std::uint8_t> value, bool) {
+    seq::I2cSendSteps(*this, record_, steps, [read](std::optional<std::uint8_t> value, bool) {
         if (read) read->push_back(value.value_or(0));
     });
     Require();

@@ -55,7 +55,7 @@ TEST(UsartSequences, ConfigureStartTransmitStopOnOneCarriedRecord) {
     EXPECT_EQ(s.divisor, 77);
     EXPECT_TRUE(seq::UsartConfigure(link, r, s));
     EXPECT_TRUE(seq::UsartStart(link, r));
-    EXPECT_TRUE(seq::UsartTransmitBytes(link, r, {0x48, 0x69}));
+    EXPECT_TRUE(seq::UsartSendBytes(link, r, {0x48, 0x69}));
     EXPECT_TRUE(seq::UsartStop(link, r));
     const std::vector<Bytes> expected = {
         {0, 1, 77, 8, 1, 2, 0, 0, 0, 0},
@@ -84,11 +84,11 @@ TEST(UsartSequences, SettingsTextErrorsAndFailedSends) {
     // Nothing to send still selects transmission; a failed write is reported.
     RecordingLink link;
     dataexchange_t r = AtLoad;
-    EXPECT_TRUE(seq::UsartTransmitBytes(link, r, {}));
+    EXPECT_TRUE(seq::UsartSendBytes(link, r, {}));
     EXPECT_TRUE(link.sent.empty());
     EXPECT_EQ(BytesOf(r), (Bytes{1, 0, 2, 0, 0, 0, 0, 0, 0, 0}));
     link.sendOk = false;
-    EXPECT_FALSE(seq::UsartTransmitBytes(link, r, {1, 2}));
+    EXPECT_FALSE(seq::UsartSendBytes(link, r, {1, 2}));
     EXPECT_EQ(link.sent.size(), 2u);
 }
 
@@ -170,7 +170,7 @@ TEST(I2cSequences, WriteThenReadReportsEachByteAndFailedFetches) {
     ASSERT_FALSE(line.error);
     link.replies = {0x11, std::nullopt, 0x33};
     std::vector<std::pair<std::optional<std::uint8_t>, bool>> got;
-    seq::I2cRunSteps(link, r, line.steps, [&](std::optional<std::uint8_t> v, bool last) { got.push_back({v, last}); });
+    seq::I2cSendSteps(link, r, line.steps, [&](std::optional<std::uint8_t> v, bool last) { got.push_back({v, last}); });
     EXPECT_EQ(link.receives, 3);
     const std::vector<std::pair<std::optional<std::uint8_t>, bool>> expectedBytes = {
         {0x11, false}, {std::nullopt, false}, {0x33, true}};
