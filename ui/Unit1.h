@@ -190,6 +190,11 @@ public:
     void ShowUsartState(StartButton apply = StartButton::Keep, StartButton start = StartButton::Keep);
     void ShowSpiState(StartButton apply = StartButton::Keep);
     void ShowI2cState(StartButton start = StartButton::Keep);
+    // The Memory page's one setter, from whether a job runs: while one holds
+    // the bus its buttons and fields are off, Cancel is on and no other page
+    // can be reached; otherwise the reverse, and Save is on while the view
+    // holds bytes. Defined with the page's handlers (channels/memory/).
+    void ShowMemoryState();
     static void SetStartButton(QPushButton* button, StartButton state);
 
     // What a handler's lookup learnt about the board.
