@@ -31,16 +31,15 @@ private:
 
 // Register 0, then a new start and BlockLength bytes read, as the I2C line
 // "A50 M00 A51 R<n>" puts it on the bus.
-std::vector<i2c::Step> BlockRead() {
-    using i2c::Action;
-    std::vector<i2c::Step> steps{{Action::StartCondition}, {Action::WriteByte, EepromWrite},
-                                 {Action::WriteByte, 0},   {Action::StopCondition},
-                                 {Action::StartCondition}, {Action::WriteByte, EepromRead},
-                                 {Action::ReadBegin}};
-    for (std::size_t i = 1; i < BlockLength; ++i) steps.push_back({Action::ReadNext});
-    steps.push_back({Action::ReadLast});
-    steps.push_back({Action::ReadFinal});
-    steps.push_back({Action::StopCondition});
+std::vector<I2cStep> BlockRead() {
+    std::vector<I2cStep> steps{{I2cAction::StartCondition}, {I2cAction::WriteByte, EepromWrite},
+                                 {I2cAction::WriteByte, 0},   {I2cAction::StopCondition},
+                                 {I2cAction::StartCondition}, {I2cAction::WriteByte, EepromRead},
+                                 {I2cAction::ReadBegin}};
+    for (std::size_t i = 1; i < BlockLength; ++i) steps.push_back({I2cAction::ReadNext});
+    steps.push_back({I2cAction::ReadLast});
+    steps.push_back({I2cAction::ReadFinal});
+    steps.push_back({I2cAction::StopCondition});
     return steps;
 }
 
@@ -60,13 +59,13 @@ int main() {
         std::fprintf(stderr, "the simulated board did not take the I2C configuration\n");
         return 1;
     }
-    const std::vector<i2c::Step> steps = BlockRead();
+    const std::vector<I2cStep> steps = BlockRead();
     std::vector<std::uint8_t> block;
     block.reserve(BlockLength);
     const double ns = bench::NsPerCall([&] {
         block.clear();
         if (!FindDevice(lib)) return;
-        seq::I2cRunSteps(link, record, steps,
+        seq::I2cSendSteps(link, record, steps,
                          [&](std::optional<std::uint8_t> value, bool) { block.push_back(value.value_or(0)); });
     });
     if (block.size() != BlockLength) {

@@ -55,8 +55,8 @@
 #include "core/ControlPictures.h"
 #include "core/Cp1251.h"
 #include "core/I2cLine.h"
-#include "core/SpiEntryScan.h"
-#include "core/UsartEntry.h"
+#include "core/SpiLine.h"
+#include "core/UsartLine.h"
 #include "core/UsartReceiveLine.h"
 #include "device/HidLib.h"
 #include "log/HeapRelease.h"
@@ -536,7 +536,7 @@ int main(int argc, char** argv) {
     // SPI and I2C read brought its value.
     std::string sentBytes;
     for (const std::string& line : logs[0].sent) {
-        const UsartEntryScan scan = ScanUsartLine(LogLineText(line));
+        const UsartLineScan scan = ScanUsartLine(LogLineText(line));
         sentBytes.append(scan.bytes.begin(), scan.bytes.end());
     }
     if (sentBytes.size() != usart.size() ||
@@ -549,8 +549,8 @@ int main(int argc, char** argv) {
         for (const SpiStep& step : ScanSpiLine(LogLineText(line)).steps) spiReads += step.kind == SpiStep::Kind::ReadRequest;
     long i2cReads = 0;
     for (const std::string& line : logs[2].sent)
-        for (const i2c::Step& step : i2c::ScanI2cLine(LogLineText(line)).steps)
-            i2cReads += step.action == i2c::Action::ReadNext || step.action == i2c::Action::ReadFinal;
+        for (const I2cStep& step : ScanI2cLine(LogLineText(line)).steps)
+            i2cReads += step.action == I2cAction::ReadNext || step.action == I2cAction::ReadFinal;
     if (spiReads != static_cast<long>(spi.size()))
         check.Fail(bench::Format("SPI: %ld reads sent, %zu values", spiReads, spi.size()));
     if (i2cReads != static_cast<long>(i2c.size()))

@@ -28,9 +28,9 @@
 #include "core/I2cLine.h"
 #include "core/PlatformError.h"
 #include "core/SpeedDivisor.h"
-#include "core/SpiEntryScan.h"
+#include "core/SpiLine.h"
 #include "core/StrToInt.h"
-#include "core/UsartEntry.h"
+#include "core/UsartLine.h"
 #include "device/BoardAccess.h"
 #include "device/FindDevice.h"
 #include "sim/ProgramBoard.h"
@@ -148,8 +148,8 @@ std::string DumpRow(std::size_t offset, const std::vector<std::uint8_t>& row) {
 struct Plan {
     Entry entry;
     std::vector<std::uint8_t> usartBytes;
-    SpiEntryScan spi;
-    i2c::LineSteps i2c;
+    SpiLineScan spi;
+    I2cLineScan i2c;
 };
 
 // The parser's verdict on one entry: why it is refused, or nothing. The
@@ -162,7 +162,7 @@ std::optional<PlatformError> Scan(Command command, Plan& plan) {
     switch (command) {
         case Command::UsartSend:
         case Command::UsartTransact: {
-            const UsartEntryScan scan = ScanUsartLine(plan.entry.line);
+            const UsartLineScan scan = ScanUsartLine(plan.entry.line);
             if (scan.error) return scan.error;
             plan.usartBytes = scan.bytes;
             return std::nullopt;
@@ -171,7 +171,7 @@ std::optional<PlatformError> Scan(Command command, Plan& plan) {
             plan.spi = ScanSpiLine(plan.entry.line);
             return plan.spi.error;
         case Command::I2c:
-            plan.i2c = i2c::ScanI2cLine(plan.entry.line);
+            plan.i2c = ScanI2cLine(plan.entry.line);
             return plan.i2c.error;
         default:
             return std::nullopt;
@@ -365,7 +365,7 @@ private:
     void UsartSend(const std::vector<Plan>& plans) {
         UsartConfigureAndStart();
         for (const Plan& plan : plans) {
-            link_.Require(seq::UsartTransmitBytes(link_, link_.record, plan.usartBytes));
+            link_.Require(seq::UsartSendBytes(link_, link_.record, plan.usartBytes));
             Report(plan, {});
         }
     }
@@ -444,7 +444,7 @@ private:
         UsartConfigureAndStart();
         AtEnd stop([&] { static_cast<void>(seq::UsartStop(link_, link_.record)); });
         for (const Plan& plan : plans) {
-            link_.Require(seq::UsartTransmitBytes(link_, link_.record, plan.usartBytes));
+            link_.Require(seq::UsartSendBytes(link_, link_.record, plan.usartBytes));
             if (o_.json) Report(plan, {});
             link_.sent.clear();
         }
@@ -540,19 +540,19 @@ private:
             // A failed fetch ends the command before the line is reported,
             // so every byte reported came.
             std::vector<std::uint8_t> read;
-            seq::I2cRunSteps(link_, link_.record, plan.i2c.steps,
+            seq::I2cSendSteps(link_, link_.record, plan.i2c.steps,
                              [&](std::optional<std::uint8_t> value, bool) { read.push_back(value.value_or(0)); });
             link_.Require();
-            for (const i2c::Step& step : plan.i2c.steps) {
-                if (step.action == i2c::Action::StartCondition) open = true;
-                if (step.action == i2c::Action::StopCondition) open = false;
+            for (const I2cStep& step : plan.i2c.steps) {
+                if (step.action == I2cAction::StartCondition) open = true;
+                if (step.action == I2cAction::StopCondition) open = false;
             }
             Report(plan, read);
         }
         // The window leaves a transaction open for the next line; the
         // program has no next line, so the bus is not left held.
         if (open) {
-            seq::I2cRunSteps(link_, link_.record, {{i2c::Action::StopCondition}}, {});
+            seq::I2cSendSteps(link_, link_.record, {{I2cAction::StopCondition}}, {});
             link_.Require();
             io_.err << "velquor-cli: the last line left an I2C transaction open: ended it with a stop condition\n";
         }

@@ -33,7 +33,7 @@ UsartRelay::UsartRelay(HidLink& board, const seq::UsartSettings& settings, std::
 
 void UsartRelay::Send(const std::uint8_t* data, std::size_t n) {
     if (n == 0) return;
-    board_.Require(seq::UsartTransmitBytes(board_, board_.record, std::vector<std::uint8_t>(data, data + n)));
+    board_.Require(seq::UsartSendBytes(board_, board_.record, std::vector<std::uint8_t>(data, data + n)));
     board_.sent.clear();
 }
 

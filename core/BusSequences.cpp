@@ -40,7 +40,7 @@ bool UsartStop(BoardLink& link, dataexchange_t& r) {
     return link.SendRecord(r);
 }
 
-bool UsartTransmitBytes(BoardLink& link, dataexchange_t& r, const std::vector<std::uint8_t>& bytes) {
+bool UsartSendBytes(BoardLink& link, dataexchange_t& r, const std::vector<std::uint8_t>& bytes) {
     msg::UsartTransmitSelect(r);
     bool all = true;
     for (const std::uint8_t byte : bytes) {
@@ -68,7 +68,7 @@ bool SpiStop(BoardLink& link, dataexchange_t& r) {
     return link.SendRecord(r);
 }
 
-bool SpiSendRun(BoardLink& link, dataexchange_t& r, const SpiEntryScan& scan, std::size_t& next) {
+bool SpiSendRun(BoardLink& link, dataexchange_t& r, const SpiLineScan& scan, std::size_t& next) {
     if (!scan.address) return false;
     // Replies fetched between runs may have brought another byte 6.
     msg::SpiAddress(r, *scan.address);
@@ -106,16 +106,16 @@ bool I2cDisable(BoardLink& link, dataexchange_t& r) {
     return link.SendRecord(r);
 }
 
-bool I2cRunStep(BoardLink& link, dataexchange_t& r, const i2c::Step& step, std::optional<std::uint8_t>& value) {
+bool I2cSendStep(BoardLink& link, dataexchange_t& r, const I2cStep& step, std::optional<std::uint8_t>& value) {
     value.reset();
     switch (step.action) {
-        case i2c::Action::StartCondition: msg::I2cStartCondition(r); break;
-        case i2c::Action::WriteByte: msg::I2cWriteByte(r, step.value); break;
-        case i2c::Action::StopCondition: msg::I2cStopCondition(r); break;
-        case i2c::Action::ReadBegin: msg::I2cReadBegin(r); break;
-        case i2c::Action::ReadLast: msg::I2cReadLast(r); break;
-        case i2c::Action::ReadNext:
-        case i2c::Action::ReadFinal:
+        case I2cAction::StartCondition: msg::I2cStartCondition(r); break;
+        case I2cAction::WriteByte: msg::I2cWriteByte(r, step.value); break;
+        case I2cAction::StopCondition: msg::I2cStopCondition(r); break;
+        case I2cAction::ReadBegin: msg::I2cReadBegin(r); break;
+        case I2cAction::ReadLast: msg::I2cReadLast(r); break;
+        case I2cAction::ReadNext:
+        case I2cAction::ReadFinal:
             if (!link.ReceiveRecord(r)) return false;
             value = r[field::Value];
             return true;
@@ -123,15 +123,15 @@ bool I2cRunStep(BoardLink& link, dataexchange_t& r, const i2c::Step& step, std::
     return link.SendRecord(r);
 }
 
-void I2cRunSteps(BoardLink& link, dataexchange_t& r, const std::vector<i2c::Step>& steps,
+void I2cSendSteps(BoardLink& link, dataexchange_t& r, const std::vector<I2cStep>& steps,
                  const I2cByteSink& sink) {
-    for (const i2c::Step& step : steps) {
+    for (const I2cStep& step : steps) {
         std::optional<std::uint8_t> value;
         // A failed step is seen through the link (the board is lost) and a
         // failed fetch brings no byte, which the sink shows; the run goes on.
-        static_cast<void>(I2cRunStep(link, r, step, value));
-        if (step.action == i2c::Action::ReadNext || step.action == i2c::Action::ReadFinal)
-            sink(value, step.action == i2c::Action::ReadFinal);
+        static_cast<void>(I2cSendStep(link, r, step, value));
+        if (step.action == I2cAction::ReadNext || step.action == I2cAction::ReadFinal)
+            sink(value, step.action == I2cAction::ReadFinal);
     }
 }
 

@@ -9,7 +9,7 @@
 // throws for the link; its bool result is [[nodiscard]] (true when every
 // record went through; SpiSendRun's tells whether a value awaits), so each
 // caller shows how it handles a failure. A sequence without such a result
-// (I2cRunSteps) reports through its sink, and the link knows the rest.
+// (I2cSendSteps) reports through its sink, and the link knows the rest.
 
 #include <cstdint>
 #include <functional>
@@ -19,7 +19,7 @@
 
 #include "core/BoardLink.h"
 #include "core/I2cLine.h"
-#include "core/SpiEntryScan.h"
+#include "core/SpiLine.h"
 
 namespace seq {
 
@@ -50,7 +50,7 @@ void StageUsartConfigure(dataexchange_t& r, const UsartSettings& s);
 [[nodiscard]] bool UsartStop(BoardLink& link, dataexchange_t& r);
 // One UsartTransmit per byte, in order; the record is selected for
 // transmission even when there are no bytes. True when every byte went out.
-[[nodiscard]] bool UsartTransmitBytes(BoardLink& link, dataexchange_t& r, const std::vector<std::uint8_t>& bytes);
+[[nodiscard]] bool UsartSendBytes(BoardLink& link, dataexchange_t& r, const std::vector<std::uint8_t>& bytes);
 // After a read: when the reply carries a value, acknowledges it and returns
 // it; nothing (and nothing sent) when no value waits.
 std::optional<std::uint8_t> UsartTakeValue(BoardLink& link, dataexchange_t& r);
@@ -74,7 +74,7 @@ struct SpiSettings {
 // next read request (or to the end) and advances it. True when the run ended
 // with a read request. The line was read whole before (a refused line has no
 // steps); every run puts the line's address into the record first.
-[[nodiscard]] bool SpiSendRun(BoardLink& link, dataexchange_t& r, const SpiEntryScan& scan, std::size_t& next);
+[[nodiscard]] bool SpiSendRun(BoardLink& link, dataexchange_t& r, const SpiLineScan& scan, std::size_t& next);
 
 // Who is acknowledged after a read: the master after its read request, or
 // the slave whose outside master clocked bytes in.
@@ -94,11 +94,12 @@ using I2cByteSink = std::function<void(std::optional<std::uint8_t> value, bool l
 // Carries out one step. A read step stores its byte in value (nothing when
 // the fetch failed). False when the record did not reach the board or no
 // reply came.
-[[nodiscard]] bool I2cRunStep(BoardLink& link, dataexchange_t& r, const i2c::Step& step, std::optional<std::uint8_t>& value);
+[[nodiscard]] bool I2cSendStep(BoardLink& link, dataexchange_t& r, const I2cStep& step,
+                               std::optional<std::uint8_t>& value);
 
 // Carries out a scanned line's steps in order (the caller has refused a line
 // with an error). Each read step reports its byte through sink.
-void I2cRunSteps(BoardLink& link, dataexchange_t& r, const std::vector<i2c::Step>& steps,
+void I2cSendSteps(BoardLink& link, dataexchange_t& r, const std::vector<I2cStep>& steps,
                  const I2cByteSink& sink);
 
 }  // namespace seq

@@ -99,35 +99,33 @@ EepromJob::EepromJob(JobOrder order) : order_(std::move(order)) {
 }
 
 void EepromJob::LoadWriteSteps(const Task& task) {
-    using i2c::Action;
     const BusAddress a = AddressOf(order_.part, order_.device7, task.offset);
     steps_.clear();
-    steps_.push_back({Action::StartCondition});
-    steps_.push_back({Action::WriteByte, static_cast<std::uint8_t>(a.device7 << 1)});
-    for (int i = 0; i < order_.part.addressBytes; ++i) steps_.push_back({Action::WriteByte, a.addressBytes[i]});
-    for (const std::uint8_t b : task.bytes) steps_.push_back({Action::WriteByte, b});
-    steps_.push_back({Action::StopCondition});
+    steps_.push_back({I2cAction::StartCondition});
+    steps_.push_back({I2cAction::WriteByte, static_cast<std::uint8_t>(a.device7 << 1)});
+    for (int i = 0; i < order_.part.addressBytes; ++i) steps_.push_back({I2cAction::WriteByte, a.addressBytes[i]});
+    for (const std::uint8_t b : task.bytes) steps_.push_back({I2cAction::WriteByte, b});
+    steps_.push_back({I2cAction::StopCondition});
     stepAt_ = 0;
     phase_ = Phase::Writing;
 }
 
 void EepromJob::LoadReadSteps(std::uint32_t offset, std::uint32_t length) {
-    using i2c::Action;
     const BusAddress a = AddressOf(order_.part, order_.device7, offset);
     steps_.clear();
     // The board has no repeated start: the address phase ends with a stop
     // and the part keeps its address pointer for the read that follows.
-    steps_.push_back({Action::StartCondition});
-    steps_.push_back({Action::WriteByte, static_cast<std::uint8_t>(a.device7 << 1)});
-    for (int i = 0; i < order_.part.addressBytes; ++i) steps_.push_back({Action::WriteByte, a.addressBytes[i]});
-    steps_.push_back({Action::StopCondition});
-    steps_.push_back({Action::StartCondition});
-    steps_.push_back({Action::WriteByte, static_cast<std::uint8_t>((a.device7 << 1) | 1)});
-    steps_.push_back({Action::ReadBegin});
-    for (std::uint32_t i = 1; i < length; ++i) steps_.push_back({Action::ReadNext});
-    steps_.push_back({Action::ReadLast});
-    steps_.push_back({Action::ReadFinal});
-    steps_.push_back({Action::StopCondition});
+    steps_.push_back({I2cAction::StartCondition});
+    steps_.push_back({I2cAction::WriteByte, static_cast<std::uint8_t>(a.device7 << 1)});
+    for (int i = 0; i < order_.part.addressBytes; ++i) steps_.push_back({I2cAction::WriteByte, a.addressBytes[i]});
+    steps_.push_back({I2cAction::StopCondition});
+    steps_.push_back({I2cAction::StartCondition});
+    steps_.push_back({I2cAction::WriteByte, static_cast<std::uint8_t>((a.device7 << 1) | 1)});
+    steps_.push_back({I2cAction::ReadBegin});
+    for (std::uint32_t i = 1; i < length; ++i) steps_.push_back({I2cAction::ReadNext});
+    steps_.push_back({I2cAction::ReadLast});
+    steps_.push_back({I2cAction::ReadFinal});
+    steps_.push_back({I2cAction::StopCondition});
     stepAt_ = 0;
     received_.clear();
     received_.reserve(length);
@@ -195,9 +193,9 @@ EepromJob::State EepromJob::Step(BoardLink& link, dataexchange_t& record, JobClo
             }
             BeginTask(clock);
         }
-        const i2c::Step& step = steps_[stepAt_++];
+        const I2cStep& step = steps_[stepAt_++];
         std::optional<std::uint8_t> value;
-        const bool ok = seq::I2cRunStep(link, record, step, value);
+        const bool ok = seq::I2cSendStep(link, record, step, value);
         ++messages_;
         --budget;
         if (!ok) throw PlatformError("the board did not answer");

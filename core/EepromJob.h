@@ -126,7 +126,7 @@ private:
     std::size_t nextTask_ = 0;
     State state_ = State::Running;
     Phase phase_ = Phase::Idle;
-    std::vector<i2c::Step> steps_;
+    std::vector<I2cStep> steps_;
     std::size_t stepAt_ = 0;
     std::vector<std::uint8_t> received_;
     Micros waitUntil_{0};

@@ -6,7 +6,6 @@
 #include "core/EntryText.h"
 #include "core/StrToInt.h"
 
-namespace i2c {
 namespace {
 
 using entry::IsBlank;
@@ -21,15 +20,15 @@ struct Stop {
     PlatformError error;
 };
 
-void Add(std::vector<Step>& steps, Action action, std::uint8_t value = 0) { steps.push_back({action, value}); }
+void Add(std::vector<I2cStep>& steps, I2cAction action, std::uint8_t value = 0) { steps.push_back({action, value}); }
 
 // The read phase after the read address: the fetch of count bytes and the stop.
-void AddReads(std::vector<Step>& steps, unsigned count) {
-    Add(steps, Action::ReadBegin);
-    for (unsigned i = 1; i < count; ++i) Add(steps, Action::ReadNext);
-    Add(steps, Action::ReadLast);
-    Add(steps, Action::ReadFinal);
-    Add(steps, Action::StopCondition);
+void AddReads(std::vector<I2cStep>& steps, unsigned count) {
+    Add(steps, I2cAction::ReadBegin);
+    for (unsigned i = 1; i < count; ++i) Add(steps, I2cAction::ReadNext);
+    Add(steps, I2cAction::ReadLast);
+    Add(steps, I2cAction::ReadFinal);
+    Add(steps, I2cAction::StopCondition);
 }
 
 // A read count as typed: plain decimal digits from 1 to max are the count;
@@ -69,7 +68,7 @@ public:
         if (pos_ == end_) return EndsEarly();
         bool head = false;
         if (Letter('A')) {
-            if (auto stop = Group(Action::StartCondition)) return stop;
+            if (auto stop = Group(I2cAction::StartCondition)) return stop;
             head = true;
             if (Letter('M')) {
                 if (auto stop = Group()) return stop;
@@ -80,10 +79,10 @@ public:
             do {
                 if (auto stop = Group()) return stop;
             } while (pos_ < end_ && IsHexDigit(c_[pos_]));
-            Add(steps_, Action::StopCondition);
+            Add(steps_, I2cAction::StopCondition);
         } else if (head && Letter('A')) {
-            Add(steps_, Action::StopCondition);
-            if (auto stop = Group(Action::StartCondition)) return stop;
+            Add(steps_, I2cAction::StopCondition);
+            if (auto stop = Group(I2cAction::StartCondition)) return stop;
             if (Letter('R')) {
                 if (auto stop = Count()) return stop;
             }
@@ -92,7 +91,7 @@ public:
         return std::nullopt;
     }
 
-    std::vector<Step> steps_;
+    std::vector<I2cStep> steps_;
 
 private:
     std::optional<Stop> EndsEarly() const { return Stop{end_ + 1, entry::EndsEarly(end_ + 1)}; }
@@ -110,7 +109,7 @@ private:
     // One or two hex digits, an optional 'h', then blanks; without the 'h'
     // the digits must end at a blank or the end of the line. The byte is
     // written, after a start condition when one is asked for.
-    std::optional<Stop> Group(std::optional<Action> before = std::nullopt) {
+    std::optional<Stop> Group(std::optional<I2cAction> before = std::nullopt) {
         if (pos_ == end_) return EndsEarly();
         if (!IsHexDigit(c_[pos_])) return Stop{pos_ + 1, entry::HexDigitExpected(pos_ + 1)};
         unsigned value = 0;
@@ -121,7 +120,7 @@ private:
         if (!Letter('H') && pos_ < end_ && !IsBlank(c_[pos_])) return Stop{pos_ + 1, entry::Unexpected(pos_ + 1)};
         SkipBlanks();
         if (before) Add(steps_, *before);
-        Add(steps_, Action::WriteByte, static_cast<std::uint8_t>(value));
+        Add(steps_, I2cAction::WriteByte, static_cast<std::uint8_t>(value));
         return std::nullopt;
     }
 
@@ -154,7 +153,7 @@ public:
     std::optional<Stop> Read() {
         if (c_.empty()) return EndsEarly();
         if (IsLetter(c_[0], 'A')) {
-            if (auto stop = Hex(2, Action::StartCondition)) return stop;
+            if (auto stop = Hex(2, I2cAction::StartCondition)) return stop;
             if (auto ends = EndsAfterField(4)) return *ends;
             if (IsLetter(Column(5), 'M')) {
                 if (auto stop = Hex(6)) return stop;
@@ -169,8 +168,8 @@ public:
         if (c_.size() < 9) return EndsEarly();
         if (IsLetter(c_[8], 'A')) {
             // Read phase: release the bus, start again with the read address.
-            Add(steps_, Action::StopCondition);
-            if (auto stop = Hex(10, Action::StartCondition)) return stop;
+            Add(steps_, I2cAction::StopCondition);
+            if (auto stop = Hex(10, I2cAction::StartCondition)) return stop;
             if (auto ends = EndsAfterField(12)) return *ends;
             if (!IsLetter(Column(13), 'R')) return Stop{13, entry::Unexpected(13)};
             return Count();
@@ -184,13 +183,13 @@ public:
                 }
                 if (auto stop = Hex(separator + 1)) return stop;
             }
-            Add(steps_, Action::StopCondition);
+            Add(steps_, I2cAction::StopCondition);
             return std::nullopt;
         }
         return Stop{9, entry::Unexpected(9)};
     }
 
-    std::vector<Step> steps_;
+    std::vector<I2cStep> steps_;
 
 private:
     // The character at column n (from 1), or 0 past the end of the line.
@@ -220,7 +219,7 @@ private:
 
     // Two hex digits from column n, written as one byte (after a start
     // condition when one is asked for).
-    std::optional<Stop> Hex(std::size_t n, std::optional<Action> before = std::nullopt) {
+    std::optional<Stop> Hex(std::size_t n, std::optional<I2cAction> before = std::nullopt) {
         unsigned value = 0;
         for (std::size_t col = n; col < n + 2; ++col) {
             if (col > c_.size()) return EndsEarly();
@@ -228,7 +227,7 @@ private:
             value = value * 16 + entry::HexValue(c_[col - 1]);
         }
         if (before) Add(steps_, *before);
-        Add(steps_, Action::WriteByte, static_cast<std::uint8_t>(value));
+        Add(steps_, I2cAction::WriteByte, static_cast<std::uint8_t>(value));
         return std::nullopt;
     }
 
@@ -258,7 +257,7 @@ private:
 
 }  // namespace
 
-LineSteps ScanI2cLine(std::u16string_view line) {
+I2cLineScan ScanI2cLine(std::u16string_view line) {
     const std::u32string chars = EntryCharacters(line);
     HintForm hint(chars);
     const std::optional<Stop> hintStop = hint.Read();
@@ -270,4 +269,3 @@ LineSteps ScanI2cLine(std::u16string_view line) {
     return {{}, fixedStop->column > hintStop->column ? fixedStop->error : hintStop->error};
 }
 
-}  // namespace i2c

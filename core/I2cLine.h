@@ -41,11 +41,9 @@
 
 #include "core/PlatformError.h"
 
-namespace i2c {
-
-enum class Action : std::uint8_t {
+enum class I2cAction : std::uint8_t {
     StartCondition,  // send I2cStartCondition
-    WriteByte,       // send I2cWriteByte with Step::value
+    WriteByte,       // send I2cWriteByte with I2cStep::value
     StopCondition,   // send I2cStopCondition
     ReadBegin,       // send I2cReadBegin
     ReadLast,        // send I2cReadLast
@@ -53,21 +51,20 @@ enum class Action : std::uint8_t {
     ReadFinal,       // read the record; receive mark on, byte 8 becomes a new line
 };
 
-struct Step {
-    Action action;
+struct I2cStep {
+    I2cAction action;
     std::uint8_t value = 0;  // the byte put on the bus by WriteByte; 0 otherwise
 
-    bool operator==(const Step&) const = default;
+    bool operator==(const I2cStep&) const = default;
 };
 
-struct LineSteps {
+struct I2cLineScan {
     // What to do, in order; empty for a refused line.
-    std::vector<Step> steps;
+    std::vector<I2cStep> steps;
     // Why the line is refused; none when it is read whole.
     std::optional<PlatformError> error;
 };
 
 // Reads one entry line. Data bytes go out as typed in either display base.
-LineSteps ScanI2cLine(std::u16string_view line);
+I2cLineScan ScanI2cLine(std::u16string_view line);
 
-}  // namespace i2c

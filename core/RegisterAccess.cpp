@@ -10,37 +10,36 @@
 
 namespace mem {
 
-using i2c::Action;
 
-std::vector<i2c::Step> RegisterReadSteps(std::uint8_t device7, std::uint8_t reg, std::uint32_t count) {
-    std::vector<i2c::Step> steps = {
-        {Action::StartCondition}, {Action::WriteByte, static_cast<std::uint8_t>(device7 << 1)},
-        {Action::WriteByte, reg}, {Action::StopCondition},
-        {Action::StartCondition}, {Action::WriteByte, static_cast<std::uint8_t>((device7 << 1) | 1)},
-        {Action::ReadBegin},
+std::vector<I2cStep> RegisterReadSteps(std::uint8_t device7, std::uint8_t reg, std::uint32_t count) {
+    std::vector<I2cStep> steps = {
+        {I2cAction::StartCondition}, {I2cAction::WriteByte, static_cast<std::uint8_t>(device7 << 1)},
+        {I2cAction::WriteByte, reg}, {I2cAction::StopCondition},
+        {I2cAction::StartCondition}, {I2cAction::WriteByte, static_cast<std::uint8_t>((device7 << 1) | 1)},
+        {I2cAction::ReadBegin},
     };
-    for (std::uint32_t i = 1; i < count; ++i) steps.push_back({Action::ReadNext});
-    steps.push_back({Action::ReadLast});
-    steps.push_back({Action::ReadFinal});
-    steps.push_back({Action::StopCondition});
+    for (std::uint32_t i = 1; i < count; ++i) steps.push_back({I2cAction::ReadNext});
+    steps.push_back({I2cAction::ReadLast});
+    steps.push_back({I2cAction::ReadFinal});
+    steps.push_back({I2cAction::StopCondition});
     return steps;
 }
 
-std::vector<i2c::Step> RegisterWriteSteps(std::uint8_t device7, std::uint8_t reg, const std::vector<std::uint8_t>& bytes) {
-    std::vector<i2c::Step> steps = {
-        {Action::StartCondition}, {Action::WriteByte, static_cast<std::uint8_t>(device7 << 1)}, {Action::WriteByte, reg}};
-    for (const std::uint8_t b : bytes) steps.push_back({Action::WriteByte, b});
-    steps.push_back({Action::StopCondition});
+std::vector<I2cStep> RegisterWriteSteps(std::uint8_t device7, std::uint8_t reg, const std::vector<std::uint8_t>& bytes) {
+    std::vector<I2cStep> steps = {
+        {I2cAction::StartCondition}, {I2cAction::WriteByte, static_cast<std::uint8_t>(device7 << 1)}, {I2cAction::WriteByte, reg}};
+    for (const std::uint8_t b : bytes) steps.push_back({I2cAction::WriteByte, b});
+    steps.push_back({I2cAction::StopCondition});
     return steps;
 }
 
 namespace {
 
-std::vector<std::uint8_t> RunAll(BoardLink& link, dataexchange_t& r, const std::vector<i2c::Step>& steps) {
+std::vector<std::uint8_t> RunAll(BoardLink& link, dataexchange_t& r, const std::vector<I2cStep>& steps) {
     std::vector<std::uint8_t> read;
-    for (const i2c::Step& step : steps) {
+    for (const I2cStep& step : steps) {
         std::optional<std::uint8_t> value;
-        if (!seq::I2cRunStep(link, r, step, value)) throw PlatformError("the board did not answer");
+        if (!seq::I2cSendStep(link, r, step, value)) throw PlatformError("the board did not answer");
         if (value) read.push_back(*value);
     }
     return read;

@@ -14,9 +14,9 @@
 namespace mem {
 
 // The steps that set the register pointer and read count (at least 1) bytes.
-std::vector<i2c::Step> RegisterReadSteps(std::uint8_t device7, std::uint8_t reg, std::uint32_t count);
+std::vector<I2cStep> RegisterReadSteps(std::uint8_t device7, std::uint8_t reg, std::uint32_t count);
 // The steps that write bytes from register reg on.
-std::vector<i2c::Step> RegisterWriteSteps(std::uint8_t device7, std::uint8_t reg, const std::vector<std::uint8_t>& bytes);
+std::vector<I2cStep> RegisterWriteSteps(std::uint8_t device7, std::uint8_t reg, const std::vector<std::uint8_t>& bytes);
 
 // Carried out over a link; raise PlatformError when the board does not answer.
 std::vector<std::uint8_t> ReadRegisters(BoardLink& link, dataexchange_t& r, std::uint8_t device7, std::uint8_t reg,

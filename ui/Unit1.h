@@ -13,7 +13,7 @@
 #include <memory>
 #include "PollTimer.h"
 #include "log/ReceiveMemo.h"
-#include "core/SpiEntryScan.h"
+#include "core/SpiLine.h"
 
 class QComboBox;
 class QPlainTextEdit;
@@ -190,6 +190,11 @@ public:
     void ShowUsartState(StartButton apply = StartButton::Keep, StartButton start = StartButton::Keep);
     void ShowSpiState(StartButton apply = StartButton::Keep);
     void ShowI2cState(StartButton start = StartButton::Keep);
+    // The Memory page's one setter, from whether a job runs: while one holds
+    // the bus its buttons and fields are off, Cancel is on and no other page
+    // can be reached; otherwise the reverse, and Save is on while the view
+    // holds bytes. Defined with the page's handlers (channels/memory/).
+    void ShowMemoryState();
     static void SetStartButton(QPushButton* button, StartButton state);
 
     // What a handler's lookup learnt about the board.
@@ -228,7 +233,7 @@ public:
     // The line the master is sending: its steps go out in runs, each ending
     // with a read request whose value the poller fetches before the next run
     // goes out (channels/spi/).
-    SpiEntryScan SpiLine;
+    SpiLineScan SpiLine;
     std::size_t SpiLineNext = 0;
     bool SpiValueAwaited = false;  // a read request has brought no value yet
     void SpiSendNextRun();

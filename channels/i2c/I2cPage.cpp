@@ -59,7 +59,7 @@ void TForm1::I_SendClick() {
     // The whole line is checked first: a line with an error is refused
     // before anything is looked up, sent or listed.
     const QString typed = I_Data->text();
-    const i2c::LineSteps scan = i2c::ScanI2cLine(typed.toStdU16String());
+    const I2cLineScan scan = ScanI2cLine(typed.toStdU16String());
     if (scan.error) throw *scan.error;
 
     if (LookUpBoard() != BoardLookup::Same) return;
@@ -69,7 +69,7 @@ void TForm1::I_SendClick() {
     // Every byte asked for becomes a line of the receive pane in the base in
     // force; a fetch that failed brought no byte and its line reads "--", so
     // the pane still holds one line per byte asked for.
-    seq::I2cRunSteps(HidBoardLink(), Exchange, scan.steps,
+    seq::I2cSendSteps(HidBoardLink(), Exchange, scan.steps,
                      [this](std::optional<std::uint8_t> value, bool last) {
                          if (!value) {
                              I_Rec->appendPlainText(QStringLiteral("--"));

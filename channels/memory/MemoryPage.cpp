@@ -64,6 +64,17 @@ QString FileDialogName(TForm1& f, bool save) {
 
 bool TForm1::MemoryJobRunning() const { return memoryJob_ != nullptr; }
 
+void TForm1::ShowMemoryState() {
+    const bool running = MemoryJobRunning();
+    for (QWidget* w : std::initializer_list<QWidget*>{M_Read, M_Write, M_Verify, M_Erase, M_Browse, M_Part, M_Address,
+                                                     M_File, M_ClockSet})
+        w->setEnabled(!running);
+    M_Cancel->setEnabled(running);
+    M_Save->setEnabled(!running && memoryView_ && !memoryView_->Empty());
+    for (int i = 0; i < sPageControl1->count(); ++i)
+        if (sPageControl1->widget(i) != sTabSheet6) sPageControl1->setTabEnabled(i, !running);
+}
+
 void TForm1::M_BrowseClick() {
     const QString name = FileDialogName(*this, false);
     if (name.isEmpty()) return;
@@ -71,7 +82,7 @@ void TForm1::M_BrowseClick() {
     const std::string file = name.toStdString();
     memoryView_ = std::make_unique<mem::MemoryImage>(mem::ReadMemoryFile(file, mem::FormatForName(file)));
     M_View->setPlainText(QString::fromStdString(mem::HexListing(*memoryView_)));
-    M_Save->setEnabled(!memoryView_->Empty());
+    ShowMemoryState();
     M_Status->setText(QStringLiteral("Loaded %1 bytes").arg(memoryView_->ByteCount()));
 }
 
@@ -97,7 +108,7 @@ void TForm1::StartMemoryJob(int kind) {
         order.image = mem::ReadMemoryFile(file, mem::FormatForName(file));
         memoryView_ = std::make_unique<mem::MemoryImage>(order.image);
         M_View->setPlainText(QString::fromStdString(mem::HexListing(*memoryView_)));
-        M_Save->setEnabled(!memoryView_->Empty());
+        ShowMemoryState();
     }
     // Checks the file against the part before the board hears anything.
     auto job = std::make_unique<mem::EepromJob>(std::move(order));
@@ -106,13 +117,7 @@ void TForm1::StartMemoryJob(int kind) {
     if (LookUpBoard() == BoardLookup::Gone) throw PlatformError("No device");
     static_cast<void>(seq::I2cConfigure(HidBoardLink(), Exchange));  // a failure shows at the next lookup
     memoryJob_ = std::move(job);
-
-    for (QWidget* w : std::initializer_list<QWidget*>{M_Read, M_Write, M_Verify, M_Erase, M_Browse, M_Part, M_Address,
-                                                     M_File, M_ClockSet, M_Save})
-        w->setEnabled(false);
-    M_Cancel->setEnabled(true);
-    for (int i = 0; i < sPageControl1->count(); ++i)
-        if (sPageControl1->widget(i) != sTabSheet6) sPageControl1->setTabEnabled(i, false);
+    ShowMemoryState();
     M_Progress->setValue(0);
     static const char* const doing[] = {"Reading", "Writing", "Verifying", "Erasing"};
     M_Status->setText(QStringLiteral("%1 %2 at %3...")
@@ -150,12 +155,7 @@ void TForm1::M_CancelClick() {
 void TForm1::FinishMemoryJob() {
     Timer4->stop();
     const std::unique_ptr<mem::EepromJob> job = std::move(memoryJob_);
-    for (QWidget* w : std::initializer_list<QWidget*>{M_Read, M_Write, M_Verify, M_Erase, M_Browse, M_Part, M_Address,
-                                                     M_File, M_ClockSet})
-        w->setEnabled(true);
-    M_Cancel->setEnabled(false);
-    for (int i = 0; i < sPageControl1->count(); ++i) sPageControl1->setTabEnabled(i, true);
-    M_Save->setEnabled(memoryView_ && !memoryView_->Empty());
+    ShowMemoryState();
     if (!job) return;
 
     const mem::JobKind kind = job->Order().kind;
@@ -172,7 +172,7 @@ void TForm1::FinishMemoryJob() {
         memoryView_ = std::make_unique<mem::MemoryImage>();
         memoryView_->Put(job->RangeOffset(), job->Data());
         M_View->setPlainText(QString::fromStdString(mem::HexListing(*memoryView_)));
-        M_Save->setEnabled(true);
+        ShowMemoryState();
         M_Status->setText(QStringLiteral("Read %1 bytes").arg(job->Done()));
         return;
     }

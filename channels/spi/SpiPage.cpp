@@ -11,7 +11,7 @@
 
 #include "core/Bcd.h"
 #include "core/BusSequences.h"
-#include "core/SpiEntryScan.h"
+#include "core/SpiLine.h"
 #include "log/ReceiveMemo.h"
 #include "ui/ChannelState.h"
 #include "ui/Exchange.h"
@@ -71,7 +71,7 @@ void TForm1::ShowSpiState(StartButton apply) {
 // listed.
 void TForm1::S_SendClick() {
     const QString typed = S_Data->text();
-    SpiEntryScan scan = ScanSpiLine(typed.toStdU16String());
+    SpiLineScan scan = ScanSpiLine(typed.toStdU16String());
     if (scan.error) throw *scan.error;
 
     // A send ends any polling, the endless slave polling included.

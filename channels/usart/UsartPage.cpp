@@ -11,7 +11,7 @@
 #include "core/BusSequences.h"
 #include "core/SpeedDivisor.h"
 #include "core/StrToInt.h"
-#include "core/UsartEntry.h"
+#include "core/UsartLine.h"
 #include "core/UsartReceiveLine.h"
 #include "log/TransferList.h"
 #include "ui/ChannelState.h"
@@ -91,14 +91,14 @@ void TForm1::U_SendClick() {
     // It is read whole first: a refused entry, or one with nothing to send, changes
     // nothing at all.
     const QString entry = U_Data->text();
-    const UsartEntryScan scan = ScanUsartLine(entry.toStdU16String());
+    const UsartLineScan scan = ScanUsartLine(entry.toStdU16String());
     if (scan.error) throw *scan.error;
     if (!scan.listed) return;
 
     // The poller pauses so no read lands between the bytes of one entry.
     Timer2->stop();
     if (LookUpBoard() != BoardLookup::Same) return;
-    static_cast<void>(seq::UsartTransmitBytes(HidBoardLink(), Exchange, scan.bytes));  // a failure shows at the next lookup
+    static_cast<void>(seq::UsartSendBytes(HidBoardLink(), Exchange, scan.bytes));  // a failure shows at the next lookup
     if (scan.stepCounter) StepCounter = *scan.stepCounter;
     U_Trans->addLine(entry);
 

@@ -9,7 +9,7 @@
 #include "core/Messages.h"
 #include "core/PlatformError.h"
 #include "core/SpeedDivisor.h"
-#include "core/SpiEntryScan.h"
+#include "core/SpiLine.h"
 #include "device/BoardAccess.h"
 #include "device/FindDevice.h"
 #include "device/HidLib.h"
@@ -52,28 +52,28 @@ std::optional<int> ColumnOf(const PlatformError& error) {
 // The steps of a register write and of a read, as the I2C page's line form
 // "A<dev> M<reg> D<data>..." and "A<dev> M<reg> A<dev|1> R<n>" puts them on
 // the bus: whole address bytes, a stop and a new start before the read.
-std::vector<i2c::Step> WriteSteps(std::uint8_t address, const std::vector<std::uint8_t>& bytes) {
-    std::vector<i2c::Step> steps{{i2c::Action::StartCondition}, {i2c::Action::WriteByte, static_cast<std::uint8_t>(address << 1)}};
-    for (const std::uint8_t b : bytes) steps.push_back({i2c::Action::WriteByte, b});
-    steps.push_back({i2c::Action::StopCondition});
+std::vector<I2cStep> WriteSteps(std::uint8_t address, const std::vector<std::uint8_t>& bytes) {
+    std::vector<I2cStep> steps{{I2cAction::StartCondition}, {I2cAction::WriteByte, static_cast<std::uint8_t>(address << 1)}};
+    for (const std::uint8_t b : bytes) steps.push_back({I2cAction::WriteByte, b});
+    steps.push_back({I2cAction::StopCondition});
     return steps;
 }
 
-std::vector<i2c::Step> ReadSteps(std::uint8_t address, std::optional<std::uint8_t> reg, std::size_t count) {
-    std::vector<i2c::Step> steps;
+std::vector<I2cStep> ReadSteps(std::uint8_t address, std::optional<std::uint8_t> reg, std::size_t count) {
+    std::vector<I2cStep> steps;
     if (reg) {
-        steps = {{i2c::Action::StartCondition},
-                 {i2c::Action::WriteByte, static_cast<std::uint8_t>(address << 1)},
-                 {i2c::Action::WriteByte, *reg},
-                 {i2c::Action::StopCondition}};
+        steps = {{I2cAction::StartCondition},
+                 {I2cAction::WriteByte, static_cast<std::uint8_t>(address << 1)},
+                 {I2cAction::WriteByte, *reg},
+                 {I2cAction::StopCondition}};
     }
-    steps.push_back({i2c::Action::StartCondition});
-    steps.push_back({i2c::Action::WriteByte, static_cast<std::uint8_t>((address << 1) | 1)});
-    steps.push_back({i2c::Action::ReadBegin});
-    for (std::size_t i = 1; i < count; ++i) steps.push_back({i2c::Action::ReadNext});
-    steps.push_back({i2c::Action::ReadLast});
-    steps.push_back({i2c::Action::ReadFinal});
-    steps.push_back({i2c::Action::StopCondition});
+    steps.push_back({I2cAction::StartCondition});
+    steps.push_back({I2cAction::WriteByte, static_cast<std::uint8_t>((address << 1) | 1)});
+    steps.push_back({I2cAction::ReadBegin});
+    for (std::size_t i = 1; i < count; ++i) steps.push_back({I2cAction::ReadNext});
+    steps.push_back({I2cAction::ReadLast});
+    steps.push_back({I2cAction::ReadFinal});
+    steps.push_back({I2cAction::StopCondition});
     return steps;
 }
 
@@ -266,7 +266,7 @@ void Session::UsartStop() {
 
 void Session::UsartWrite(const std::vector<std::uint8_t>& bytes) {
     const auto lock = Claim();
-    Require(seq::UsartTransmitBytes(*this, record_, bytes));
+    Require(seq::UsartSendBytes(*this, record_, bytes));
 }
 
 void Session::UsartDrain() {
@@ -336,7 +336,7 @@ void Session::SpiStop() {
 }
 
 void Session::SpiWrite(std::uint8_t address, const std::vector<std::uint8_t>& data) {
-    SpiEntryScan scan;
+    SpiLineScan scan;
     scan.address = address;
     for (const std::uint8_t b : data) scan.steps.push_back({SpiStep::Kind::Write, b});
     const auto lock = Claim();
@@ -347,7 +347,7 @@ void Session::SpiWrite(std::uint8_t address, const std::vector<std::uint8_t>& da
 
 std::vector<std::uint8_t> Session::SpiRead(std::uint8_t address, std::size_t count) {
     // One read request at a time: the board answers each before the next.
-    SpiEntryScan scan;
+    SpiLineScan scan;
     scan.address = address;
     scan.steps.push_back({SpiStep::Kind::ReadRequest});
     std::vector<std::uint8_t> out;
@@ -404,10 +404,10 @@ void Session::I2cDisable() {
     Require(seq::I2cDisable(*this, record_));
 }
 
-void Session::RunI2c(const std::vector<i2c::Step>& steps, std::vector<std::uint8_t>* read) {
+void Session::RunI2c(const std::vector<I2cStep>& steps, std::vector<std::uint8_t>* read) {
     // A failed exchange ends the call with BoardLost, so every byte handed
     // back came from the board.
-    seq::I2cRunSteps(*this, record_, steps, [read](std::optional<std::uint8_t> value, bool) {
+    seq::I2cSendSteps(*this, record_, steps, [read](std::optional<std::uint8_t> value, bool) {
         if (read) read->push_back(value.value_or(0));
     });
     Require();
@@ -417,14 +417,14 @@ std::vector<std::uint8_t> Session::I2cRead(std::uint8_t address, std::optional<s
     std::vector<std::uint8_t> out;
     if (count == 0) return out;
     out.reserve(count);
-    const std::vector<i2c::Step> steps = ReadSteps(address, reg, count);
+    const std::vector<I2cStep> steps = ReadSteps(address, reg, count);
     const auto lock = Claim();
     RunI2c(steps, &out);
     return out;
 }
 
 void Session::I2cWrite(std::uint8_t address, const std::vector<std::uint8_t>& bytes) {
-    const std::vector<i2c::Step> steps = WriteSteps(address, bytes);
+    const std::vector<I2cStep> steps = WriteSteps(address, bytes);
     const auto lock = Claim();
     RunI2c(steps, nullptr);
 }
@@ -432,7 +432,7 @@ void Session::I2cWrite(std::uint8_t address, const std::vector<std::uint8_t>& by
 std::vector<std::uint8_t> Session::I2cTransfer(const std::string& line) {
     // Read whole before anything goes out.
     // Python hands its text over as UTF-8; the grammar reads characters.
-    const i2c::LineSteps scan = i2c::ScanI2cLine(DecodeUtf8(line).text);
+    const I2cLineScan scan = ScanI2cLine(DecodeUtf8(line).text);
     if (scan.error) throw LineRefused(scan.error->what(), line, ColumnOf(*scan.error));
     std::vector<std::uint8_t> out;
     const auto lock = Claim();

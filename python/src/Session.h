@@ -192,7 +192,7 @@ private:
     void Bind();
     // Binds HidLib to this session and looks the board up.
     bool FindOnBind();
-    void RunI2c(const std::vector<i2c::Step>& steps, std::vector<std::uint8_t>* read);
+    void RunI2c(const std::vector<I2cStep>& steps, std::vector<std::uint8_t>* read);
     // One USART poll: fetches waiting values into the input buffer.
     void UsartDrain();
 

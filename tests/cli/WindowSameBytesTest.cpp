@@ -166,11 +166,11 @@ struct Outcome {
 
 // Whether a line's steps end inside a transaction (a start without its stop).
 bool ThroughCliLeftOpen(const std::string& line) {
-    const i2c::LineSteps steps = i2c::ScanI2cLine(DecodeUtf8(line).text);
+    const I2cLineScan steps = ScanI2cLine(DecodeUtf8(line).text);
     bool open = false;
-    for (const i2c::Step& step : steps.steps) {
-        if (step.action == i2c::Action::StartCondition) open = true;
-        if (step.action == i2c::Action::StopCondition) open = false;
+    for (const I2cStep& step : steps.steps) {
+        if (step.action == I2cAction::StartCondition) open = true;
+        if (step.action == I2cAction::StopCondition) open = false;
     }
     return open;
 }

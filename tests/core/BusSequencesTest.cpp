@@ -55,7 +55,7 @@ TEST(UsartSequences, ConfigureStartTransmitStopOnOneCarriedRecord) {
     EXPECT_EQ(s.divisor, 77);
     EXPECT_TRUE(seq::UsartConfigure(link, r, s));
     EXPECT_TRUE(seq::UsartStart(link, r));
-    EXPECT_TRUE(seq::UsartTransmitBytes(link, r, {0x48, 0x69}));
+    EXPECT_TRUE(seq::UsartSendBytes(link, r, {0x48, 0x69}));
     EXPECT_TRUE(seq::UsartStop(link, r));
     const std::vector<Bytes> expected = {
         {0, 1, 77, 8, 1, 2, 0, 0, 0, 0},
@@ -84,11 +84,11 @@ TEST(UsartSequences, SettingsTextErrorsAndFailedSends) {
     // Nothing to send still selects transmission; a failed write is reported.
     RecordingLink link;
     dataexchange_t r = AtLoad;
-    EXPECT_TRUE(seq::UsartTransmitBytes(link, r, {}));
+    EXPECT_TRUE(seq::UsartSendBytes(link, r, {}));
     EXPECT_TRUE(link.sent.empty());
     EXPECT_EQ(BytesOf(r), (Bytes{1, 0, 2, 0, 0, 0, 0, 0, 0, 0}));
     link.sendOk = false;
-    EXPECT_FALSE(seq::UsartTransmitBytes(link, r, {1, 2}));
+    EXPECT_FALSE(seq::UsartSendBytes(link, r, {1, 2}));
     EXPECT_EQ(link.sent.size(), 2u);
 }
 
@@ -121,7 +121,7 @@ TEST(SpiSequences, LineGoesOutInRunsEachEndingWithAReadRequest) {
     RecordingLink link;
     dataexchange_t r = AtLoad;
     EXPECT_TRUE(seq::SpiConfigure(link, r, {6, 1, 3, 0}));
-    SpiEntryScan scan;
+    SpiLineScan scan;
     scan.address = 0x3F;
     scan.steps = {{SpiStep::Kind::Write, 0x01}, {SpiStep::Kind::ReadRequest}, {SpiStep::Kind::ReadRequest},
                   {SpiStep::Kind::Write, 0x02}};
@@ -147,7 +147,7 @@ TEST(SpiSequences, LineGoesOutInRunsEachEndingWithAReadRequest) {
 
     // A line with an address and no steps sends nothing but keeps the address.
     RecordingLink quiet;
-    SpiEntryScan bare;
+    SpiLineScan bare;
     bare.address = 0x44;
     std::size_t from = 0;
     EXPECT_FALSE(seq::SpiSendRun(quiet, r, bare, from));
@@ -156,7 +156,7 @@ TEST(SpiSequences, LineGoesOutInRunsEachEndingWithAReadRequest) {
 
     // A refused line (no address) sends nothing.
     RecordingLink none;
-    SpiEntryScan refused;
+    SpiLineScan refused;
     refused.steps = {{SpiStep::Kind::ReadRequest}};
     EXPECT_FALSE(seq::SpiSendRun(none, r, refused, from = 0));
     EXPECT_TRUE(none.sent.empty());
@@ -166,11 +166,11 @@ TEST(I2cSequences, WriteThenReadReportsEachByteAndFailedFetches) {
     RecordingLink link;
     dataexchange_t r = AtLoad;
     EXPECT_TRUE(seq::I2cConfigure(link, r));
-    const i2c::LineSteps line = i2c::ScanI2cLine(u"A50h M00h A51h R3");
+    const I2cLineScan line = ScanI2cLine(u"A50h M00h A51h R3");
     ASSERT_FALSE(line.error);
     link.replies = {0x11, std::nullopt, 0x33};
     std::vector<std::pair<std::optional<std::uint8_t>, bool>> got;
-    seq::I2cRunSteps(link, r, line.steps, [&](std::optional<std::uint8_t> v, bool last) { got.push_back({v, last}); });
+    seq::I2cSendSteps(link, r, line.steps, [&](std::optional<std::uint8_t> v, bool last) { got.push_back({v, last}); });
     EXPECT_EQ(link.receives, 3);
     const std::vector<std::pair<std::optional<std::uint8_t>, bool>> expectedBytes = {
         {0x11, false}, {std::nullopt, false}, {0x33, true}};

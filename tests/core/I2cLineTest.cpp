@@ -11,24 +11,23 @@
 
 namespace {
 
-using i2c::Action;
 
-i2c::LineSteps Scan(const std::string& utf8) { return i2c::ScanI2cLine(DecodeUtf8(utf8).text); }
+I2cLineScan Scan(const std::string& utf8) { return ScanI2cLine(DecodeUtf8(utf8).text); }
 
 // Steps written compactly: S start, P stop, Wxx write byte, B read begin,
 // r read, L read last, F final read (sets the receive mark).
-std::string Render(const i2c::LineSteps& s) {
+std::string Render(const I2cLineScan& s) {
     std::string out;
     for (const auto& step : s.steps) {
         if (!out.empty()) out += ' ';
         switch (step.action) {
-            case Action::StartCondition: out += 'S'; break;
-            case Action::StopCondition: out += 'P'; break;
-            case Action::ReadBegin: out += 'B'; break;
-            case Action::ReadLast: out += 'L'; break;
-            case Action::ReadNext: out += 'r'; break;
-            case Action::ReadFinal: out += 'F'; break;
-            case Action::WriteByte: {
+            case I2cAction::StartCondition: out += 'S'; break;
+            case I2cAction::StopCondition: out += 'P'; break;
+            case I2cAction::ReadBegin: out += 'B'; break;
+            case I2cAction::ReadLast: out += 'L'; break;
+            case I2cAction::ReadNext: out += 'r'; break;
+            case I2cAction::ReadFinal: out += 'F'; break;
+            case I2cAction::WriteByte: {
                 char hex[4];
                 std::snprintf(hex, sizeof hex, "W%02X", step.value);
                 out += hex;
@@ -57,7 +56,7 @@ void ExpectSteps(const LineCase (&cases)[N]) {
     for (const auto& c : cases) EXPECT_EQ(Render(Scan(c.line)), c.expected) << "line \"" << c.line << "\"";
 }
 
-TEST(I2cLine, HintForm) {
+TEST(ScanI2cLine, HintForm) {
     const LineCase cases[] = {
         {"A50h M10h D01h", "S W50 W10 W01 P"},
         {"A50h M10h D01h 02h", "S W50 W10 W01 W02 P"},
@@ -88,7 +87,7 @@ TEST(I2cLine, HintForm) {
     ExpectSteps(cases);
 }
 
-TEST(I2cLine, FixedColumnForm) {
+TEST(ScanI2cLine, FixedColumnForm) {
     const LineCase cases[] = {
         // Any separator but a hex digit, in either form's columns.
         {"A50xM10yD01z02", "S W50 W10 W01 W02 P"},
@@ -108,7 +107,7 @@ TEST(I2cLine, FixedColumnForm) {
     ExpectSteps(cases);
 }
 
-TEST(I2cLine, LinesNeitherFormReadsWholeAreRefused) {
+TEST(ScanI2cLine, LinesNeitherFormReadsWholeAreRefused) {
     const struct {
         std::string line;
         std::string error;
@@ -152,7 +151,7 @@ TEST(I2cLine, LinesNeitherFormReadsWholeAreRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("line \"" + c.line + "\"");
-        const i2c::LineSteps s = Scan(c.line);
+        const I2cLineScan s = Scan(c.line);
         ASSERT_TRUE(s.error.has_value()) << Render(s);
         EXPECT_EQ(std::string(s.error->what()), c.error);
         EXPECT_EQ(s.error->Column(), c.column);

@@ -1,4 +1,4 @@
-#include "core/UsartEntry.h"
+#include "core/UsartLine.h"
 
 #include <algorithm>
 #include <limits>
@@ -20,7 +20,7 @@ PlatformError NotHex(std::size_t column) {
 }
 
 // Hex groups separated by blanks; indices are 0-based, columns 1-based.
-void ScanHexGroups(std::string_view entry, UsartEntryScan& scan) {
+void ScanHexGroups(std::string_view entry, UsartLineScan& scan) {
     std::size_t i = 0;
     while (i < entry.size()) {
         if (entry[i] == ' ') {
@@ -51,12 +51,12 @@ void ScanHexGroups(std::string_view entry, UsartEntryScan& scan) {
 
 }  // namespace
 
-UsartEntryScan ScanUsartLine(std::u16string_view text) {
+UsartLineScan ScanUsartLine(std::u16string_view text) {
     // One code-page byte per character (a surrogate pair is one '?'), so
     // byte positions are the character columns.
     const std::string bytes = EncodeCp1251(text);
     const std::string_view entry = bytes;
-    UsartEntryScan scan;
+    UsartLineScan scan;
     if (StartsText(entry)) {
         // The loop position the text send leaves behind, as it always has.
         const std::size_t after = std::max<std::size_t>(3, entry.size() + 1);

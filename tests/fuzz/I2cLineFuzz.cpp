@@ -16,9 +16,6 @@
 
 namespace {
 
-using i2c::Action;
-using i2c::LineSteps;
-using i2c::Step;
 
 void Check(bool ok, const char* what) {
     if (!ok) {
@@ -29,7 +26,7 @@ void Check(bool ok, const char* what) {
 
 // Every refusal is one of the grammar's texts and points into the line or
 // just past its end; a refused line has no steps.
-void CheckRefusal(const LineSteps& s, std::size_t length) {
+void CheckRefusal(const I2cLineScan& s, std::size_t length) {
     if (!s.error) return;
     Check(s.steps.empty(), "a refused line has no steps");
     Check(s.error->Column() >= 1 && s.error->Column() <= length + 1, "the refusal names a column of the line");
@@ -50,42 +47,42 @@ std::u16string Wide(const std::string& line) {
     return wide;
 }
 
-LineSteps ScanNarrow(const std::string& line) { return i2c::ScanI2cLine(Wide(line)); }
+I2cLineScan ScanNarrow(const std::string& line) { return ScanI2cLine(Wide(line)); }
 
 // Walks the steps through the shape head? (read | data)?; the head is the
 // start condition, the device address and perhaps the memory address.
-void CheckShape(const LineSteps& s) {
+void CheckShape(const I2cLineScan& s) {
     const auto& st = s.steps;
     std::size_t i = 0;
-    auto at = [&](std::size_t k, Action a) { return k < st.size() && st[k].action == a; };
-    if (at(0, Action::StartCondition)) {
-        Check(at(1, Action::WriteByte), "a start condition is followed by the device address");
+    auto at = [&](std::size_t k, I2cAction a) { return k < st.size() && st[k].action == a; };
+    if (at(0, I2cAction::StartCondition)) {
+        Check(at(1, I2cAction::WriteByte), "a start condition is followed by the device address");
         i = 2;
-        if (at(i, Action::WriteByte)) ++i;
+        if (at(i, I2cAction::WriteByte)) ++i;
     }
-    if (at(i, Action::StopCondition) && at(i + 1, Action::StartCondition)) {
-        Check(at(i + 2, Action::WriteByte), "the read phase sends its read address");
+    if (at(i, I2cAction::StopCondition) && at(i + 1, I2cAction::StartCondition)) {
+        Check(at(i + 2, I2cAction::WriteByte), "the read phase sends its read address");
         i += 3;
-        if (at(i, Action::ReadBegin)) {
+        if (at(i, I2cAction::ReadBegin)) {
             ++i;
             std::size_t reads = 0;
-            while (at(i, Action::ReadNext)) ++i, ++reads;
+            while (at(i, I2cAction::ReadNext)) ++i, ++reads;
             Check(reads <= 254, "a count reads at most 255 bytes");
-            Check(at(i, Action::ReadLast) && at(i + 1, Action::ReadFinal) && at(i + 2, Action::StopCondition),
+            Check(at(i, I2cAction::ReadLast) && at(i + 1, I2cAction::ReadFinal) && at(i + 2, I2cAction::StopCondition),
                   "the reads end with the last-byte fetch, one read and a stop");
             i += 3;
         }
         Check(i == st.size(), "nothing follows the read phase");
         return;
     }
-    while (at(i, Action::WriteByte)) ++i;
+    while (at(i, I2cAction::WriteByte)) ++i;
     if (i < st.size()) {
-        Check(at(i, Action::StopCondition) && i + 1 == st.size(), "the data phase ends with one stop");
+        Check(at(i, I2cAction::StopCondition) && i + 1 == st.size(), "the data phase ends with one stop");
     }
 }
 
 void CheckAnyLine(const std::string& line) {
-    const LineSteps s = ScanNarrow(line);
+    const I2cLineScan s = ScanNarrow(line);
     Check(ScanNarrow(line).steps == s.steps, "the scan is deterministic");
     CheckRefusal(s, line.size());
     Check(!line.empty() || (s.steps.empty() && s.error && s.error->Column() == 1), "the empty line is refused");
@@ -93,20 +90,20 @@ void CheckAnyLine(const std::string& line) {
 
     const std::size_t first = line.find_first_not_of(" \t");
     const bool headLetter = first != std::string::npos && (line[first] == 'A' || line[first] == 'a');
-    if (!s.steps.empty() && s.steps[0].action == Action::StartCondition)
+    if (!s.steps.empty() && s.steps[0].action == I2cAction::StartCondition)
         Check(headLetter, "a start condition opens only a line that begins with A");
 
     // Letters are recognised in either case (an error may quote the count as typed).
     std::string lower = line;
     for (char& c : lower)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    const LineSteps low = ScanNarrow(lower);
+    const I2cLineScan low = ScanNarrow(lower);
     Check(low.steps == s.steps && low.error.has_value() == s.error.has_value(), "the letters are case-blind");
 
     // A tab is a blank.
     std::string spaced = line;
     std::replace(spaced.begin(), spaced.end(), '\t', ' ');
-    const LineSteps sp = ScanNarrow(spaced);
+    const I2cLineScan sp = ScanNarrow(spaced);
     Check(sp.steps == s.steps && sp.error.has_value() == s.error.has_value(), "tabs read as blanks");
 }
 
@@ -120,39 +117,39 @@ public:
         const bool head = Next() % 4 != 0;
         if (head) {
             const std::uint8_t device = Field('A');
-            expected_.push_back({Action::StartCondition, 0});
-            expected_.push_back({Action::WriteByte, device});
-            if (Next() % 2) expected_.push_back({Action::WriteByte, Field('M')});
+            expected_.push_back({I2cAction::StartCondition, 0});
+            expected_.push_back({I2cAction::WriteByte, device});
+            if (Next() % 2) expected_.push_back({I2cAction::WriteByte, Field('M')});
         }
         const unsigned body = Next() % 3;
         // Without a head the line holds data, so it is never blanks alone.
         if (body == 1 || !head) {
-            expected_.push_back({Action::WriteByte, Field('D')});
+            expected_.push_back({I2cAction::WriteByte, Field('D')});
             const unsigned more = Next() % 5;
-            for (unsigned k = 0; k < more; ++k) expected_.push_back({Action::WriteByte, Group()});
-            expected_.push_back({Action::StopCondition, 0});
+            for (unsigned k = 0; k < more; ++k) expected_.push_back({I2cAction::WriteByte, Group()});
+            expected_.push_back({I2cAction::StopCondition, 0});
         } else if (body == 2) {
             const std::uint8_t readAddress = Field('A');
-            expected_.push_back({Action::StopCondition, 0});
-            expected_.push_back({Action::StartCondition, 0});
-            expected_.push_back({Action::WriteByte, readAddress});
+            expected_.push_back({I2cAction::StopCondition, 0});
+            expected_.push_back({I2cAction::StartCondition, 0});
+            expected_.push_back({I2cAction::WriteByte, readAddress});
             if (Next() % 2) {
                 line_ += Next() % 2 ? 'R' : 'r';
                 const int count = static_cast<int>(Next() % 255) + 1;
                 Blanks();
                 line_ += std::to_string(count);
-                expected_.push_back({Action::ReadBegin, 0});
-                for (int k = 0; count - 1 > k; ++k) expected_.push_back({Action::ReadNext, 0});
-                expected_.push_back({Action::ReadLast, 0});
-                expected_.push_back({Action::ReadFinal, 0});
-                expected_.push_back({Action::StopCondition, 0});
+                expected_.push_back({I2cAction::ReadBegin, 0});
+                for (int k = 0; count - 1 > k; ++k) expected_.push_back({I2cAction::ReadNext, 0});
+                expected_.push_back({I2cAction::ReadLast, 0});
+                expected_.push_back({I2cAction::ReadFinal, 0});
+                expected_.push_back({I2cAction::StopCondition, 0});
                 Blanks();
             }
         }
     }
 
     const std::string& Line() const { return line_; }
-    const std::vector<Step>& Expected() const { return expected_; }
+    const std::vector<I2cStep>& Expected() const { return expected_; }
 
 private:
     unsigned Next() { return pos_ < size_ ? data_[pos_++] : 0u; }
@@ -187,13 +184,13 @@ private:
     std::size_t size_;
     std::size_t pos_ = 0;
     std::string line_;
-    std::vector<Step> expected_;
+    std::vector<I2cStep> expected_;
 };
 
 void CheckHintForm(const std::uint8_t* data, std::size_t size) {
     Builder b(data, size);
     b.Build();
-    const LineSteps s = ScanNarrow(b.Line());
+    const I2cLineScan s = ScanNarrow(b.Line());
     Check(!s.error, "a line in the hint's form is accepted");
     if (s.steps != b.Expected()) std::fprintf(stderr, "line \"%s\"\n", b.Line().c_str());
     Check(s.steps == b.Expected(), "a line in the hint's form sends what its fields say");
@@ -209,12 +206,12 @@ public:
         if (Next() % 4 != 0) {
             line_ += Letter('A');
             const std::uint8_t device = Hex();
-            expected_.push_back({Action::StartCondition, 0});
-            expected_.push_back({Action::WriteByte, device});
+            expected_.push_back({I2cAction::StartCondition, 0});
+            expected_.push_back({I2cAction::WriteByte, device});
             line_ += Separator();
             if (Next() % 2) {
                 line_ += Letter('M');
-                expected_.push_back({Action::WriteByte, Hex()});
+                expected_.push_back({I2cAction::WriteByte, Hex()});
                 line_ += Separator();
             } else {
                 for (int k = 0; k < 4; ++k) line_ += Filler();
@@ -224,33 +221,33 @@ public:
         }
         if (Next() % 2) {
             line_ += Letter('D');
-            expected_.push_back({Action::WriteByte, Hex()});
+            expected_.push_back({I2cAction::WriteByte, Hex()});
             for (unsigned more = Next() % 5; more > 0; --more) {
                 line_ += Separator();
-                expected_.push_back({Action::WriteByte, Hex()});
+                expected_.push_back({I2cAction::WriteByte, Hex()});
             }
-            expected_.push_back({Action::StopCondition, 0});
+            expected_.push_back({I2cAction::StopCondition, 0});
         } else {
             line_ += Letter('A');
-            expected_.push_back({Action::StopCondition, 0});
-            expected_.push_back({Action::StartCondition, 0});
-            expected_.push_back({Action::WriteByte, Hex()});
+            expected_.push_back({I2cAction::StopCondition, 0});
+            expected_.push_back({I2cAction::StartCondition, 0});
+            expected_.push_back({I2cAction::WriteByte, Hex()});
             line_ += Separator();
             line_ += Letter('R');
             const unsigned count = Next() % 99 + 1;
             const std::string digits = count < 10 && Next() % 2 ? "0" + std::to_string(count) : std::to_string(count);
             for (const char d : digits) line_ += static_cast<char16_t>(d);
-            expected_.push_back({Action::ReadBegin, 0});
-            for (unsigned k = 1; k < count; ++k) expected_.push_back({Action::ReadNext, 0});
-            expected_.push_back({Action::ReadLast, 0});
-            expected_.push_back({Action::ReadFinal, 0});
-            expected_.push_back({Action::StopCondition, 0});
+            expected_.push_back({I2cAction::ReadBegin, 0});
+            for (unsigned k = 1; k < count; ++k) expected_.push_back({I2cAction::ReadNext, 0});
+            expected_.push_back({I2cAction::ReadLast, 0});
+            expected_.push_back({I2cAction::ReadFinal, 0});
+            expected_.push_back({I2cAction::StopCondition, 0});
         }
         if (Next() % 2) line_ += u"  \t";
     }
 
     const std::u16string& Line() const { return line_; }
-    const std::vector<Step>& Expected() const { return expected_; }
+    const std::vector<I2cStep>& Expected() const { return expected_; }
 
 private:
     unsigned Next() { return pos_ < size_ ? data_[pos_++] : 0u; }
@@ -280,13 +277,13 @@ private:
     std::size_t size_;
     std::size_t pos_ = 0;
     std::u16string line_;
-    std::vector<Step> expected_;
+    std::vector<I2cStep> expected_;
 };
 
 void CheckFixedForm(const std::uint8_t* data, std::size_t size) {
     FixedBuilder b(data, size);
     b.Build();
-    const LineSteps s = i2c::ScanI2cLine(b.Line());
+    const I2cLineScan s = ScanI2cLine(b.Line());
     if (s.error) {
         for (const char16_t c : b.Line()) std::fprintf(stderr, "%04X ", static_cast<unsigned>(c));
         std::fprintf(stderr, ": %s\n", s.error->what());

@@ -24,7 +24,7 @@
 
 #include "core/PlatformError.h"
 
-struct UsartEntryScan {
+struct UsartLineScan {
     // Data bytes of the UsartTransmit messages, in sending order.
     std::vector<std::uint8_t> bytes;
     // Whether the entry goes into the transmit list: false when there is
@@ -37,4 +37,4 @@ struct UsartEntryScan {
     std::optional<PlatformError> error;
 };
 
-UsartEntryScan ScanUsartLine(std::u16string_view entry);
+UsartLineScan ScanUsartLine(std::u16string_view entry);

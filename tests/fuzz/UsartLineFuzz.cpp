@@ -14,7 +14,7 @@
 
 #include "core/SpeedDivisor.h"
 #include "core/Cp1251.h"
-#include "core/UsartEntry.h"
+#include "core/UsartLine.h"
 #include "core/PlatformError.h"
 #include "core/StrToInt.h"
 
@@ -63,7 +63,7 @@ void CheckEntry(const std::string& entry) {
     // The characters whose code-page bytes are the entry's bytes.
     std::u16string wide;
     for (const char c : entry) wide += DecodeCp1251(static_cast<unsigned char>(c));
-    const UsartEntryScan scan = ScanUsartLine(wide);
+    const UsartLineScan scan = ScanUsartLine(wide);
     const bool text = !entry.empty() && (entry[0] == 's' || entry[0] == 'S');
     Check(scan.stepCounter.has_value() == text, "step counter only for entries starting with S");
     if (entry.empty()) {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/Bcd.h"
-#include "core/SpiEntryScan.h"
+#include "core/SpiLine.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ const std::regex& Grammar() {
 void CheckScan(const std::string& line) {
     std::u16string wide;
     for (const char c : line) wide += static_cast<char16_t>(static_cast<unsigned char>(c));
-    const SpiEntryScan scan = ScanSpiLine(wide);
+    const SpiLineScan scan = ScanSpiLine(wide);
 
     const bool accepted = !scan.error;
     // (The library's matcher recurses per character: long lines are left out.)

@@ -30,7 +30,7 @@ struct SpiStep {
     bool operator==(const SpiStep&) const = default;
 };
 
-struct SpiEntryScan {
+struct SpiLineScan {
     // The line's memory address (byte 6); absent for a refused line.
     std::optional<std::uint8_t> address;
     // The messages to send, in order; empty for a refused line.
@@ -45,4 +45,4 @@ struct SpiEntryScan {
 
 // Reads a line. Data values go out as typed in either display base (the base
 // only decides how received values are shown).
-SpiEntryScan ScanSpiLine(std::u16string_view line);
+SpiLineScan ScanSpiLine(std::u16string_view line);

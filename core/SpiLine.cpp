@@ -1,4 +1,4 @@
-#include "core/SpiEntryScan.h"
+#include "core/SpiLine.h"
 
 #include <algorithm>
 #include <limits>
@@ -17,7 +17,7 @@ class SpiGrammar {
 public:
     explicit SpiGrammar(std::u32string_view line) : c_(line) {}
 
-    void Read(SpiEntryScan& scan) {
+    void Read(SpiLineScan& scan) {
         SkipBlanks();
         if (pos_ == c_.size()) throw entry::EndsEarly(pos_ + 1);
         if (!IsLetter(c_[pos_], 'A')) throw entry::Unexpected(pos_ + 1);
@@ -64,13 +64,13 @@ private:
 
 }  // namespace
 
-SpiEntryScan ScanSpiLine(std::u16string_view line) {
+SpiLineScan ScanSpiLine(std::u16string_view line) {
     const std::u32string chars = EntryCharacters(line);
-    SpiEntryScan scan;
+    SpiLineScan scan;
     try {
         SpiGrammar(chars).Read(scan);
     } catch (const PlatformError& e) {
-        SpiEntryScan refused;
+        SpiLineScan refused;
         refused.error = e;
         return refused;
     }

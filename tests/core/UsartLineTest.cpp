@@ -4,14 +4,14 @@
 #include <vector>
 
 #include "core/EntryText.h"
-#include "core/UsartEntry.h"
+#include "core/UsartLine.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
 // Entries are written as UTF-8 here and read as the window's field holds them.
-UsartEntryScan Scan(const std::string& utf8) { return ScanUsartLine(DecodeUtf8(utf8).text); }
+UsartLineScan Scan(const std::string& utf8) { return ScanUsartLine(DecodeUtf8(utf8).text); }
 
 TEST(ScanUsartLine, EntryForms) {
     struct Case {
@@ -63,7 +63,7 @@ TEST(ScanUsartLine, EntryForms) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("entry '" + c.entry + "'");
-        const UsartEntryScan scan = Scan(c.entry);
+        const UsartLineScan scan = Scan(c.entry);
         EXPECT_FALSE(scan.error.has_value());
         EXPECT_EQ(scan.bytes, c.bytes);
         EXPECT_EQ(scan.listed, c.listed);
@@ -98,7 +98,7 @@ TEST(ScanUsartLine, MalformedHexIsRefusedNamingTheColumn) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("entry '" + c.entry + "'");
-        const UsartEntryScan scan = Scan(c.entry);
+        const UsartLineScan scan = Scan(c.entry);
         ASSERT_TRUE(scan.error.has_value());
         EXPECT_EQ(std::string(scan.error->what()), c.error);
         EXPECT_TRUE(scan.bytes.empty());

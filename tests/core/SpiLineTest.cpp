@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "core/EntryText.h"
-#include "core/SpiEntryScan.h"
+#include "core/SpiLine.h"
 
 namespace {
 
 SpiStep W(unsigned data) { return {SpiStep::Kind::Write, static_cast<std::uint8_t>(data)}; }
 const SpiStep R{SpiStep::Kind::ReadRequest, 0};
 
-SpiEntryScan Scan(const std::string& utf8) { return ScanSpiLine(DecodeUtf8(utf8).text); }
+SpiLineScan Scan(const std::string& utf8) { return ScanSpiLine(DecodeUtf8(utf8).text); }
 
 std::string Describe(const std::vector<SpiStep>& steps) {
     std::string s;
@@ -60,7 +60,7 @@ TEST(ScanSpiLine, AcceptedLines) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("line \"" + c.line + "\"");
-        const SpiEntryScan scan = Scan(c.line);
+        const SpiLineScan scan = Scan(c.line);
         ASSERT_FALSE(scan.error.has_value()) << scan.error->what();
         ASSERT_TRUE(scan.address.has_value());
         EXPECT_EQ(*scan.address, c.address);
@@ -103,7 +103,7 @@ TEST(ScanSpiLine, RefusedLinesNameTheColumnAndSendNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("line \"" + c.line + "\"");
-        const SpiEntryScan scan = Scan(c.line);
+        const SpiLineScan scan = Scan(c.line);
         ASSERT_TRUE(scan.error.has_value());
         EXPECT_EQ(std::string(scan.error->what()), c.error);
         EXPECT_EQ(scan.error->Column(), c.column);
