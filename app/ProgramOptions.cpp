@@ -10,9 +10,12 @@
 namespace {
 
 // The toolkit's own options that take a value, and those that do not.
-constexpr std::array<std::string_view, 11> ToolkitOptionsWithValue = {
-    "-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-qwindowgeometry", "-qwindowtitle",
-    "-qwindowicon", "-style", "-stylesheet", "-display", "-session"};
+constexpr std::array<std::string_view, 11> ToolkitOptionsWithValue = {"-platform",        "-platformpluginpath",
+                                                                      "-platformtheme",   "-plugin",
+                                                                      "-qwindowgeometry", "-qwindowtitle",
+                                                                      "-qwindowicon",     "-style",
+                                                                      "-stylesheet",      "-display",
+                                                                      "-session"};
 constexpr std::array<std::string_view, 4> ToolkitFlags = {"-reverse", "-nograb", "-dograb", "-widgetcount"};
 
 template <std::size_t N>
@@ -84,8 +87,7 @@ ProgramOptions ParseProgramOptions(const std::vector<std::string>& args) {
         }
     }
     if (o.help || o.version) return o;
-    if (simFaultGiven && !o.simulate)
-        o.error = "option '--sim-fault' works only with --simulate";
+    if (simFaultGiven && !o.simulate) o.error = "option '--sim-fault' works only with --simulate";
     else if ((!o.simEeprom.empty() || !o.simState.empty()) && !o.simulate)
         o.error = "options '--sim-eeprom' and '--sim-state' go with '--simulate'";
     return o;

@@ -14,8 +14,7 @@ inline constexpr const char* NoTarget = "-";
 
 const char* Verdict(bool met);
 
-void PrintResult(const std::string& measure, const std::string& figure, const std::string& target,
-                 const char* verdict);
+void PrintResult(const std::string& measure, const std::string& figure, const std::string& target, const char* verdict);
 
 // printf-style formatting into a std::string.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));

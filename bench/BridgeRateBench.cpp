@@ -132,7 +132,8 @@ std::size_t ReadAll(int fd, std::size_t bytes, Span& span,
 }
 
 double ThroughPty(std::size_t bytes) {
-    const std::string link = (std::filesystem::temp_directory_path() / ("velquor-bench-" + std::to_string(::getpid()))).string();
+    const std::string link =
+        (std::filesystem::temp_directory_path() / ("velquor-bench-" + std::to_string(::getpid()))).string();
     std::filesystem::remove(link);
     return ThroughBridge(
         bytes, [&](cli::UsartRelay& relay, std::ostream& out) { return cli::RunPtyBridge(relay, link, out, out); },
@@ -223,10 +224,10 @@ int main(int argc, char** argv) {
     bench::PrintResult("bridge poller, simulated board", bench::Format("%.0f bytes/s", poller), bench::NoTarget,
                        bench::NoTarget);
     bench::PrintResult("bridge through the pseudo-terminal",
-                       bench::Format("%.0f bytes/s, %.1f %% of the poller", pty, 100 * pty / poller), ">= 95 % of the poller",
-                       bench::Verdict(pty >= TargetShare * poller));
+                       bench::Format("%.0f bytes/s, %.1f %% of the poller", pty, 100 * pty / poller),
+                       ">= 95 % of the poller", bench::Verdict(pty >= TargetShare * poller));
     bench::PrintResult("bridge through the RFC 2217 port",
-                       bench::Format("%.0f bytes/s, %.1f %% of the poller", net, 100 * net / poller), ">= 95 % of the poller",
-                       bench::Verdict(net >= TargetShare * poller));
+                       bench::Format("%.0f bytes/s, %.1f %% of the poller", net, 100 * net / poller),
+                       ">= 95 % of the poller", bench::Verdict(net >= TargetShare * poller));
     return 0;
 }

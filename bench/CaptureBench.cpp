@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
     std::printf("  resident bytes per value   %8.1f at 100k, %8.1f at 1M (store itself: %.1f)\n", at100k.bytesPerValue,
                 at1m.bytesPerValue, static_cast<double>(memo.store().ResidentBytes()) / 1e6);
     std::printf("  longest append             %8.3f ms, longest pass with repaint %8.3f ms\n",
-                std::max(at100k.longestAppendMs, at1m.longestAppendMs), std::max(at100k.longestPassMs, at1m.longestPassMs));
+                std::max(at100k.longestAppendMs, at1m.longestAppendMs),
+                std::max(at100k.longestPassMs, at1m.longestPassMs));
 
     // Scrolling through the full pane and typing at its top.
     double longestScroll = 0;
@@ -137,7 +138,10 @@ int main(int argc, char** argv) {
     double longestAddMs = 0;
     for (int i = 0; i < kManyRows; ++i) {
         const auto added = Clock::now();
-        many.addLine(QStringLiteral("%1 %2 %3 A5").arg(i & 0xFF, 2, 16, QChar(u'0')).arg(i >> 8 & 0xFF, 2, 16, QChar(u'0')).arg(i >> 16, 2, 16, QChar(u'0')));
+        many.addLine(QStringLiteral("%1 %2 %3 A5")
+                         .arg(i & 0xFF, 2, 16, QChar(u'0'))
+                         .arg(i >> 8 & 0xFF, 2, 16, QChar(u'0'))
+                         .arg(i >> 16, 2, 16, QChar(u'0')));
         // The window's event loop runs between sends; here every 1000 rows.
         if (i % 1000 == 999) {
             QApplication::processEvents();
@@ -152,15 +156,16 @@ int main(int argc, char** argv) {
         many.scrollTo(many.model()->index(i * (kManyRows / 20), 0));
         longestManyRepaint = std::max(longestManyRepaint, RepaintMs(many.viewport()));
     }
-    std::printf("  list of 1M rows            %8.3f s to add (longest %.3f ms), %.1f B/row resident "
-                "(%.1f B/row held), %.3f ms longest repaint\n",
-                addSeconds, longestAddMs, rowBytes, static_cast<double>(many.residentBytes()) / kManyRows,
-                longestManyRepaint);
+    std::printf(
+        "  list of 1M rows            %8.3f s to add (longest %.3f ms), %.1f B/row resident "
+        "(%.1f B/row held), %.3f ms longest repaint\n",
+        addSeconds, longestAddMs, rowBytes, static_cast<double>(many.residentBytes()) / kManyRows, longestManyRepaint);
 
     const double longestStall = std::max({at100k.longestPassMs, at1m.longestPassMs, at100k.longestAppendMs,
                                           at1m.longestAppendMs, longestScroll, typingMs});
-    bench::PrintResult("receive pane memory per value, 100k values", bench::Format("%.1f B/value", at100k.bytesPerValue),
-                       "<= 64 B/value", bench::Verdict(at100k.bytesPerValue <= 64));
+    bench::PrintResult("receive pane memory per value, 100k values",
+                       bench::Format("%.1f B/value", at100k.bytesPerValue), "<= 64 B/value",
+                       bench::Verdict(at100k.bytesPerValue <= 64));
     bench::PrintResult("receive pane memory per value, 1M values", bench::Format("%.1f B/value", at1m.bytesPerValue),
                        "<= 64 B/value", bench::Verdict(at1m.bytesPerValue <= 64));
     bench::PrintResult("longest stall filling, scrolling, typing (1M lines)", bench::Format("%.1f ms", longestStall),
@@ -171,8 +176,8 @@ int main(int argc, char** argv) {
                        "<= 32 B/row", bench::Verdict(rowBytes <= 32));
     // The list view lays every row out again after rows were added, so this
     // grows with the rows held.
-    bench::PrintResult("transmit list, longest stall adding 1M rows", bench::Format("%.1f ms", longestAddMs), "<= 50 ms",
-                       bench::Verdict(longestAddMs <= 50));
+    bench::PrintResult("transmit list, longest stall adding 1M rows", bench::Format("%.1f ms", longestAddMs),
+                       "<= 50 ms", bench::Verdict(longestAddMs <= 50));
     bench::PrintResult("transmit list repaint, 1M rows", bench::Format("%.1f ms", longestManyRepaint), "<= 20 ms",
                        bench::Verdict(longestManyRepaint <= 20));
     bench::PrintResult("transmit list repaint, 100 rows of 30,000 chars", bench::Format("%.1f ms", longestListRepaint),

@@ -65,7 +65,8 @@ double RunOne(const mem::JobOrder& order, std::chrono::microseconds perReport, s
     mem::RunJob(job, link, record, clock);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     messages = job.Messages();
-    if (job.MismatchCount() != 0) std::printf("  (%llu mismatches!)\n", static_cast<unsigned long long>(job.MismatchCount()));
+    if (job.MismatchCount() != 0)
+        std::printf("  (%llu mismatches!)\n", static_cast<unsigned long long>(job.MismatchCount()));
     return seconds;
 }
 
@@ -74,7 +75,8 @@ double RunOne(const mem::JobOrder& order, std::chrono::microseconds perReport, s
 int main(int argc, char** argv) {
     std::uint32_t bytes = 32768;
     for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--bytes") == 0) bytes = static_cast<std::uint32_t>(std::strtoul(argv[i + 1], nullptr, 0));
+        if (std::strcmp(argv[i], "--bytes") == 0)
+            bytes = static_cast<std::uint32_t>(std::strtoul(argv[i + 1], nullptr, 0));
     const mem::EepromPart part = *mem::FindPart("24C256");
     if (bytes == 0 || bytes > part.size) bytes = part.size;
 
@@ -107,7 +109,8 @@ int main(int argc, char** argv) {
             const std::string measure = bench::Format("24C256 %s, %d ms per report", what, ms);
             if (floor > 0.0 && ms > 0) {
                 const double ratio = seconds / floor;
-                bench::PrintResult(measure, bench::Format("%.3f x floor", ratio), "<= 1.1", bench::Verdict(ratio <= 1.1));
+                bench::PrintResult(measure, bench::Format("%.3f x floor", ratio), "<= 1.1",
+                                   bench::Verdict(ratio <= 1.1));
             } else {
                 // No report time: the job's own cost beside the write cycles.
                 bench::PrintResult(measure, bench::Format("%.3f s (%.3f s of write cycles)", seconds, cycles),

@@ -110,8 +110,9 @@ int main(int argc, char** argv) {
     const double lineBytes = static_cast<double>(line.size()) * 2;
     std::printf("%ld entries of %lld characters pasted and sent\n", entries, static_cast<long long>(line.size()));
     std::printf("heap in use: %ld -> %ld bytes, %.0f B/entry\n", before, after, perEntry);
-    std::printf("  the transmit list's line (UTF-16): %.0f B/entry, the rest (list row, entry field, ...): %.0f B/entry\n",
-                lineBytes, perEntry - lineBytes);
+    std::printf(
+        "  the transmit list's line (UTF-16): %.0f B/entry, the rest (list row, entry field, ...): %.0f B/entry\n",
+        lineBytes, perEntry - lineBytes);
     std::printf("  entry field undo available after the last send: %s\n", entry->isUndoAvailable() ? "yes" : "no");
     bench::PrintResult(bench::Format("memory per sent entry (767 chars pasted, %ld entries)", entries),
                        bench::Format("%.0f B/entry", perEntry), "< 4096 B/entry",

@@ -88,8 +88,8 @@ void Run() {
     std::printf("  tick (lookup + read + acknowledgement) %9.2f us   values taken: %.0f of %.0f ticks\n",
                 tick[0] / 1000, tick[1], tick[2]);
     std::printf("  per tick: %.2f enumerations, %.2f device opens\n\n", tick[3], tick[4]);
-    bench::PrintResult("poller tick, hidapi on mocked kernel", bench::Format("%.3f ms", tick[0] / 1e6),
-                       bench::NoTarget, bench::NoTarget);
+    bench::PrintResult("poller tick, hidapi on mocked kernel", bench::Format("%.3f ms", tick[0] / 1e6), bench::NoTarget,
+                       bench::NoTarget);
 
     // The floor: two feature-report ioctls on a node kept open, same run.
     const auto floor = Ask(child, "floor 300 3", 1);
@@ -101,8 +101,9 @@ void Run() {
     // A 10 s USART stream: the poller's ticks back to back.
     const auto stream = Ask(child, "stream 10000", 3);
     const double perThousand = stream[0] > 0 ? 1000.0 * stream[2] / stream[0] : 0;
-    std::printf("10 s USART stream through hidapi: %.0f ticks, %.0f values, %.0f enumerations (%.2f per 1000 ticks)\n\n",
-                stream[0], stream[1], stream[2], perThousand);
+    std::
+        printf("10 s USART stream through hidapi: %.0f ticks, %.0f values, %.0f enumerations (%.2f per 1000 ticks)\n\n",
+               stream[0], stream[1], stream[2], perThousand);
     bench::PrintResult("enumerations per 1000 poller ticks, 10 s stream", bench::Format("%.2f", perThousand), "<= 1",
                        bench::Verdict(perThousand <= 1.0));
 

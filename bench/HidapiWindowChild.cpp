@@ -45,10 +45,8 @@ int main(int argc, char** argv) {
 
     std::string line;
     std::getline(std::cin, line);
-    if (!started)
-        std::cout << "= the USART did not start" << std::endl;
-    else
-        std::cout << "= " << lines / took << '\t' << static_cast<double>(ticks) / took << std::endl;
+    if (!started) std::cout << "= the USART did not start" << std::endl;
+    else std::cout << "= " << lines / took << '\t' << static_cast<double>(ticks) / took << std::endl;
     form.reset();
     return 0;
 }

@@ -33,9 +33,9 @@ private:
 // "A50 M00 A51 R<n>" puts it on the bus.
 std::vector<I2cStep> BlockRead() {
     std::vector<I2cStep> steps{{I2cAction::StartCondition}, {I2cAction::WriteByte, EepromWrite},
-                                 {I2cAction::WriteByte, 0},   {I2cAction::StopCondition},
-                                 {I2cAction::StartCondition}, {I2cAction::WriteByte, EepromRead},
-                                 {I2cAction::ReadBegin}};
+                               {I2cAction::WriteByte, 0},   {I2cAction::StopCondition},
+                               {I2cAction::StartCondition}, {I2cAction::WriteByte, EepromRead},
+                               {I2cAction::ReadBegin}};
     for (std::size_t i = 1; i < BlockLength; ++i) steps.push_back({I2cAction::ReadNext});
     steps.push_back({I2cAction::ReadLast});
     steps.push_back({I2cAction::ReadFinal});
@@ -66,7 +66,7 @@ int main() {
         block.clear();
         if (!FindDevice(lib)) return;
         seq::I2cSendSteps(link, record, steps,
-                         [&](std::optional<std::uint8_t> value, bool) { block.push_back(value.value_or(0)); });
+                          [&](std::optional<std::uint8_t> value, bool) { block.push_back(value.value_or(0)); });
     });
     if (block.size() != BlockLength) {
         std::fprintf(stderr, "the block read brought %zu bytes, not %zu\n", block.size(), BlockLength);

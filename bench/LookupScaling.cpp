@@ -33,13 +33,13 @@ bool GrowsLinearly(const std::vector<LookupPoint>& points) {
 }
 
 void PrintLookupHeader() {
-    std::printf("%-34s %8s %10s %12s %8s %14s\n", "set-up", "foreign", "HID ifaces", "enums/lookup",
-                "opens", "us/lookup");
+    std::printf("%-34s %8s %10s %12s %8s %14s\n", "set-up", "foreign", "HID ifaces", "enums/lookup", "opens",
+                "us/lookup");
 }
 
 void PrintLookupRow(const std::string& setup, const LookupPoint& p) {
-    std::printf("%-34s %8d %10d %12.2f %8.2f %14.3f\n", setup.c_str(), p.foreign, p.interfaces,
-                p.enumerationsPerLookup, p.opensPerLookup, p.nsPerLookup / 1000.0);
+    std::printf("%-34s %8d %10d %12.2f %8.2f %14.3f\n", setup.c_str(), p.foreign, p.interfaces, p.enumerationsPerLookup,
+                p.opensPerLookup, p.nsPerLookup / 1000.0);
 }
 
 void ReportLookupSeries(const std::string& measure, const std::vector<LookupPoint>& points, bool judged) {
@@ -59,8 +59,7 @@ void ReportLookupSeries(const std::string& measure, const std::vector<LookupPoin
     if (judged)
         PrintResult(measure, figure, Format("linear: enums constant, growth <= x%.0f", MaxMarginalCostRatio),
                     Verdict(GrowsLinearly(points)));
-    else
-        PrintResult(measure, figure, NoTarget, NoTarget);
+    else PrintResult(measure, figure, NoTarget, NoTarget);
 }
 
 }  // namespace bench

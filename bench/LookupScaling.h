@@ -18,8 +18,8 @@
 namespace bench {
 
 struct LookupPoint {
-    int foreign = 0;       // foreign interfaces
-    int interfaces = 0;    // all HID interfaces (foreign plus the board when present)
+    int foreign = 0;     // foreign interfaces
+    int interfaces = 0;  // all HID interfaces (foreign plus the board when present)
     double nsPerLookup = 0;
     double enumerationsPerLookup = 0;
     double opensPerLookup = 0;

@@ -92,8 +92,8 @@ void TickOnDemoSetup() {
 
     std::printf("Receive-poller tick on the simulated platform (demo set-up: %zu HID interfaces, the board last)\n",
                 demo.platform->InterfaceCount());
-    std::printf("  tick (lookup + read + acknowledgement) %9.2f us   values taken: %ld of %ld ticks\n",
-                tick / 1000, taken, ticks);
+    std::printf("  tick (lookup + read + acknowledgement) %9.2f us   values taken: %ld of %ld ticks\n", tick / 1000,
+                taken, ticks);
     std::printf("    FindDevice                           %9.2f us\n", lookup / 1000);
     std::printf("    ReceiveRecord                        %9.2f us\n", read / 1000);
     std::printf("    UsartAck + SendRecord                %9.2f us\n\n", ack / 1000);
@@ -153,8 +153,9 @@ void LookupScalingOnSim() {
         for (const LookupPoint& p : points) bench::PrintLookupRow(s.label, p);
         bench::ReportLookupSeries(std::string("FindDevice, simulated, ") + s.label, points, s.judged);
     }
-    std::printf("\nenums/lookup and opens: platform enumerations and device opens per lookup.\n"
-                "growth: cost per added interface from 8 to 32 foreign against 1 to 8 (1 = linear).\n\n");
+    std::printf(
+        "\nenums/lookup and opens: platform enumerations and device opens per lookup.\n"
+        "growth: cost per added interface from 8 to 32 foreign against 1 to 8 (1 = linear).\n\n");
 }
 
 }  // namespace

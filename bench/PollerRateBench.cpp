@@ -55,7 +55,9 @@ public:
     std::string Spread() {
         if (gaps_.empty()) return "-";
         std::sort(gaps_.begin(), gaps_.end());
-        const auto at = [&](double q) { return gaps_[static_cast<std::size_t>(q * static_cast<double>(gaps_.size() - 1))]; };
+        const auto at = [&](double q) {
+            return gaps_[static_cast<std::size_t>(q * static_cast<double>(gaps_.size() - 1))];
+        };
         return bench::Format("%.0f/%.0f/%.0f", at(0.1), at(0.5), at(0.9));
     }
 
@@ -167,7 +169,8 @@ int main(int argc, char** argv) {
     demo.platform->ResetCounters();
     PollerRun shown = RunPoller(*form, *demo.board, seconds);
     const double enumerationsPerThousand =
-        shown.ticks ? 1000.0 * static_cast<double>(demo.platform->Enumerations()) / static_cast<double>(shown.ticks) : 0;
+        shown.ticks ? 1000.0 * static_cast<double>(demo.platform->Enumerations()) / static_cast<double>(shown.ticks)
+                    : 0;
     const long rssAfter = bench::ResidentKiB();
 
     // The same with the window hidden: no painting between the ticks.
@@ -190,9 +193,10 @@ int main(int argc, char** argv) {
     form->Timer2->stop();
     const double handlerNs = bench::NsPerCall([&] { form->Timer2Timer(); }, 0.05, 3);
 
-    std::printf("Receive poller (Timer2, 1 ms PollTimer) in a spun event loop, %s platform, %s dispatcher,"
-                " %.1f s a run\n",
-                qgetenv("QT_QPA_PLATFORM").constData(), dispatcher.toLocal8Bit().constData(), seconds);
+    std::printf(
+        "Receive poller (Timer2, 1 ms PollTimer) in a spun event loop, %s platform, %s dispatcher,"
+        " %.1f s a run\n",
+        qgetenv("QT_QPA_PLATFORM").constData(), dispatcher.toLocal8Bit().constData(), seconds);
     std::printf("  values delivered          %8.0f /s  (%.0f values, %d lines added to U_Rec)\n", shown.ValueRate(),
                 shown.values, shown.lines);
     std::printf("  Timer2 ticks              %8.0f /s  (%.1f%% of them took a value; gaps p10/p50/p90 %s us)\n",
@@ -210,9 +214,10 @@ int main(int argc, char** argv) {
         std::printf("  board at %d ms per report  %8.0f /s  (window hidden)\n", ms, run.ValueRate());
     std::printf("  enumerations              %8.2f per 1000 ticks\n", enumerationsPerThousand);
     std::printf("  allowed by the interval       1000 /s\n");
-    std::printf("  simulated board's traffic record: %.0f exchanges/s kept, %.1f MB an hour;\n"
-                "  resident memory %ld -> %ld KiB over the first run\n\n",
-                shown.traceRecords / shown.took, shown.recordBytes / shown.took * 3600 / 1e6, rssBefore, rssAfter);
+    std::printf(
+        "  simulated board's traffic record: %.0f exchanges/s kept, %.1f MB an hour;\n"
+        "  resident memory %ld -> %ld KiB over the first run\n\n",
+        shown.traceRecords / shown.took, shown.recordBytes / shown.took * 3600 / 1e6, rssBefore, rssAfter);
 
     const bool judged = tag.empty();
     bench::PrintResult("values/s from the 1 ms poller" + tag,

@@ -217,9 +217,10 @@ void Soak::TakeSample() {
     samples.push_back(s);
     const double perValue =
         s.values > 0 ? (s.residentMB - samples.front().residentMB) * 1e6 / static_cast<double>(s.values) : 0;
-    std::printf("  %6.1f min  %9ld values  %7ld rows  resident %7.1f MB  heap %7.1f MB  text %6.1f MB  fds %3ld  "
-                "%6.1f B/value\n",
-                s.minutes, s.values, s.rows, s.residentMB, s.heapMB, s.storesMB, s.fds, perValue);
+    std::printf(
+        "  %6.1f min  %9ld values  %7ld rows  resident %7.1f MB  heap %7.1f MB  text %6.1f MB  fds %3ld  "
+        "%6.1f B/value\n",
+        s.minutes, s.values, s.rows, s.residentMB, s.heapMB, s.storesMB, s.fds, perValue);
     std::fflush(stdout);
 }
 
@@ -306,7 +307,8 @@ void Soak::Step() {
             if (now < nextLineAt_ || (spi && form_.Timer2->isActive())) return;
             nextLineAt_ = now + traffic_.NextPauseMs() / 1000.0;
             if (!autoDone_ && (spi ? plan_.spiAutoSend : plan_.i2cAutoSend) && now - phaseStart_ >= 2) {
-                (spi ? form_.S_Int : form_.I_Int)->setText(QString::number(spi ? plan_.spiInterval : plan_.i2cInterval));
+                (spi ? form_.S_Int : form_.I_Int)
+                    ->setText(QString::number(spi ? plan_.spiInterval : plan_.i2cInterval));
                 entry->setText(spi ? traffic_.SpiReadLine() : traffic_.I2cReadLine());
                 Click(autoButton);
                 autoUntil_ = now + 1.5;
@@ -423,7 +425,8 @@ ValueTexts DecimalTexts(std::uint8_t value) {
 }
 
 void CheckBus(Checker& check, const char* name, const std::vector<std::uint8_t>& traced, const ReceiveMemo& pane,
-              const TransferList& list, const LogSections& log, const std::function<ValueTexts(long, std::uint8_t)>& texts) {
+              const TransferList& list, const LogSections& log,
+              const std::function<ValueTexts(long, std::uint8_t)>& texts) {
     const long values = static_cast<long>(traced.size());
     if (PaneValues(pane) != values)
         check.Fail(bench::Format("%s: the trace has %ld values, the pane %ld", name, values, PaneValues(pane)));
@@ -442,8 +445,8 @@ void CheckBus(Checker& check, const char* name, const std::vector<std::uint8_t>&
         at += expected.log.size();
     }
     if (at != log.received.size())
-        check.Fail(bench::Format("%s: the log holds %zu bytes after the last traced value", name,
-                                 log.received.size() - at));
+        check.Fail(
+            bench::Format("%s: the log holds %zu bytes after the last traced value", name, log.received.size() - at));
     if (static_cast<long>(log.sent.size()) != list.count())
         check.Fail(bench::Format("%s: the log has %zu sent lines, the list %d", name, log.sent.size(), list.count()));
     for (int row = 0; row < std::min<int>(list.count(), static_cast<int>(log.sent.size())); ++row) {
@@ -504,7 +507,8 @@ int main(int argc, char** argv) {
     const std::vector<Sample>& samples = soak.samples;
 
     // Every page saved at the end, then compared with the trace.
-    for (auto [button, bus] : {std::pair{form->U_Save, Bus::Usart}, {form->S_Save, Bus::Spi}, {form->I_Save, Bus::I2c}}) {
+    for (auto [button, bus] :
+         {std::pair{form->U_Save, Bus::Usart}, {form->S_Save, Bus::Spi}, {form->I_Save, Bus::I2c}}) {
         const QString path = soak.LogPath(bus);
         form->AskSaveFileName = [path] { return path; };
         button->click();
@@ -525,12 +529,15 @@ int main(int argc, char** argv) {
     const auto& i2c = traced.perBus[static_cast<int>(Bus::I2c)];
     const auto& views = soak.usartViews;
     CheckBus(check, "USART", usart, *form->U_Rec, *form->U_Trans, logs[0], [&views](long i, std::uint8_t v) {
-        const auto next = std::upper_bound(views.begin(), views.end(), i,
-                                           [](long index, const std::pair<long, bool>& view) { return index < view.first; });
+        const auto next =
+            std::upper_bound(views.begin(), views.end(), i,
+                             [](long index, const std::pair<long, bool>& view) { return index < view.first; });
         return UsartTexts(v, std::prev(next)->second);
     });
-    CheckBus(check, "SPI", spi, *form->S_Rec, *form->S_Trans, logs[1], [](long, std::uint8_t v) { return DecimalTexts(v); });
-    CheckBus(check, "I2C", i2c, *form->I_Rec, *form->I_Trans, logs[2], [](long, std::uint8_t v) { return DecimalTexts(v); });
+    CheckBus(check, "SPI", spi, *form->S_Rec, *form->S_Trans, logs[1],
+             [](long, std::uint8_t v) { return DecimalTexts(v); });
+    CheckBus(check, "I2C", i2c, *form->I_Rec, *form->I_Trans, logs[2],
+             [](long, std::uint8_t v) { return DecimalTexts(v); });
 
     // Nothing lost: the loopback returned every byte sent, in order; every
     // SPI and I2C read brought its value.
@@ -546,7 +553,8 @@ int main(int argc, char** argv) {
                                  usart.size()));
     long spiReads = 0;
     for (const std::string& line : logs[1].sent)
-        for (const SpiStep& step : ScanSpiLine(LogLineText(line)).steps) spiReads += step.kind == SpiStep::Kind::ReadRequest;
+        for (const SpiStep& step : ScanSpiLine(LogLineText(line)).steps)
+            spiReads += step.kind == SpiStep::Kind::ReadRequest;
     long i2cReads = 0;
     for (const std::string& line : logs[2].sent)
         for (const I2cStep& step : ScanI2cLine(LogLineText(line)).steps)
@@ -555,14 +563,16 @@ int main(int argc, char** argv) {
         check.Fail(bench::Format("SPI: %ld reads sent, %zu values", spiReads, spi.size()));
     if (i2cReads != static_cast<long>(i2c.size()))
         check.Fail(bench::Format("I2C: %ld reads sent, %zu values", i2cReads, i2c.size()));
-    std::printf("  trace %ld lines; values USART %zu, SPI %zu/%ld reads, I2C %zu/%ld reads (since the last Clear); "
-                "%d saves during the run\n",
-                traced.lines, usart.size(), spi.size(), spiReads, i2c.size(), i2cReads, soak.saves);
+    std::printf(
+        "  trace %ld lines; values USART %zu, SPI %zu/%ld reads, I2C %zu/%ld reads (since the last Clear); "
+        "%d saves during the run\n",
+        traced.lines, usart.size(), spi.size(), spiReads, i2c.size(), i2cReads, soak.saves);
     // Values lost: sent or asked for but not in the trace (a surplus counts too).
     const long lostUsart = std::labs(static_cast<long>(sentBytes.size()) - static_cast<long>(usart.size()));
     const long lostSpi = std::labs(spiReads - static_cast<long>(spi.size()));
     const long lostI2c = std::labs(i2cReads - static_cast<long>(i2c.size()));
-    std::printf("  lost %ld (USART %ld, SPI %ld, I2C %ld)\n", lostUsart + lostSpi + lostI2c, lostUsart, lostSpi, lostI2c);
+    std::printf("  lost %ld (USART %ld, SPI %ld, I2C %ld)\n", lostUsart + lostSpi + lostI2c, lostUsart, lostSpi,
+                lostI2c);
 
     // Memory: bytes per value over the start of the traffic, and the slope
     // of resident memory over values held from the second sample on (the
@@ -587,18 +597,19 @@ int main(int argc, char** argv) {
                     near->minutes, near->values, near->rows, near->residentMB, near->heapMB, near->fds,
                     (near->residentMB - first.residentMB) * 1e6 / std::max<double>(1, near->values));
     }
-    std::printf("  %.1f min, %ld values held, resident %.1f -> %.1f MB (peak %.1f), heap %.1f -> %.1f MB, fds %ld..%ld, "
-                "%.1f B/value, slope %.1f B/value; an hour at 1000 values/s would hold %.0f MB\n",
-                last.minutes, last.values, first.residentMB, last.residentMB, peakMB, first.heapMB, last.heapMB, fdLow,
-                fdHigh, perValue, slope, hourMB);
+    std::printf(
+        "  %.1f min, %ld values held, resident %.1f -> %.1f MB (peak %.1f), heap %.1f -> %.1f MB, fds %ld..%ld, "
+        "%.1f B/value, slope %.1f B/value; an hour at 1000 values/s would hold %.0f MB\n",
+        last.minutes, last.values, first.residentMB, last.residentMB, peakMB, first.heapMB, last.heapMB, fdLow, fdHigh,
+        perValue, slope, hourMB);
 
     const std::string run = bench::Format(" (%g min soak)", options.minutes);
     bench::PrintResult("soak: trace, panes and logs agree, nothing lost" + run,
                        bench::Format("%ld values", last.values), "all", bench::Verdict(check.Ok()));
     bench::PrintResult("soak: resident bytes per value held" + run, bench::Format("%.1f B/value", perValue),
                        bench::NoTarget, "-");
-    bench::PrintResult("soak: slope of resident memory" + run, bench::Format("%.1f B/value", slope),
-                       "<= 16 B/value", bench::Verdict(slope <= 16));
+    bench::PrintResult("soak: slope of resident memory" + run, bench::Format("%.1f B/value", slope), "<= 16 B/value",
+                       bench::Verdict(slope <= 16));
     bench::PrintResult("soak: an hour at 1000 values/s, projected" + run, bench::Format("%.0f MB", hourMB), "< 100 MB",
                        bench::Verdict(hourMB < 100));
     bench::PrintResult("soak: open descriptors" + run, bench::Format("%ld..%ld", fdLow, fdHigh), "flat",

@@ -18,7 +18,10 @@ QString Hex2(int value, bool upper) {
 }  // namespace
 
 Traffic::Traffic(std::uint32_t seed)
-    : usart_(seed), spi_(seed ^ 0x5A5A5A5Au), i2c_(seed ^ 0xC3C3C3C3u), plan_(seed ^ 0x0F0F0F0Fu),
+    : usart_(seed),
+      spi_(seed ^ 0x5A5A5A5Au),
+      i2c_(seed ^ 0xC3C3C3C3u),
+      plan_(seed ^ 0x0F0F0F0Fu),
       pause_(seed ^ 0x96969696u) {}
 
 QString Traffic::UsartLine() {
@@ -71,7 +74,8 @@ QString Traffic::I2cLine() {
     if (kind < 5) {
         QString line = QStringLiteral("A50 M%1 D").arg(Hex2(Uniform(i2c_, 0, 255), true));
         const int count = Uniform(i2c_, 1, 4);
-        for (int i = 0; i < count; ++i) line += (i ? QStringLiteral(" ") : QString()) + Hex2(Uniform(i2c_, 0, 255), true);
+        for (int i = 0; i < count; ++i)
+            line += (i ? QStringLiteral(" ") : QString()) + Hex2(Uniform(i2c_, 0, 255), true);
         return line;
     }
     return I2cReadLine();

@@ -137,9 +137,10 @@ void Replica() {
         spawnToShown.push_back(total);
         inProcess.push_back(shown);
         rss.push_back(static_cast<double>(kib));
-        std::printf("  run %d: spawn to first paint %7.1f ms (in process: application %.1f, window built %.1f, "
-                    "painted %.1f ms); VmRSS %.1f MB, peak %.1f MB\n",
-                    run + 1, total, app, built, shown, MB(kib), MB(peak));
+        std::printf(
+            "  run %d: spawn to first paint %7.1f ms (in process: application %.1f, window built %.1f, "
+            "painted %.1f ms); VmRSS %.1f MB, peak %.1f MB\n",
+            run + 1, total, app, built, shown, MB(kib), MB(peak));
     }
     const double median = Median(spawnToShown);
     std::printf("  median: %.1f ms from spawn, %.1f ms from main\n\n", median, Median(inProcess));

@@ -97,7 +97,8 @@ int RunNetBridge(UsartRelay& relay, const ListenAddress& at, std::ostream& out, 
         if (listener.s == NoSocket) continue;
         int on = 1;
         ::setsockopt(listener.s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on);
-        if (::bind(listener.s, a->ai_addr, static_cast<socklen_t>(a->ai_addrlen)) != 0 || ::listen(listener.s, 4) != 0) {
+        if (::bind(listener.s, a->ai_addr, static_cast<socklen_t>(a->ai_addrlen)) != 0 ||
+            ::listen(listener.s, 4) != 0) {
             why = std::strerror(errno);
             listener.Close();
         }

@@ -36,7 +36,7 @@ std::optional<std::string> LinkTarget(const std::string& path) {
 bool StaleLinkOfOurs(const std::string& path) {
     const std::optional<std::string> target = LinkTarget(path);
     if (!target || !std::regex_match(*target, std::regex("/dev/pts/[0-9]+"))) return false;
-    struct stat st{};
+    struct stat st {};
     return ::stat(target->c_str(), &st) != 0 && errno == ENOENT;
 }
 
@@ -89,7 +89,7 @@ int RunPtyBridge(UsartRelay& relay, const std::string& link, std::ostream& out, 
     }
 
     if (!link.empty()) {
-        struct stat st{};
+        struct stat st {};
         if (::lstat(link.c_str(), &st) == 0) {
             if (!StaleLinkOfOurs(link)) {
                 err << "velquor-cli: '" << link << "' exists"

@@ -22,8 +22,7 @@ std::uint8_t IndexOf(const std::string& word, const std::vector<std::string>& wo
 
 std::string FullName(const CLI::App* app) {
     std::string name;
-    for (; app != nullptr; app = app->get_parent())
-        name = app->get_name() + (name.empty() ? "" : " " + name);
+    for (; app != nullptr; app = app->get_parent()) name = app->get_name() + (name.empty() ? "" : " " + name);
     return name;
 }
 
@@ -39,8 +38,11 @@ const CLI::App* Deepest(const CLI::App& root) {
 
 CLI::Validator NotEmpty(const std::string& what) {
     return CLI::Validator(
-        [what](std::string& s) { return s.empty() ? "needs a " + (what == "FILE" ? std::string("file name") : "path") : ""; },
-        what).description("");
+               [what](std::string& s) {
+                   return s.empty() ? "needs a " + (what == "FILE" ? std::string("file name") : "path") : "";
+               },
+               what)
+        .description("");
 }
 
 // Help that shows a flag with an optional value as "--timestamps [=relative]"
@@ -90,8 +92,7 @@ void AddSharedGlobals(CLI::App& app, CliOptions& o) {
                        throw CLI::ValidationError("--sim-fault", *why);
                o.simFaultGiven = true;
            },
-           "with --simulate: make the simulated board misbehave (repeatable); NAME is one of\n" +
-               sim::SimFaultHelp())
+           "with --simulate: make the simulated board misbehave (repeatable); NAME is one of\n" + sim::SimFaultHelp())
         ->type_name("NAME")
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -120,9 +121,10 @@ void AddGlobalOptions(CommandLine& line) {
 
 void AddListCommand(CommandLine& line) {
     CLI::App* list = line.root.add_subcommand("list", "the board's HID interfaces and their state");
-    list->footer("Lists the HID interfaces that carry the board's IDs, tells which one is the board\n"
-                 "and, for any that cannot be opened, why. Exits with 1 when no board is found.\n" +
-                 GlobalsFooter);
+    list->footer(
+        "Lists the HID interfaces that carry the board's IDs, tells which one is the board\n"
+        "and, for any that cannot be opened, why. Exits with 1 when no board is found.\n" +
+        GlobalsFooter);
     line.Register(list, Command::List);
 }
 
@@ -144,11 +146,13 @@ std::string EntriesCheck(const CliOptions& o, const std::string& name) {
 }
 
 void AddListenOptions(CLI::App* app, CliOptions& o, std::string& timestamps) {
-    app->add_option_function<long>("--count", [&o](const long& n) { o.count = n; }, "end after N values")
+    app->add_option_function<long>(
+           "--count", [&o](const long& n) { o.count = n; }, "end after N values")
         ->type_name("N")
         ->check(CLI::Range(1L, LONG_MAX).description(""));
-    app->add_option_function<double>("--timeout", [&o](const double& s) { o.timeout = s; },
-                                     "end after SEC seconds (exit code 4 when --count was not reached)")
+    app->add_option_function<double>(
+           "--timeout", [&o](const double& s) { o.timeout = s; },
+           "end after SEC seconds (exit code 4 when --count was not reached)")
         ->type_name("SEC")
         ->check(CLI::Range(0.0, 1e9).description(""));
     app->add_flag("--timestamps{iso}", timestamps,
@@ -180,10 +184,18 @@ void AddUsartCommands(CommandLine& line) {
     // The settings are taken before or after the command word.
     const auto settings = [&](CLI::App* app) {
         app->add_option("--speed", o.usartSpeed, "bit/s, 2919 to 750000 (default 9600)")->type_name("N");
-        app->add_option("--bits", o.usartBits, "data bits (default 8)")->type_name("5..9")->check(CLI::IsMember(UsartBits).description(""));
-        app->add_option("--stop", stop, "stop bits (default 1)")->type_name("1|2")->check(CLI::IsMember(UsartStops).description(""));
-        app->add_option("--parity", parity, "(default none)")->type_name("none|odd|even")->check(CLI::IsMember(UsartParities).description(""));
-        app->add_option("--mode", mode, "(default async)")->type_name("async|sync")->check(CLI::IsMember(UsartModes).description(""));
+        app->add_option("--bits", o.usartBits, "data bits (default 8)")
+            ->type_name("5..9")
+            ->check(CLI::IsMember(UsartBits).description(""));
+        app->add_option("--stop", stop, "stop bits (default 1)")
+            ->type_name("1|2")
+            ->check(CLI::IsMember(UsartStops).description(""));
+        app->add_option("--parity", parity, "(default none)")
+            ->type_name("none|odd|even")
+            ->check(CLI::IsMember(UsartParities).description(""));
+        app->add_option("--mode", mode, "(default async)")
+            ->type_name("async|sync")
+            ->check(CLI::IsMember(UsartModes).description(""));
     };
     // The settings are read as the USART page's Apply reads its fields.
     const auto finishSettings = [&stop, &parity, &mode](CliOptions& opt) -> std::string {
@@ -199,16 +211,21 @@ void AddUsartCommands(CommandLine& line) {
     CLI::App* usart = line.root.add_subcommand("usart", "the board's USART: send, listen, transact, bridge");
     line.buses["usart"] = usart;
     settings(usart);
-    usart->footer("Configures and starts the USART with the settings, runs the command, then\n"
-                  "stops it. 'velquor-cli usart COMMAND --help' describes a command.\n" + GlobalsFooter);
+    usart->footer(
+        "Configures and starts the USART with the settings, runs the command, then\n"
+        "stops it. 'velquor-cli usart COMMAND --help' describes a command.\n" +
+        GlobalsFooter);
     line.Register(usart, Command::None,
                   [](CliOptions&) { return std::string("usart needs a command: send, listen, transact or bridge"); });
 
     CLI::App* send = usart->add_subcommand("send", "send entries on the USART");
     settings(send);
-    AddEntries(send, o, "an entry: hex bytes (\"00 1F a5\", \"AABBCC\"), one character (\"7\"), or text after S (\"S Hello\")");
-    send->footer("Sends each entry as the USART page does. Every entry is checked before anything\n"
-                 "is sent.\n" + GlobalsFooter);
+    AddEntries(send, o,
+               "an entry: hex bytes (\"00 1F a5\", \"AABBCC\"), one character (\"7\"), or text after S (\"S Hello\")");
+    send->footer(
+        "Sends each entry as the USART page does. Every entry is checked before anything\n"
+        "is sent.\n" +
+        GlobalsFooter);
     line.Register(send, Command::UsartSend, [finishSettings](CliOptions& opt) {
         const std::string error = EntriesCheck(opt, "usart send");
         return error.empty() ? finishSettings(opt) : error;
@@ -218,9 +235,11 @@ void AddUsartCommands(CommandLine& line) {
     settings(listen);
     AddListenOptions(listen, o, timestamps);
     listen->add_flag("--dump", o.dump, "a hex and ASCII dump, 16 bytes a row after the offset");
-    listen->footer("Writes the bytes received as they arrive: raw bytes, with --hex one hex pair a\n"
-                   "line, with --dump as a hex dump. Ends after N bytes, after SEC seconds or on\n"
-                   "Ctrl+C, then stops the USART.\n" + GlobalsFooter);
+    listen->footer(
+        "Writes the bytes received as they arrive: raw bytes, with --hex one hex pair a\n"
+        "line, with --dump as a hex dump. Ends after N bytes, after SEC seconds or on\n"
+        "Ctrl+C, then stops the USART.\n" +
+        GlobalsFooter);
     line.Register(listen, Command::UsartListen, [finishSettings, &timestamps](CliOptions& opt) -> std::string {
         if (opt.dump && (opt.hex || opt.json || !timestamps.empty()))
             return "--dump takes none of --hex, --json and --timestamps";
@@ -231,12 +250,14 @@ void AddUsartCommands(CommandLine& line) {
     CLI::App* transact = usart->add_subcommand("transact", "send entries, then print the answer");
     settings(transact);
     AddEntries(transact, o, "an entry, as for 'usart send'");
-    transact->add_option("--wait", o.waitMs, "the answer ends when the line has been quiet MS milliseconds (default 100)")
+    transact
+        ->add_option("--wait", o.waitMs, "the answer ends when the line has been quiet MS milliseconds (default 100)")
         ->type_name("MS")
         ->check(CLI::Range(0L, 3600000L).description(""));
-    transact->footer("Sends the entries as 'usart send' does, then writes what comes back (raw, or\n"
-                     "with --hex one hex pair a line) until the line has been quiet for MS ms.\n" +
-                     GlobalsFooter);
+    transact->footer(
+        "Sends the entries as 'usart send' does, then writes what comes back (raw, or\n"
+        "with --hex one hex pair a line) until the line has been quiet for MS ms.\n" +
+        GlobalsFooter);
     line.Register(transact, Command::UsartTransact, [finishSettings](CliOptions& opt) {
         const std::string error = EntriesCheck(opt, "usart transact");
         return error.empty() ? finishSettings(opt) : error;
@@ -247,9 +268,10 @@ void AddUsartCommands(CommandLine& line) {
     bridge->add_option("--link", o.link, "make PATH a symbolic link to the pseudo-terminal")
         ->type_name("PATH")
         ->check(NotEmpty("PATH"));
-    bridge->add_option("--listen", o.listen,
-                       "serve the USART on TCP instead (RFC 2217, or raw bytes for a client that does\n"
-                       "not negotiate); HOST defaults to 127.0.0.1")
+    bridge
+        ->add_option("--listen", o.listen,
+                     "serve the USART on TCP instead (RFC 2217, or raw bytes for a client that does\n"
+                     "not negotiate); HOST defaults to 127.0.0.1")
         ->type_name("[HOST:]PORT");
     // Where the system has no pseudo-terminals, the help says so first.
     const std::string_view ptyMissing = PtyBridgeUnavailableReason();
@@ -276,9 +298,7 @@ const std::vector<std::string> SpiSpeeds = {"3000", "750", "187.5", "93.75", "60
 const std::vector<std::string> SpiModes = {"0", "1", "2", "3"};
 const std::vector<std::string> SpiMethods = {"direct", "inverse"};
 
-void AddBcd(CLI::App* app, CliOptions& o) {
-    app->add_flag("--bcd", o.bcd, "values decoded from packed BCD");
-}
+void AddBcd(CLI::App* app, CliOptions& o) { app->add_flag("--bcd", o.bcd, "values decoded from packed BCD"); }
 
 }  // namespace
 
@@ -290,26 +310,36 @@ void AddSpiCommands(CommandLine& line) {
     std::string& method = line.Word("direct");
     std::string& timestamps = line.Word("");
     const auto settings = [&](CLI::App* app) {
-        app->add_option("--role", role, "(default master)")->type_name("master|slave")->check(CLI::IsMember(SpiRoles).description(""));
+        app->add_option("--role", role, "(default master)")
+            ->type_name("master|slave")
+            ->check(CLI::IsMember(SpiRoles).description(""));
         app->add_option("--speed", speed, "kHz (default 750)")
             ->type_name("3000|750|187.5|93.75|6000|1500|375")
             ->check(CLI::IsMember(SpiSpeeds).description(""));
-        app->add_option("--mode", mode, "SPI mode (default 0)")->type_name("0..3")->check(CLI::IsMember(SpiModes).description(""));
-        app->add_option("--method", method, "(default direct)")->type_name("direct|inverse")->check(CLI::IsMember(SpiMethods).description(""));
+        app->add_option("--mode", mode, "SPI mode (default 0)")
+            ->type_name("0..3")
+            ->check(CLI::IsMember(SpiModes).description(""));
+        app->add_option("--method", method, "(default direct)")
+            ->type_name("direct|inverse")
+            ->check(CLI::IsMember(SpiMethods).description(""));
         AddBcd(app, o);
     };
     const auto finishSettings = [&role, &speed, &mode, &method](CliOptions& opt) {
-        opt.spi = {IndexOf(speed, SpiSpeeds), IndexOf(role, SpiRoles), IndexOf(mode, SpiModes), IndexOf(method, SpiMethods)};
+        opt.spi = {IndexOf(speed, SpiSpeeds), IndexOf(role, SpiRoles), IndexOf(mode, SpiModes),
+                   IndexOf(method, SpiMethods)};
     };
 
     CLI::App* spi = line.root.add_subcommand("spi", "SPI transfers (spi --role slave listen: receive)");
     line.buses["spi"] = spi;
     settings(spi);
-    AddEntries(spi, o, "a transfer as the SPI page takes it: an address, then writes and reads (\"A10h D25h\", \"A10h R\")");
-    spi->footer("Configures the SPI port and sends each line as the SPI page does. Values read are\n"
-                "written one a line in decimal, or in hex (--hex), or decoded from packed BCD\n"
-                "(--bcd). As slave, 'spi --role slave listen' writes the bytes an outside master\n"
-                "sends.\n" + GlobalsFooter);
+    AddEntries(spi, o,
+               "a transfer as the SPI page takes it: an address, then writes and reads (\"A10h D25h\", \"A10h R\")");
+    spi->footer(
+        "Configures the SPI port and sends each line as the SPI page does. Values read are\n"
+        "written one a line in decimal, or in hex (--hex), or decoded from packed BCD\n"
+        "(--bcd). As slave, 'spi --role slave listen' writes the bytes an outside master\n"
+        "sends.\n" +
+        GlobalsFooter);
     line.Register(spi, Command::Spi, [finishSettings](CliOptions& opt) -> std::string {
         finishSettings(opt);
         const std::string error = EntriesCheck(opt, "spi");
@@ -321,8 +351,10 @@ void AddSpiCommands(CommandLine& line) {
     CLI::App* listen = spi->add_subcommand("listen", "as slave, write the bytes an outside master sends");
     settings(listen);
     AddListenOptions(listen, o, timestamps);
-    listen->footer("Configures the SPI port as slave and writes each byte an outside master sends,\n"
-                   "one a line. Ends after N values, after SEC seconds or on Ctrl+C.\n" + GlobalsFooter);
+    listen->footer(
+        "Configures the SPI port as slave and writes each byte an outside master sends,\n"
+        "one a line. Ends after N values, after SEC seconds or on Ctrl+C.\n" +
+        GlobalsFooter);
     line.Register(listen, Command::SpiListen, [finishSettings, &timestamps](CliOptions& opt) -> std::string {
         finishSettings(opt);
         ApplyTimestamps(opt, timestamps);
@@ -337,12 +369,15 @@ void AddI2cCommand(CommandLine& line) {
     CLI::App* i2c = line.root.add_subcommand("i2c", "I2C transactions");
     line.buses["i2c"] = i2c;
     AddBcd(i2c, o);
-    AddEntries(i2c, o, "a transaction as the I2C page takes it: \"A50h M10h D01h 02h\" (write) or\n"
-                       "\"A50h M00h A51h R3\" (read three bytes)");
-    i2c->footer("Starts the I2C channel and runs each line as the I2C page does. Values read are\n"
-                "written one a line in decimal, hex (--hex) or BCD (--bcd). Every line is checked\n"
-                "before anything is sent. When the last line leaves a transaction open, a stop\n"
-                "condition ends it (said on standard error).\n" + GlobalsFooter);
+    AddEntries(i2c, o,
+               "a transaction as the I2C page takes it: \"A50h M10h D01h 02h\" (write) or\n"
+               "\"A50h M00h A51h R3\" (read three bytes)");
+    i2c->footer(
+        "Starts the I2C channel and runs each line as the I2C page does. Values read are\n"
+        "written one a line in decimal, hex (--hex) or BCD (--bcd). Every line is checked\n"
+        "before anything is sent. When the last line leaves a transaction open, a stop\n"
+        "condition ends it (said on standard error).\n" +
+        GlobalsFooter);
     line.Register(i2c, Command::I2c, [](CliOptions& opt) { return EntriesCheck(opt, "i2c"); });
 }
 

@@ -58,8 +58,8 @@ struct CliOptions {
     bool simFaultGiven = false;
     std::string traceFile;
     bool json = false;
-    bool hex = false;   // --hex (global)
-    bool bcd = false;   // --bcd (SPI and I2C)
+    bool hex = false;  // --hex (global)
+    bool bcd = false;  // --bcd (SPI and I2C)
 
     // The USART's speed and data bits as typed, read as the page's Apply
     // reads them; the rest as the list positions the board takes.
@@ -68,15 +68,15 @@ struct CliOptions {
     seq::UsartSettings usart;
     seq::SpiSettings spi{1, 1, 0, 0};  // 750 kHz, master, mode 0, direct
     ValueBase base = ValueBase::Decimal;
-    std::vector<std::string> lines;   // LINE arguments
-    std::string scriptFile;           // -f FILE ("-" is standard input)
-    std::optional<long> count;        // listen --count N
-    std::optional<double> timeout;    // listen --timeout SEC
+    std::vector<std::string> lines;  // LINE arguments
+    std::string scriptFile;          // -f FILE ("-" is standard input)
+    std::optional<long> count;       // listen --count N
+    std::optional<double> timeout;   // listen --timeout SEC
     Timestamps timestamps = Timestamps::None;
-    bool dump = false;                // usart listen --dump
-    long waitMs = 100;                // usart transact --wait MS
-    std::string link;                 // bridge --link PATH
-    std::string listen;               // bridge --listen HOST:PORT (empty: a pseudo-terminal)
+    bool dump = false;   // usart listen --dump
+    long waitMs = 100;   // usart transact --wait MS
+    std::string link;    // bridge --link PATH
+    std::string listen;  // bridge --listen HOST:PORT (empty: a pseudo-terminal)
     // eeprom, rtc, i2c get|set|dump: the command's words and options, read
     // by the memory tools themselves (cli/MemoryCommands).
     std::vector<std::string> memoryArgs;

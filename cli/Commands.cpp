@@ -167,14 +167,9 @@ std::optional<PlatformError> Scan(Command command, Plan& plan) {
             plan.usartBytes = scan.bytes;
             return std::nullopt;
         }
-        case Command::Spi:
-            plan.spi = ScanSpiLine(plan.entry.line);
-            return plan.spi.error;
-        case Command::I2c:
-            plan.i2c = ScanI2cLine(plan.entry.line);
-            return plan.i2c.error;
-        default:
-            return std::nullopt;
+        case Command::Spi: plan.spi = ScanSpiLine(plan.entry.line); return plan.spi.error;
+        case Command::I2c: plan.i2c = ScanI2cLine(plan.entry.line); return plan.i2c.error;
+        default: return std::nullopt;
     }
 }
 
@@ -541,7 +536,7 @@ private:
             // so every byte reported came.
             std::vector<std::uint8_t> read;
             seq::I2cSendSteps(link_, link_.record, plan.i2c.steps,
-                             [&](std::optional<std::uint8_t> value, bool) { read.push_back(value.value_or(0)); });
+                              [&](std::optional<std::uint8_t> value, bool) { read.push_back(value.value_or(0)); });
             link_.Require();
             for (const I2cStep& step : plan.i2c.steps) {
                 if (step.action == I2cAction::StartCondition) open = true;

@@ -177,8 +177,7 @@ private:
         }
 
         auto expectWords = [&](std::size_t least, std::size_t most, const char* what) {
-            if (words.size() < least || words.size() > most)
-                throw PlatformError("'" + name_ + "' takes " + what);
+            if (words.size() < least || words.size() > most) throw PlatformError("'" + name_ + "' takes " + what);
         };
         switch (o_.kind) {
             case Kind::EepromRead: expectWords(0, 1, "at most one FILE"); break;
@@ -214,9 +213,7 @@ private:
         }
     }
 
-    bool Group(const char* a, const char* b = nullptr) const {
-        return args_[0] == a || (b && args_[0] == b);
-    }
+    bool Group(const char* a, const char* b = nullptr) const { return args_[0] == a || (b && args_[0] == b); }
 
     std::string Value(const std::string& option) {
         if (i_ + 1 >= args_.size()) throw PlatformError("option '" + option + "' needs a value");
@@ -314,8 +311,7 @@ std::optional<std::string> PrepareMemoryCommand(MemoryOptions& o) {
                 job.image = std::move(image);
                 break;
             }
-            default:
-                return std::nullopt;
+            default: return std::nullopt;
         }
         const mem::EepromJob check(job);  // the part, the address and the range
         (void)check;
@@ -330,8 +326,9 @@ int RunMemoryCommand(const MemoryOptions& o, Streams io, HidLink& link, dataexch
         switch (o.kind) {
             case Kind::RegGet: {
                 const std::uint8_t v = mem::ReadRegisters(link, record, o.device7, o.reg, 1).at(0);
-                if (json) io.out << "{\"address\":" << unsigned{o.device7} << ",\"register\":" << unsigned{o.reg}
-                                 << ",\"value\":" << unsigned{v} << "}\n";
+                if (json)
+                    io.out << "{\"address\":" << unsigned{o.device7} << ",\"register\":" << unsigned{o.reg}
+                           << ",\"value\":" << unsigned{v} << "}\n";
                 else io.out << Hex2(v) << '\n';
                 return ExitDone;
             }
@@ -349,9 +346,11 @@ int RunMemoryCommand(const MemoryOptions& o, Streams io, HidLink& link, dataexch
             }
             case Kind::RegDump: {
                 const std::vector<std::uint8_t> bytes =
-                    mem::ReadRegisters(link, record, o.device7, o.first, static_cast<std::uint32_t>(o.last - o.first + 1));
+                    mem::ReadRegisters(link, record, o.device7, o.first,
+                                       static_cast<std::uint32_t>(o.last - o.first + 1));
                 if (json) {
-                    io.out << "{\"address\":" << unsigned{o.device7} << ",\"first\":" << unsigned{o.first} << ",\"values\":[";
+                    io.out << "{\"address\":" << unsigned{o.device7} << ",\"first\":" << unsigned{o.first}
+                           << ",\"values\":[";
                     for (std::size_t i = 0; i < bytes.size(); ++i) io.out << (i ? "," : "") << unsigned{bytes[i]};
                     io.out << "]}\n";
                 } else {
@@ -364,7 +363,9 @@ int RunMemoryCommand(const MemoryOptions& o, Streams io, HidLink& link, dataexch
                 std::array<std::uint8_t, 7> regs{};
                 std::copy(r.begin(), r.end(), regs.begin());
                 const mem::RtcTime t = mem::TimeFromRegisters(regs);
-                if (json) io.out << "{\"time\":" << JsonString(mem::IsoText(t)) << ",\"halted\":" << (t.halted ? "true" : "false") << "}\n";
+                if (json)
+                    io.out << "{\"time\":" << JsonString(mem::IsoText(t))
+                           << ",\"halted\":" << (t.halted ? "true" : "false") << "}\n";
                 else io.out << mem::IsoText(t) << '\n';
                 if (t.halted) io.err << "velquor-cli: the clock is halted (seconds register bit 7 set)\n";
                 return ExitDone;
@@ -383,8 +384,9 @@ int RunMemoryCommand(const MemoryOptions& o, Streams io, HidLink& link, dataexch
         mem::EepromJob job(o.job);
         mem::SteadyJobClock clock;
         ProgressLine progress(io.err, io.errIsTerminal);
-        mem::RunJob(job, link, record, clock, [&](const mem::EepromJob& j) { progress.Update(j); },
-                    [] { return StopRequested(); });
+        mem::RunJob(
+            job, link, record, clock, [&](const mem::EepromJob& j) { progress.Update(j); },
+            [] { return StopRequested(); });
         progress.Clear();
         const char* what = o.kind == Kind::EepromRead ? "read" : o.kind == Kind::EepromVerify ? "compared" : "written";
         if (job.Cancelled()) {
@@ -402,7 +404,9 @@ int RunMemoryCommand(const MemoryOptions& o, Streams io, HidLink& link, dataexch
                 const mem::FileFormat format = o.format.value_or(mem::FormatForName(o.file));
                 // A binary file holds the range itself, from its first byte.
                 try {
-                    mem::WriteMemoryFile(o.file, format, format == mem::FileFormat::Binary ? image.Shifted(0 - job.RangeOffset()) : image);
+                    mem::WriteMemoryFile(o.file, format,
+                                         format == mem::FileFormat::Binary ? image.Shifted(0 - job.RangeOffset())
+                                                                           : image);
                 } catch (const PlatformError& e) {
                     io.err << "velquor-cli: " << e.what() << '\n';
                     return ExitFile;

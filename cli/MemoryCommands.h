@@ -18,8 +18,8 @@
 
 namespace cli {
 
-inline constexpr int ExitFile = 6;        // an output file could not be written
-inline constexpr int ExitMismatch = 5;    // verify or read-back found differences
+inline constexpr int ExitFile = 6;      // an output file could not be written
+inline constexpr int ExitMismatch = 5;  // verify or read-back found differences
 inline constexpr int ExitInterrupted = 130;
 
 // Whether a command line's command is one of these tools: its first word

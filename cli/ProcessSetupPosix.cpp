@@ -15,7 +15,7 @@ extern "C" void OnStopSignal(int) { RequestStop(); }
 }  // namespace
 
 void PrepareProcess() {
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = OnStopSignal;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);

@@ -10,7 +10,7 @@
 namespace cli {
 
 std::optional<PtyLine> ReadPtyLine(int fd) {
-    struct termios2 t{};
+    struct termios2 t {};
     if (::ioctl(fd, TCGETS2, &t) != 0) return std::nullopt;
     PtyLine line;
     line.speed = t.c_ospeed;
@@ -19,7 +19,7 @@ std::optional<PtyLine> ReadPtyLine(int fd) {
 }
 
 bool SetPtySpeed(int fd, std::uint32_t speed) {
-    struct termios2 t{};
+    struct termios2 t {};
     if (::ioctl(fd, TCGETS2, &t) != 0) return false;
     t.c_cflag &= ~CBAUD;
     t.c_cflag |= BOTHER;

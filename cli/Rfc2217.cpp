@@ -101,8 +101,7 @@ void Session::Negotiate(std::uint8_t verb, std::uint8_t option, std::vector<std:
             if (ours_[option]) Put(toClient, {Iac, Wont, option});
             ours_[option] = false;
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -138,43 +137,31 @@ void Session::Subnegotiation(std::vector<std::uint8_t>& toClient) {
                   toClient);
             break;
         }
-        case SetDatasize:
-            Reply(SetDatasize, {port_.Datasize(first)}, toClient);
-            break;
-        case SetParity:
-            Reply(SetParity, {port_.Parity(first)}, toClient);
-            break;
-        case SetStopsize:
-            Reply(SetStopsize, {port_.Stopsize(first)}, toClient);
-            break;
+        case SetDatasize: Reply(SetDatasize, {port_.Datasize(first)}, toClient); break;
+        case SetParity: Reply(SetParity, {port_.Parity(first)}, toClient); break;
+        case SetStopsize: Reply(SetStopsize, {port_.Stopsize(first)}, toClient); break;
         case SetControl: {
             // The board has no flow control, break or modem lines: the
             // control lines are remembered and echoed, the rest answered
             // with what the line does (no flow control, no break).
             std::uint8_t now = first;
-            if (first <= 3 || (first >= 17 && first <= 19)) now = 1;       // flow control: none
-            else if (first >= 4 && first <= 6) now = 6;                    // break: off
+            if (first <= 3 || (first >= 17 && first <= 19)) now = 1;  // flow control: none
+            else if (first >= 4 && first <= 6) now = 6;               // break: off
             else if (first == 7) now = dtr_;
             else if (first == 8 || first == 9) now = dtr_ = first;
             else if (first == 10) now = rts_;
             else if (first == 11 || first == 12) now = rts_ = first;
-            else if (first >= 13 && first <= 16) now = 14;                 // inbound flow control: none
+            else if (first >= 13 && first <= 16) now = 14;  // inbound flow control: none
             Reply(SetControl, {now}, toClient);
             break;
         }
-        case NotifyLinestate:
-            Reply(NotifyLinestate, {0}, toClient);
-            break;
+        case NotifyLinestate: Reply(NotifyLinestate, {0}, toClient); break;
         case NotifyModemstate:
             // A line that is always ready: carrier, DSR and CTS on.
             Reply(NotifyModemstate, {static_cast<std::uint8_t>(0xB0 & modemstateMask_)}, toClient);
             break;
-        case FlowcontrolSuspend:
-            suspended_ = true;
-            break;
-        case FlowcontrolResume:
-            suspended_ = false;
-            break;
+        case FlowcontrolSuspend: suspended_ = true; break;
+        case FlowcontrolResume: suspended_ = false; break;
         case SetLinestateMask:
             linestateMask_ = first;
             Reply(SetLinestateMask, {first}, toClient);
@@ -189,8 +176,7 @@ void Session::Subnegotiation(std::vector<std::uint8_t>& toClient) {
                 Reply(PurgeData, {first}, toClient);
             }
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

@@ -21,7 +21,6 @@ std::string LineSettingsText(const LineSettings& s) {
            std::to_string(s.stopBits);
 }
 
-
 UsartRelay::UsartRelay(HidLink& board, const seq::UsartSettings& settings, std::uint32_t speed, std::ostream& err,
                        std::size_t maxHeld)
     : board_(board), err_(err), settings_(settings), maxHeld_(maxHeld) {
@@ -102,7 +101,8 @@ bool UsartRelay::Apply(const LineSettings& wanted) {
     };
     seq::UsartSettings next = settings_;
     try {
-        next.divisor = UsartSpeedDivisorByte(static_cast<std::int32_t>(std::min<std::uint32_t>(wanted.speed, INT32_MAX)));
+        next.divisor =
+            UsartSpeedDivisorByte(static_cast<std::int32_t>(std::min<std::uint32_t>(wanted.speed, INT32_MAX)));
     } catch (const std::exception& e) {
         return refuse(e.what());
     }

@@ -9,9 +9,8 @@ namespace seq {
 
 using namespace proto;
 
-UsartSettings UsartSettingsFromText(const std::string& speed, const std::string& dataBits,
-                                    std::uint8_t stopBitsIndex, std::uint8_t parityIndex,
-                                    std::uint8_t modeIndex) {
+UsartSettings UsartSettingsFromText(const std::string& speed, const std::string& dataBits, std::uint8_t stopBitsIndex,
+                                    std::uint8_t parityIndex, std::uint8_t modeIndex) {
     UsartSettings s;
     s.divisor = UsartSpeedDivisorByte(StrToInt(speed));
     s.dataBits = static_cast<std::uint8_t>(StrToInt(dataBits));
@@ -123,8 +122,7 @@ bool I2cSendStep(BoardLink& link, dataexchange_t& r, const I2cStep& step, std::o
     return link.SendRecord(r);
 }
 
-void I2cSendSteps(BoardLink& link, dataexchange_t& r, const std::vector<I2cStep>& steps,
-                 const I2cByteSink& sink) {
+void I2cSendSteps(BoardLink& link, dataexchange_t& r, const std::vector<I2cStep>& steps, const I2cByteSink& sink) {
     for (const I2cStep& step : steps) {
         std::optional<std::uint8_t> value;
         // A failed step is seen through the link (the board is lost) and a

@@ -38,9 +38,8 @@ struct UsartSettings {
 // Reads the speed and data-bits texts as the Apply button does: integer
 // conversion, then the divisor's range check. Raises PlatformError with the
 // text the user sees.
-UsartSettings UsartSettingsFromText(const std::string& speed, const std::string& dataBits,
-                                    std::uint8_t stopBitsIndex, std::uint8_t parityIndex,
-                                    std::uint8_t modeIndex);
+UsartSettings UsartSettingsFromText(const std::string& speed, const std::string& dataBits, std::uint8_t stopBitsIndex,
+                                    std::uint8_t parityIndex, std::uint8_t modeIndex);
 
 // Puts the configuration into the record (the window does this before its
 // lookup, so a failed lookup leaves it there as well).
@@ -99,7 +98,6 @@ using I2cByteSink = std::function<void(std::optional<std::uint8_t> value, bool l
 
 // Carries out a scanned line's steps in order (the caller has refused a line
 // with an error). Each read step reports its byte through sink.
-void I2cSendSteps(BoardLink& link, dataexchange_t& r, const std::vector<I2cStep>& steps,
-                 const I2cByteSink& sink);
+void I2cSendSteps(BoardLink& link, dataexchange_t& r, const std::vector<I2cStep>& steps, const I2cByteSink& sink);
 
 }  // namespace seq

@@ -37,8 +37,7 @@ using Pair = std::pair<char16_t, unsigned char>;
 const std::array<Pair, 128>& EncodeTable() {
     static const std::array<Pair, 128> table = [] {
         std::array<Pair, 128> t{};
-        for (std::size_t i = 0; i < t.size(); ++i)
-            t[i] = {kHighHalf[i], static_cast<unsigned char>(0x80 + i)};
+        for (std::size_t i = 0; i < t.size(); ++i) t[i] = {kHighHalf[i], static_cast<unsigned char>(0x80 + i)};
         std::sort(t.begin(), t.end());
         return t;
     }();

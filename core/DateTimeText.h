@@ -7,5 +7,4 @@
 #include <string_view>
 
 // msecsSinceMidnight: the time of day in milliseconds; 0 leaves the time out.
-std::u16string DateTimeText(std::u16string_view shortDate, std::u16string_view longTime,
-                            long long msecsSinceMidnight);
+std::u16string DateTimeText(std::u16string_view shortDate, std::u16string_view longTime, long long msecsSinceMidnight);

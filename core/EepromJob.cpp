@@ -43,9 +43,7 @@ std::uint64_t ReadMessages(const EepromPart& part, std::uint32_t n) {
     return 1 + 1 + part.addressBytes + 1 + 1 + 1 + 1 + (n - 1) + 1 + 1 + 1;
 }
 
-std::uint64_t WriteMessages(const EepromPart& part, std::uint32_t n) {
-    return 1 + 1 + part.addressBytes + n + 1;
-}
+std::uint64_t WriteMessages(const EepromPart& part, std::uint32_t n) { return 1 + 1 + part.addressBytes + n + 1; }
 
 }  // namespace
 
@@ -76,13 +74,18 @@ EepromJob::EepromJob(JobOrder order) : order_(std::move(order)) {
             order_.image.Put(order_.offset, std::vector<std::uint8_t>(static_cast<std::size_t>(length), order_.fill));
         } else {
             Split(order_.offset, static_cast<std::uint32_t>(length), block, order_.readChunk,
-                  [&](std::uint32_t at, std::uint32_t n) { tasks_.push_back({at, {}, false}); tasks_.back().bytes.resize(n); });
+                  [&](std::uint32_t at, std::uint32_t n) {
+                      tasks_.push_back({at, {}, false});
+                      tasks_.back().bytes.resize(n);
+                  });
             data_.reserve(static_cast<std::size_t>(length));
             total_ = length;
         }
     }
     if (order_.kind == JobKind::Write || order_.kind == JobKind::Erase || order_.kind == JobKind::Verify) {
-        if (order_.image.Empty()) throw PlatformError("there is nothing to " + std::string(order_.kind == JobKind::Verify ? "compare" : "write"));
+        if (order_.image.Empty())
+            throw PlatformError("there is nothing to " +
+                                std::string(order_.kind == JobKind::Verify ? "compare" : "write"));
         CheckInside(part, order_.image.Runs().begin()->first, order_.image.End(), "the data");
         const bool write = order_.kind != JobKind::Verify;
         for (const auto& run : order_.image.Runs()) {
@@ -91,7 +94,8 @@ EepromJob::EepromJob(JobOrder order) : order_(std::move(order)) {
             Split(start, static_cast<std::uint32_t>(bytes.size()), write ? part.pageSize : block,
                   write ? 0 : order_.readChunk, [&](std::uint32_t at, std::uint32_t n) {
                       const auto from = bytes.begin() + static_cast<std::ptrdiff_t>(at - start);
-                      tasks_.push_back({at, std::vector<std::uint8_t>(from, from + static_cast<std::ptrdiff_t>(n)), write});
+                      tasks_.push_back(
+                          {at, std::vector<std::uint8_t>(from, from + static_cast<std::ptrdiff_t>(n)), write});
                   });
         }
         total_ = order_.image.ByteCount();
@@ -241,12 +245,14 @@ std::uint64_t MessagesNeeded(const JobOrder& order) {
     MemoryImage image = order.image;
     if (order.kind == JobKind::Erase) {
         image = MemoryImage();
-        image.Put(order.offset, std::vector<std::uint8_t>(order.length.value_or(order.part.size - order.offset), order.fill));
+        image.Put(order.offset,
+                  std::vector<std::uint8_t>(order.length.value_or(order.part.size - order.offset), order.fill));
     }
     for (const auto& [start, bytes] : image.Runs()) {
         const auto len = static_cast<std::uint32_t>(bytes.size());
         if (order.kind == JobKind::Verify) {
-            Split(start, len, block, order.readChunk, [&](std::uint32_t, std::uint32_t k) { n += ReadMessages(order.part, k); });
+            Split(start, len, block, order.readChunk,
+                  [&](std::uint32_t, std::uint32_t k) { n += ReadMessages(order.part, k); });
             continue;
         }
         Split(start, len, order.part.pageSize, 0, [&](std::uint32_t, std::uint32_t k) {

@@ -20,11 +20,20 @@ std::string Lower(std::string_view text) {
 
 std::vector<EepromPart> MakeParts() {
     return {
-        {"24C01", 128, 1, 8, 0},        {"24C02", 256, 1, 8, 0},        {"24C04", 512, 1, 16, 0},
-        {"24C08", 1024, 1, 16, 0},      {"24C16", 2048, 1, 16, 0},      {"24C32", 4096, 2, 32, 0},
-        {"24C64", 8192, 2, 32, 0},      {"24C128", 16384, 2, 64, 0},    {"24C256", 32768, 2, 64, 0},
-        {"24C512", 65536, 2, 128, 0},   {"24LC515", 65536, 2, 64, 2, 32768},   {"24C1024", 131072, 2, 256, 0},
-        {"24M01", 131072, 2, 256, 0},   {"24M02", 262144, 2, 256, 0},
+        {"24C01", 128, 1, 8, 0},
+        {"24C02", 256, 1, 8, 0},
+        {"24C04", 512, 1, 16, 0},
+        {"24C08", 1024, 1, 16, 0},
+        {"24C16", 2048, 1, 16, 0},
+        {"24C32", 4096, 2, 32, 0},
+        {"24C64", 8192, 2, 32, 0},
+        {"24C128", 16384, 2, 64, 0},
+        {"24C256", 32768, 2, 64, 0},
+        {"24C512", 65536, 2, 128, 0},
+        {"24LC515", 65536, 2, 64, 2, 32768},
+        {"24C1024", 131072, 2, 256, 0},
+        {"24M01", 131072, 2, 256, 0},
+        {"24M02", 262144, 2, 256, 0},
     };
 }
 
@@ -75,8 +84,8 @@ void CheckDeviceAddress(const EepromPart& part, std::uint8_t device7) {
     if (device7 < 0x08 || device7 > 0x77)
         throw PlatformError("device address " + AddressText(device7) + " is outside 0x08-0x77");
     if (device7 & part.BlockMask())
-        throw PlatformError("device address " + AddressText(device7) + " sets block-select bits of the " +
-                            part.name + " (mask " + AddressText(part.BlockMask()) + ")");
+        throw PlatformError("device address " + AddressText(device7) + " sets block-select bits of the " + part.name +
+                            " (mask " + AddressText(part.BlockMask()) + ")");
 }
 
 BusAddress AddressOf(const EepromPart& part, std::uint8_t device7, std::uint32_t offset) {

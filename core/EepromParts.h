@@ -15,9 +15,9 @@ namespace mem {
 
 struct EepromPart {
     std::string name;
-    std::uint32_t size = 0;          // bytes
-    std::uint8_t addressBytes = 2;   // 1 or 2 memory address bytes
-    std::uint32_t pageSize = 1;      // a write never crosses a page boundary
+    std::uint32_t size = 0;         // bytes
+    std::uint8_t addressBytes = 2;  // 1 or 2 memory address bytes
+    std::uint32_t pageSize = 1;     // a write never crosses a page boundary
     // Bit of the 7-bit device address that takes the lowest block-select
     // bit (the memory address bits above the address bytes). 0 for most
     // parts; 2 for the 24LC515, whose block bit sits in bit 3 of the

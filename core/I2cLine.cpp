@@ -268,4 +268,3 @@ I2cLineScan ScanI2cLine(std::u16string_view line) {
     // Refused: the form that read further names the column that fits neither.
     return {{}, fixedStop->column > hintStop->column ? fixedStop->error : hintStop->error};
 }
-

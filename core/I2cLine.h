@@ -67,4 +67,3 @@ struct I2cLineScan {
 
 // Reads one entry line. Data bytes go out as typed in either display base.
 I2cLineScan ScanI2cLine(std::u16string_view line);
-

@@ -3,8 +3,7 @@
 #include "core/ControlPictures.h"
 #include "core/Cp1251.h"
 
-LogTextWriter::LogTextWriter(std::u16string_view headerWord, std::u16string_view dateTime,
-                             std::size_t expectedBytes) {
+LogTextWriter::LogTextWriter(std::u16string_view headerWord, std::u16string_view dateTime, std::size_t expectedBytes) {
     text_.reserve(expectedBytes);
     text_ += EncodeCp1251(headerWord);
     text_ += EncodeCp1251(dateTime);

@@ -162,9 +162,7 @@ MemoryImage ParseIntelHex(std::string_view text) {
         const std::uint8_t type = bytes[3];
         const std::vector<std::uint8_t> data(bytes.begin() + 4, bytes.end() - 1);
         switch (type) {
-            case 0x00:
-                try {
-                    image.Put(base + address, data);
+            case 0x00: try { image.Put(base + address, data);
                 } catch (const PlatformError& e) {
                     LineError(lineNumber, e.what());
                 }
@@ -247,8 +245,7 @@ void WriteMemoryFile(const std::string& fileName, FileFormat format, const Memor
         content = IntelHexText(image);
     } else {
         content.assign(static_cast<std::size_t>(image.End()), static_cast<char>(0xFF));
-        for (const auto& [at, bytes] : image.Runs())
-            std::copy(bytes.begin(), bytes.end(), content.begin() + at);
+        for (const auto& [at, bytes] : image.Runs()) std::copy(bytes.begin(), bytes.end(), content.begin() + at);
     }
     std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
     if (!file) throw PlatformError::FileCreate(fileName, SystemReason());

@@ -8,8 +8,8 @@ using namespace proto;
 
 void Greeting(dataexchange_t& r) { r[field::Flag] = flag::Set; }
 
-void UsartConfigure(dataexchange_t& r, std::uint8_t divisor, std::uint8_t dataBits,
-                    std::uint8_t stopBitsIndex, std::uint8_t parityIndex, std::uint8_t modeIndex) {
+void UsartConfigure(dataexchange_t& r, std::uint8_t divisor, std::uint8_t dataBits, std::uint8_t stopBitsIndex,
+                    std::uint8_t parityIndex, std::uint8_t modeIndex) {
     r[field::Command] = command::Configure;
     r[field::Selector] = selector::Usart;
     r[field::UsartDivisor] = divisor;
@@ -19,8 +19,14 @@ void UsartConfigure(dataexchange_t& r, std::uint8_t divisor, std::uint8_t dataBi
     r[field::UsartMode] = modeIndex;
 }
 
-void UsartStart(dataexchange_t& r) { r[field::Command] = command::Usart; r[field::Operation] = usart_op::Start; }
-void UsartStop(dataexchange_t& r) { r[field::Command] = command::Usart; r[field::Operation] = usart_op::Stop; }
+void UsartStart(dataexchange_t& r) {
+    r[field::Command] = command::Usart;
+    r[field::Operation] = usart_op::Start;
+}
+void UsartStop(dataexchange_t& r) {
+    r[field::Command] = command::Usart;
+    r[field::Operation] = usart_op::Stop;
+}
 void UsartTransmitSelect(dataexchange_t& r) {
     r[field::Command] = command::Usart;
     r[field::Operation] = usart_op::Transmit;
@@ -36,8 +42,8 @@ void UsartAck(dataexchange_t& r) {
     r[field::Flag] = flag::Clear;
 }
 
-void SpiConfigure(dataexchange_t& r, std::uint8_t speedIndex, std::uint8_t roleIndex,
-                  std::uint8_t modeIndex, std::uint8_t methodIndex) {
+void SpiConfigure(dataexchange_t& r, std::uint8_t speedIndex, std::uint8_t roleIndex, std::uint8_t modeIndex,
+                  std::uint8_t methodIndex) {
     r[field::Command] = command::Configure;
     r[field::Selector] = selector::SpiMaster;
     r[field::SpiSpeed] = speedIndex;
@@ -76,8 +82,14 @@ void SlaveAck(dataexchange_t& r) {
     r[field::Flag] = flag::Clear;
 }
 
-void I2cConfigure(dataexchange_t& r) { r[field::Command] = command::Configure; r[field::Selector] = selector::I2c; }
-void I2cDisable(dataexchange_t& r) { r[field::Command] = command::I2c; r[field::Operation] = i2c_op::Disable; }
+void I2cConfigure(dataexchange_t& r) {
+    r[field::Command] = command::Configure;
+    r[field::Selector] = selector::I2c;
+}
+void I2cDisable(dataexchange_t& r) {
+    r[field::Command] = command::I2c;
+    r[field::Operation] = i2c_op::Disable;
+}
 void I2cStartCondition(dataexchange_t& r) {
     r[field::Command] = command::I2c;
     r[field::Operation] = i2c_op::StartCondition;
@@ -122,6 +134,9 @@ void PresencePoll(dataexchange_t& r) {
 void SetFlag(dataexchange_t& r) { r[field::Flag] = flag::Set; }
 void ClearFlag(dataexchange_t& r) { r[field::Flag] = flag::Clear; }
 
-void Release(dataexchange_t& r) { r[field::Command] = command::Service; r[field::Operation] = service_op::Release; }
+void Release(dataexchange_t& r) {
+    r[field::Command] = command::Service;
+    r[field::Operation] = service_op::Release;
+}
 
 }  // namespace msg

@@ -14,8 +14,8 @@ namespace msg {
 void Greeting(dataexchange_t& r);
 
 // USART (command 0 selector 1 configures; command 1 runs it).
-void UsartConfigure(dataexchange_t& r, std::uint8_t divisor, std::uint8_t dataBits,
-                    std::uint8_t stopBitsIndex, std::uint8_t parityIndex, std::uint8_t modeIndex);
+void UsartConfigure(dataexchange_t& r, std::uint8_t divisor, std::uint8_t dataBits, std::uint8_t stopBitsIndex,
+                    std::uint8_t parityIndex, std::uint8_t modeIndex);
 void UsartStart(dataexchange_t& r);
 void UsartStop(dataexchange_t& r);
 // Selects transmission (command and operation) without a data byte; an
@@ -25,8 +25,8 @@ void UsartTransmit(dataexchange_t& r, std::uint8_t value);
 void UsartAck(dataexchange_t& r);
 
 // SPI.
-void SpiConfigure(dataexchange_t& r, std::uint8_t speedIndex, std::uint8_t roleIndex,
-                  std::uint8_t modeIndex, std::uint8_t methodIndex);
+void SpiConfigure(dataexchange_t& r, std::uint8_t speedIndex, std::uint8_t roleIndex, std::uint8_t modeIndex,
+                  std::uint8_t methodIndex);
 void SpiStop(dataexchange_t& r);
 // The line's memory address alone, set before its writes and reads.
 void SpiAddress(dataexchange_t& r, std::uint8_t address);

@@ -40,8 +40,8 @@ std::string SpiSettings(const dataexchange_t& r) {
 }
 
 std::string Unknown(const dataexchange_t& r) {
-    return "unknown command " + Number(r[field::Command]) + " selector " + Number(r[field::Selector]) +
-           " operation " + Number(r[field::Operation]);
+    return "unknown command " + Number(r[field::Command]) + " selector " + Number(r[field::Selector]) + " operation " +
+           Number(r[field::Operation]);
 }
 
 std::string Configure(const dataexchange_t& r) {
@@ -111,7 +111,8 @@ std::string Fetch(const dataexchange_t& r) {
         if (which == i2c_read::Last) return "I2C read last byte";
         return "I2C read #" + Number(which);
     }
-    if (selector == selector::SpiMaster && r[field::Flag] != flag::Clear) return "SPI read request at " + Hex(r[field::Address]);
+    if (selector == selector::SpiMaster && r[field::Flag] != flag::Clear)
+        return "SPI read request at " + Hex(r[field::Address]);
     return std::string("acknowledge ") + bus + " value";
 }
 

@@ -10,7 +10,6 @@
 
 namespace mem {
 
-
 std::vector<I2cStep> RegisterReadSteps(std::uint8_t device7, std::uint8_t reg, std::uint32_t count) {
     std::vector<I2cStep> steps = {
         {I2cAction::StartCondition}, {I2cAction::WriteByte, static_cast<std::uint8_t>(device7 << 1)},
@@ -25,9 +24,11 @@ std::vector<I2cStep> RegisterReadSteps(std::uint8_t device7, std::uint8_t reg, s
     return steps;
 }
 
-std::vector<I2cStep> RegisterWriteSteps(std::uint8_t device7, std::uint8_t reg, const std::vector<std::uint8_t>& bytes) {
-    std::vector<I2cStep> steps = {
-        {I2cAction::StartCondition}, {I2cAction::WriteByte, static_cast<std::uint8_t>(device7 << 1)}, {I2cAction::WriteByte, reg}};
+std::vector<I2cStep> RegisterWriteSteps(std::uint8_t device7, std::uint8_t reg,
+                                        const std::vector<std::uint8_t>& bytes) {
+    std::vector<I2cStep> steps = {{I2cAction::StartCondition},
+                                  {I2cAction::WriteByte, static_cast<std::uint8_t>(device7 << 1)},
+                                  {I2cAction::WriteByte, reg}};
     for (const std::uint8_t b : bytes) steps.push_back({I2cAction::WriteByte, b});
     steps.push_back({I2cAction::StopCondition});
     return steps;

@@ -54,13 +54,14 @@ RtcTime TimeFromRegisters(const std::array<std::uint8_t, 7>& r) {
     t.day = FromBcd(r[4] & 0x3F, 1, 31, "date");
     t.month = FromBcd(r[5] & 0x1F, 1, 12, "month");
     t.year = 2000 + FromBcd(r[6], 0, 99, "year");
-    if (t.day > DaysIn(t.year, t.month)) throw PlatformError("the clock holds " + IsoText(t).substr(0, 10) + ", no such date");
+    if (t.day > DaysIn(t.year, t.month))
+        throw PlatformError("the clock holds " + IsoText(t).substr(0, 10) + ", no such date");
     return t;
 }
 
 std::array<std::uint8_t, 7> RegistersFromTime(const RtcTime& t) {
     if (t.year < 2000 || t.year > 2099) throw PlatformError("the clock keeps years 2000 to 2099 only");
-    return {ToBcd(t.second), ToBcd(t.minute), ToBcd(t.hour), ToBcd(t.weekday),
+    return {ToBcd(t.second), ToBcd(t.minute), ToBcd(t.hour),       ToBcd(t.weekday),
             ToBcd(t.day),    ToBcd(t.month),  ToBcd(t.year - 2000)};
 }
 
@@ -79,8 +80,8 @@ RtcTime ParseIsoTime(const std::string& text) {
                     &t.second, &used) != 7 ||
         static_cast<std::size_t>(used) != text.size() || (sep != 'T' && sep != ' '))
         throw PlatformError("'" + text + "' is not a time of the form YYYY-MM-DDTHH:MM:SS");
-    if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > DaysIn(t.year, t.month) || t.hour > 23 ||
-        t.minute > 59 || t.second > 59 || t.hour < 0 || t.minute < 0 || t.second < 0)
+    if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > DaysIn(t.year, t.month) || t.hour > 23 || t.minute > 59 ||
+        t.second > 59 || t.hour < 0 || t.minute < 0 || t.second < 0)
         throw PlatformError("'" + text + "' is not a valid date and time");
     if (t.year < 2000 || t.year > 2099) throw PlatformError("the clock keeps years 2000 to 2099 only");
     t.weekday = WeekdayOf(t.year, t.month, t.day);

@@ -19,7 +19,7 @@ struct RtcTime {
     int hour = 0;
     int minute = 0;
     int second = 0;
-    int weekday = 1;  // 1 = Sunday ... 7 = Saturday
+    int weekday = 1;      // 1 = Sunday ... 7 = Saturday
     bool halted = false;  // the oscillator is stopped (read only)
     bool operator==(const RtcTime&) const = default;
 };

@@ -27,7 +27,7 @@ inline constexpr std::int32_t UsartBoardClock = 750000;
 inline constexpr double UsartRateTolerancePercent = 2.0;
 
 struct UsartRate {
-    double bitsPerSecond = 0;  // the rate the board really runs at
+    double bitsPerSecond = 0;     // the rate the board really runs at
     double deviationPercent = 0;  // (rate - speed) / speed x 100, signed
     bool withinTolerance = true;  // |deviation| at most 2 %
 };

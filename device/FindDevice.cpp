@@ -45,10 +45,8 @@ bool FindDevice(HIDLibrary<dataexchange_t>& lib) {
     }
     if (!list && lib.Missed() && lib.Now() - lib.MissedAt() < RelistPause) return false;
     const bool found = Walk(lib);
-    if (found)
-        lib.MarkIdentified();
-    else
-        lib.MarkMissed();
+    if (found) lib.MarkIdentified();
+    else lib.MarkMissed();
     return found;
 }
 

@@ -26,7 +26,7 @@ QString LocalDateTimeText(const QDateTime& moment) {
     const QLocale locale = QLocale::system();
     const QString date = locale.toString(moment.date(), QLocale::ShortFormat);
     const QString time = locale.toString(moment.time(), LongTimeFormatWithoutZone(locale));
-    const std::u16string text = DateTimeText(date.toStdU16String(), time.toStdU16String(),
-                                             moment.time().msecsSinceStartOfDay());
+    const std::u16string text =
+        DateTimeText(date.toStdU16String(), time.toStdU16String(), moment.time().msecsSinceStartOfDay());
     return QString::fromStdU16String(text);
 }

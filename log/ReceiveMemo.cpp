@@ -176,8 +176,8 @@ int ReceiveMemo::TextX(qsizetype line, qsizetype column) const {
 
 qsizetype ReceiveMemo::PositionAt(const QPoint& point) const {
     const qsizetype row = (point.y() - kMargin) / LineHeight();
-    const qsizetype line = std::clamp<qsizetype>(verticalScrollBar()->value() + std::max<qsizetype>(0, row), 0,
-                                                 store_.LineCount() - 1);
+    const qsizetype line =
+        std::clamp<qsizetype>(verticalScrollBar()->value() + std::max<qsizetype>(0, row), 0, store_.LineCount() - 1);
     QTextLayout layout(store_.Line(line).toString(), font());
     LayOut(layout);
     const qreal x = point.x() - kMargin + horizontalScrollBar()->value();
@@ -294,27 +294,27 @@ void ReceiveMemo::keyPressEvent(QKeyEvent* event) {
         setCursorPosition(store_.LineStart(target) + std::min(column, length), keep);
     };
     switch (event->key()) {
-    case Qt::Key_Left: return setCursorPosition(cursor_ - 1, keep);
-    case Qt::Key_Right: return setCursorPosition(cursor_ + 1, keep);
-    case Qt::Key_Up: return toLine(line - 1);
-    case Qt::Key_Down: return toLine(line + 1);
-    case Qt::Key_PageUp: return toLine(line - VisibleLines());
-    case Qt::Key_PageDown: return toLine(line + VisibleLines());
-    case Qt::Key_Home: return setCursorPosition(ctrl ? 0 : store_.LineStart(line), keep);
-    case Qt::Key_End: return setCursorPosition(ctrl ? store_.Size() : store_.LineEnd(line), keep);
-    default: break;
+        case Qt::Key_Left: return setCursorPosition(cursor_ - 1, keep);
+        case Qt::Key_Right: return setCursorPosition(cursor_ + 1, keep);
+        case Qt::Key_Up: return toLine(line - 1);
+        case Qt::Key_Down: return toLine(line + 1);
+        case Qt::Key_PageUp: return toLine(line - VisibleLines());
+        case Qt::Key_PageDown: return toLine(line + VisibleLines());
+        case Qt::Key_Home: return setCursorPosition(ctrl ? 0 : store_.LineStart(line), keep);
+        case Qt::Key_End: return setCursorPosition(ctrl ? store_.Size() : store_.LineEnd(line), keep);
+        default: break;
     }
     if (readOnly_) return QAbstractScrollArea::keyPressEvent(event);
     switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return InsertText(QStringLiteral("\n"));
-    case Qt::Key_Backspace:
-        if (!HasSelection()) anchor_ = std::max<qsizetype>(0, cursor_ - 1);
-        return RemoveSelection();
-    case Qt::Key_Delete:
-        if (!HasSelection()) anchor_ = std::min(store_.Size(), cursor_ + 1);
-        return RemoveSelection();
-    default: break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return InsertText(QStringLiteral("\n"));
+        case Qt::Key_Backspace:
+            if (!HasSelection()) anchor_ = std::max<qsizetype>(0, cursor_ - 1);
+            return RemoveSelection();
+        case Qt::Key_Delete:
+            if (!HasSelection()) anchor_ = std::min(store_.Size(), cursor_ + 1);
+            return RemoveSelection();
+        default: break;
     }
     const QString typed = event->text();
     if (!typed.isEmpty() && !ctrl && std::all_of(typed.begin(), typed.end(), [](QChar c) { return c.isPrint(); })) {

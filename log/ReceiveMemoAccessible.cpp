@@ -152,8 +152,8 @@ QString ReceiveMemoAccessible::textBeforeOffset(int offset, QAccessible::TextBou
     return textAtOffset(start - 1, boundaryType, startOffset, endOffset);
 }
 
-QString ReceiveMemoAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
-                                               int* startOffset, int* endOffset) const {
+QString ReceiveMemoAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                                               int* endOffset) const {
     *startOffset = *endOffset = -1;
     if (offset == -2) offset = cursorPosition();
     int start = 0, end = 0;

@@ -57,8 +57,8 @@ protected:
 // A left press selects the row under the pointer and nothing else: with
 // Ctrl or Shift a one-row list would otherwise deselect the chosen line.
 QMouseEvent WithoutModifiers(const QMouseEvent& event) {
-    return QMouseEvent(event.type(), event.position(), event.scenePosition(), event.globalPosition(),
-                       event.button(), event.buttons(), Qt::NoModifier, event.pointingDevice());
+    return QMouseEvent(event.type(), event.position(), event.scenePosition(), event.globalPosition(), event.button(),
+                       event.buttons(), Qt::NoModifier, event.pointingDevice());
 }
 
 // A left press selects only when it hits a row.

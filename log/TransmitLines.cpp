@@ -52,12 +52,12 @@ QString TransmitLines::Line(qsizetype line) const {
             text += QChar(static_cast<char16_t>(((lead & 0x1F) << 6) | (bytes[i + 1] & 0x3F)));
             i += 2;
         } else if (lead < 0xF0) {
-            text += QChar(static_cast<char16_t>(((lead & 0x0F) << 12) | ((bytes[i + 1] & 0x3F) << 6) |
-                                                (bytes[i + 2] & 0x3F)));
+            text += QChar(
+                static_cast<char16_t>(((lead & 0x0F) << 12) | ((bytes[i + 1] & 0x3F) << 6) | (bytes[i + 2] & 0x3F)));
             i += 3;
         } else {
-            const char32_t code = ((lead & 0x07) << 18) | ((bytes[i + 1] & 0x3F) << 12) |
-                                  ((bytes[i + 2] & 0x3F) << 6) | (bytes[i + 3] & 0x3F);
+            const char32_t code = ((lead & 0x07) << 18) | ((bytes[i + 1] & 0x3F) << 12) | ((bytes[i + 2] & 0x3F) << 6) |
+                                  (bytes[i + 3] & 0x3F);
             text += QChar(QChar::highSurrogate(code));
             text += QChar(QChar::lowSurrogate(code));
             i += 4;

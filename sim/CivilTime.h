@@ -10,7 +10,11 @@ namespace sim {
 // the month's end rolls into the next month).
 std::int64_t DaysFromCivil(int year, int month, int day);
 
-struct CivilDate { int year; int month; int day; };
+struct CivilDate {
+    int year;
+    int month;
+    int day;
+};
 CivilDate CivilFromDays(std::int64_t days);
 
 // 1 = Sunday ... 7 = Saturday.

@@ -72,9 +72,7 @@ dataexchange_t SimBoard::Read() {
                 context_ = ReadContext::Polling;
             }
             break;
-        case ReadContext::Presence:
-            reply[field::Flag] = flag::Set;
-            break;
+        case ReadContext::Presence: reply[field::Flag] = flag::Set; break;
         case ReadContext::Polling:
             if (spiReadPending_) {
                 reply[field::Value] = spiReadValue_;
@@ -128,9 +126,7 @@ void SimBoard::SetClockSource(ClockSource source) { clock_.SetSource(std::move(s
 // Configure: the selector names the bus; selector 0 is the load-time greeting.
 void SimBoard::Configure(const dataexchange_t& r) {
     switch (r[field::Selector]) {
-        case selector::Service:
-            ++greetings_;
-            break;
+        case selector::Service: ++greetings_; break;
         case selector::Usart:
             usartConfigured_ = true;
             usartDivisor_ = r[field::UsartDivisor];
@@ -152,8 +148,7 @@ void SimBoard::Configure(const dataexchange_t& r) {
             I2cEndTransfer();
             i2cPhase_ = I2cPhase::Idle;
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -238,8 +233,7 @@ void SimBoard::Fetch(const dataexchange_t& r) {
             if (spiSlaveOffered_ && !spiSlaveRx_.empty()) spiSlaveRx_.pop_front();
             spiSlaveOffered_ = false;
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -261,7 +255,7 @@ void SimBoard::I2cByteWritten(std::uint8_t value) {
     switch (i2cPhase_) {
         case I2cPhase::Address: {
             const std::uint8_t device = value & 0xFE;
-            i2cTarget_ = device == EepromAddress ? I2cTarget::Eeprom
+            i2cTarget_ = device == EepromAddress  ? I2cTarget::Eeprom
                          : device == ClockAddress ? I2cTarget::Clock
                                                   : I2cTarget::None;
             if (i2cTarget_ == I2cTarget::None) {
@@ -288,8 +282,7 @@ void SimBoard::I2cByteWritten(std::uint8_t value) {
             else if (i2cTarget_ == I2cTarget::Clock) clock_.WriteByte(value);
             else if (i2cTarget_ == I2cTarget::SerialEeprom) i2cPart_->WriteByte(value);
             break;
-        default:
-            break;  // no start condition, nobody answered, or a read transfer
+        default: break;  // no start condition, nobody answered, or a read transfer
     }
 }
 

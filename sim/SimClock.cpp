@@ -12,8 +12,7 @@ namespace {
 constexpr std::int64_t SecondsPerDay = 86400;
 
 std::int64_t SecondsOf(const ClockTime& t) {
-    return DaysFromCivil(t.year, t.month, t.date) * SecondsPerDay + t.hours * 3600 + t.minutes * 60 +
-           t.seconds;
+    return DaysFromCivil(t.year, t.month, t.date) * SecondsPerDay + t.hours * 3600 + t.minutes * 60 + t.seconds;
 }
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
@@ -57,9 +56,13 @@ std::array<std::uint8_t, 7> SimClock::RegistersAt(const ClockTime& t) const {
     const CivilDate d = CivilFromDays(days);
     const int weekday = Wrap7(t.weekday - 1 + (days - sourceDays) + weekdayAdjust_) + 1;
     const int year = static_cast<int>(((d.year % 100) + 100) % 100);
-    return {ToPackedBcd(static_cast<int>(sod % 60)), ToPackedBcd(static_cast<int>(sod / 60 % 60)),
-            ToPackedBcd(static_cast<int>(sod / 3600)), ToPackedBcd(weekday),
-            ToPackedBcd(d.day), ToPackedBcd(d.month), ToPackedBcd(year)};
+    return {ToPackedBcd(static_cast<int>(sod % 60)),
+            ToPackedBcd(static_cast<int>(sod / 60 % 60)),
+            ToPackedBcd(static_cast<int>(sod / 3600)),
+            ToPackedBcd(weekday),
+            ToPackedBcd(d.day),
+            ToPackedBcd(d.month),
+            ToPackedBcd(year)};
 }
 
 std::array<std::uint8_t, 7> SimClock::TimeRegisters() const { return RegistersAt(source_()); }

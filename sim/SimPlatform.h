@@ -25,14 +25,14 @@ struct SimInterface {
     unsigned short productId = 0;
     std::string manufacturer;  // ASCII; handed out as wide text
     std::string product;
-    std::shared_ptr<SimBoard> board;  // null: a device that answers nothing
-    bool present = true;              // false: unplugged
-    bool openable = true;             // false: open fails (held by another program, no permission)
-    bool failGetFeature = false;      // feature read fails after the open
-    bool failSetFeature = false;      // feature write fails after the open
-    bool pathQueryFails = false;      // listed, but its path can't be read (an empty path)
+    std::shared_ptr<SimBoard> board;              // null: a device that answers nothing
+    bool present = true;                          // false: unplugged
+    bool openable = true;                         // false: open fails (held by another program, no permission)
+    bool failGetFeature = false;                  // feature read fails after the open
+    bool failSetFeature = false;                  // feature write fails after the open
+    bool pathQueryFails = false;                  // listed, but its path can't be read (an empty path)
     std::string openError = "permission denied";  // why the open fails when not openable
-    unsigned plugCount = 0;           // bumped by Replug: older handles stay dead
+    unsigned plugCount = 0;                       // bumped by Replug: older handles stay dead
     // Time each feature report takes, as on a slow USB device (0: none).
     std::chrono::microseconds reportDelay{0};
     // Feature reports that reached the device, written or read.
@@ -79,7 +79,10 @@ public:
     void SetDroppingChanges(bool on) { droppingChanges_ = on; }
     // The next TakeDeviceChanges reports that changes were lost (an
     // overflowed monitor queue) instead of what is pending.
-    void LoseChanges() { pending_ = {}; pending_.lost = true; }
+    void LoseChanges() {
+        pending_ = {};
+        pending_.lost = true;
+    }
 
     // Whether plug changes are reported (on by default). Off, the platform
     // is one that does not watch: the lookup asks StillPresent instead.
@@ -92,7 +95,11 @@ public:
     std::size_t OpenHandles() const { return openHandles_; }
     // StillPresent questions asked.
     std::size_t PresenceChecks() const { return presenceChecks_; }
-    void ResetCounters() { enumerations_ = 0; opens_ = 0; presenceChecks_ = 0; }
+    void ResetCounters() {
+        enumerations_ = 0;
+        opens_ = 0;
+        presenceChecks_ = 0;
+    }
 
     // --- device::HidPlatform
     std::vector<std::string> ListInterfaces() override;

@@ -28,7 +28,8 @@ std::string HexOf(const Bytes& bytes) {
 
 template <typename Bytes>
 void FromHex(const std::string& text, Bytes& bytes, const std::string& what) {
-    if (text.size() != bytes.size() * 2) throw std::runtime_error("simulation state: " + what + " has the wrong length");
+    if (text.size() != bytes.size() * 2)
+        throw std::runtime_error("simulation state: " + what + " has the wrong length");
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         unsigned value = 0;
         if (std::sscanf(text.c_str() + 2 * i, "%2x", &value) != 1)
@@ -71,8 +72,12 @@ bool LoadSimState(SimBoard& board, const std::string& fileName) {
             std::string name, hex;
             in >> std::hex >> base >> std::dec >> name >> size >> addressBytes >> page >> shift >> blockBytes >> hex;
             if (!in || base > 0x77) throw std::runtime_error("simulation state: a broken eeprom line");
-            mem::EepromPart part{name, size, static_cast<std::uint8_t>(addressBytes), page,
-                                 static_cast<std::uint8_t>(shift), blockBytes};
+            mem::EepromPart part{name,
+                                 size,
+                                 static_cast<std::uint8_t>(addressBytes),
+                                 page,
+                                 static_cast<std::uint8_t>(shift),
+                                 blockBytes};
             SimSerialEeprom& added = board.AddSerialEeprom(part, static_cast<std::uint8_t>(base));
             FromHex(hex, added.Memory(), "the " + name + " at " + mem::AddressText(static_cast<std::uint8_t>(base)));
         } else if (!kind.empty()) {

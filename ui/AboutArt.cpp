@@ -102,8 +102,7 @@ void DrawLeaf(QPainter& p, QPointF at, double angle, double size, const QColor& 
 }
 
 void DrawLeaves(QPainter& p) {
-    const QColor colours[] = {QColor(230, 120, 30), QColor(200, 60, 30), QColor(240, 190, 50),
-                              QColor(170, 90, 30)};
+    const QColor colours[] = {QColor(230, 120, 30), QColor(200, 60, 30), QColor(240, 190, 50), QColor(170, 90, 30)};
     // A fixed scatter, so the picture is the same at every start.
     for (int i = 0; i < 26; ++i) {
         const double x = std::fmod(37.0 + i * 97.3, PictureWidth);

@@ -92,14 +92,14 @@ void BuildAboutPage(TForm1& f, QWidget* page) {
     f.Image1->setGeometry(17, 8, picture.width(), picture.height());
 
     // Drawn over the picture: created after it.
-    f.sLabelFX14 = PlaceLabel(new QLabel(QStringLiteral("Velquor (VLQ)"), page), QStringLiteral("sLabelFX14"), 77,
-                              5, 341, 29);
+    f.sLabelFX14 =
+        PlaceLabel(new QLabel(QStringLiteral("Velquor (VLQ)"), page), QStringLiteral("sLabelFX14"), 77, 5, 341, 29);
     f.sLabelFX14->setFont(Verdana(20));
     AddShadow(f.sLabelFX14, QColor(40, 20, 0), 160, 4, 2);
     about::SetLabelColours(f.sLabelFX14, QColor(255, 236, 200), QColor(40, 20, 0));
 
-    f.sLabelFX15 = PlaceLabel(new QLabel(QStringLiteral("Author: DOLM"), page), QStringLiteral("sLabelFX15"), 175,
-                              261, 145, 29);
+    f.sLabelFX15 =
+        PlaceLabel(new QLabel(QStringLiteral("Author: DOLM"), page), QStringLiteral("sLabelFX15"), 175, 261, 145, 29);
     f.sLabelFX15->setFont(Verdana(20, true));
     AddShadow(f.sLabelFX15, QColor(40, 20, 0), 160, 4, 2);
     about::SetLabelColours(f.sLabelFX15, QColor(255, 255, 128), QColor(40, 20, 0));
@@ -115,8 +115,8 @@ void BuildAboutPage(TForm1& f, QWidget* page) {
     AddShadow(f.sLabelFX17, about::Navy, about::ContactShadowAlpha, 5, 2);
     about::SetLabelColours(f.sLabelFX17, about::Lime, about::Navy);
 
-    f.sLabelFX21 = PlaceLabel(new QLabel(QStringLiteral("V%1   2013").arg(QLatin1String(VelquorVersion)), page), QStringLiteral("sLabelFX21"), 406,
-                              294, 72, 14);
+    f.sLabelFX21 = PlaceLabel(new QLabel(QStringLiteral("V%1   2013").arg(QLatin1String(VelquorVersion)), page),
+                              QStringLiteral("sLabelFX21"), 406, 294, 72, 14);
     const QFont version = controls::Tahoma(12, true);
     f.sLabelFX21->setFont(version);
     AddShadow(f.sLabelFX21, QColor(255, 255, 0), 100, 0, 0);

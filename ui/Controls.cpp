@@ -67,8 +67,8 @@ QLabel* Label(QWidget* parent, const QString& text, int left, int top) {
 
 QLabel* CaptionLabel(QWidget* parent, const QString& text, int left, int top) {
     auto* l = new QLabel(text, parent);
-    QFont f(InstalledFamily({QStringLiteral("Times New Roman"), QStringLiteral("Nimbus Roman"),
-                             QStringLiteral("Liberation Serif")}));
+    QFont f(InstalledFamily(
+        {QStringLiteral("Times New Roman"), QStringLiteral("Nimbus Roman"), QStringLiteral("Liberation Serif")}));
     f.setPixelSize(16);
     l->setFont(f);
     l->setProperty("paneCaption", true);
@@ -77,8 +77,7 @@ QLabel* CaptionLabel(QWidget* parent, const QString& text, int left, int top) {
     return l;
 }
 
-QLineEdit* Edit(QWidget* parent, const QString& name, int left, int top, int width, int height,
-                const QString& text) {
+QLineEdit* Edit(QWidget* parent, const QString& name, int left, int top, int width, int height, const QString& text) {
     auto* e = Place(new QLineEdit(text, parent), name, left, top, width, height);
     e->setFont(Tahoma(DataFieldFontPixels));
     return e;
@@ -104,15 +103,15 @@ QComboBox* DropDown(QWidget* parent, const QString& name, int left, int top, int
     return c;
 }
 
-QPushButton* ColumnButton(QWidget* parent, const QString& name, const QString& caption, int left, int top,
-                          int width, int height, bool enabled) {
+QPushButton* ColumnButton(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width,
+                          int height, bool enabled) {
     auto* b = Button(parent, name, caption, left, top, width, height, enabled);
     b->setFont(Tahoma(13, true));
     return b;
 }
 
-QPushButton* Button(QWidget* parent, const QString& name, const QString& caption, int left, int top,
-                    int width, int height, bool enabled) {
+QPushButton* Button(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width,
+                    int height, bool enabled) {
     auto* b = Place(new QPushButton(caption, parent), name, left, top, width, height);
     b->setFont(Tahoma(11));
     b->setEnabled(enabled);

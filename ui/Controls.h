@@ -27,17 +27,16 @@ QFont Tahoma(int pixelSize, bool bold = false);
 QGroupBox* Group(QWidget* parent, const QString& name, int left, int top, int width, int height);
 QLabel* Label(QWidget* parent, const QString& text, int left, int top);
 QLabel* CaptionLabel(QWidget* parent, const QString& text, int left, int top);
-QLineEdit* Edit(QWidget* parent, const QString& name, int left, int top, int width, int height,
-                const QString& text);
+QLineEdit* Edit(QWidget* parent, const QString& name, int left, int top, int width, int height, const QString& text);
 QLineEdit* EntryLine(QWidget* parent, const QString& name, const QString& hint);
 QComboBox* DropDown(QWidget* parent, const QString& name, int left, int top, int width, int height,
                     const QStringList& items, int index);
 // Buttons of a settings column: bold Tahoma 13 pixels.
-QPushButton* ColumnButton(QWidget* parent, const QString& name, const QString& caption, int left, int top,
-                          int width, int height, bool enabled);
+QPushButton* ColumnButton(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width,
+                          int height, bool enabled);
 // Any other button: the window's default font.
-QPushButton* Button(QWidget* parent, const QString& name, const QString& caption, int left, int top,
-                    int width, int height, bool enabled);
+QPushButton* Button(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width,
+                    int height, bool enabled);
 TransferList* TransmitList(QWidget* parent, const QString& name);
 ReceiveMemo* ReceivePane(QWidget* parent, const QString& name, bool readOnly);
 

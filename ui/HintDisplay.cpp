@@ -20,8 +20,8 @@ protected:
         const auto* help = static_cast<QHelpEvent*>(event);
         // Rich text makes the tip wrap at its maximum width; pre-wrap keeps
         // the hint's double blanks.
-        const QString html = QStringLiteral("<p style=\"white-space:pre-wrap\">") +
-                             control->toolTip().toHtmlEscaped() + QStringLiteral("</p>");
+        const QString html = QStringLiteral("<p style=\"white-space:pre-wrap\">") + control->toolTip().toHtmlEscaped() +
+                             QStringLiteral("</p>");
         QToolTip::showText(help->globalPos(), html, control, QRect(), control->toolTipDuration());
         return true;
     }

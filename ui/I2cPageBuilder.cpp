@@ -25,11 +25,11 @@ void BuildI2cPage(TForm1& f, QWidget* page) {
     f.I_Start = ColumnButton(col, QStringLiteral("I_Start"), QStringLiteral("Start"), 3, 268, 104, 41, true);
 
     QWidget* xfer = frame.transfer;
-    f.I_Data = EntryLine(
-        xfer, QStringLiteral("I_Data"),
-        QStringLiteral("Передача данных: \"Адрес устройства Адрес ячейки памяти Данные\" A/a00h M/m00h D/d00h "
-                       "Чтение данных: \"Адрес устройства Адрес ячейки памяти Адрес устройства Количество "
-                       "ячеек для чтения\" A/a00h M/m00h A/a00h R/r0"));
+    f.I_Data = EntryLine(xfer, QStringLiteral("I_Data"),
+                         QStringLiteral(
+                             "Передача данных: \"Адрес устройства Адрес ячейки памяти Данные\" A/a00h M/m00h D/d00h "
+                             "Чтение данных: \"Адрес устройства Адрес ячейки памяти Адрес устройства Количество "
+                             "ячеек для чтения\" A/a00h M/m00h A/a00h R/r0"));
     f.I_Send = Button(xfer, QStringLiteral("I_Send"), QStringLiteral("Send"), 306, 10, 63, 25, false);
     f.I_Trans = TransmitList(xfer, QStringLiteral("I_Trans"));
     f.I_Rec = ReceivePane(xfer, QStringLiteral("I_Rec"), false);

@@ -75,5 +75,6 @@ void BuildMemoryPage(TForm1& f, QWidget* page) {
     f.M_ClockTime->setObjectName(QStringLiteral("M_ClockTime"));
     f.M_ClockTime->setGeometry(6, 6, 300, 18);
     f.M_ClockTime->setAccessibleName(QStringLiteral("Clock time"));
-    f.M_ClockSet = Button(clock, QStringLiteral("M_ClockSet"), QStringLiteral("Set clock from PC"), 352, 3, 130, 24, true);
+    f.M_ClockSet =
+        Button(clock, QStringLiteral("M_ClockSet"), QStringLiteral("Set clock from PC"), 352, 3, 130, 24, true);
 }

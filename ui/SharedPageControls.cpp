@@ -90,4 +90,3 @@ void AppendTransmitLine(TransferList* list, const QString& line) {
         list->scrollTo(next, QAbstractItemView::PositionAtTop);
     }
 }
-

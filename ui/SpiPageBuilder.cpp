@@ -17,8 +17,7 @@ using namespace controls;
 
 namespace {
 const QString IntervalHint = QStringLiteral("Интервал автоматической отправки в миллисекундах");
-const QString AutoHint =
-    QStringLiteral("Автоматическая отправка строки из поля ввода с заданным интервалом");
+const QString AutoHint = QStringLiteral("Автоматическая отправка строки из поля ввода с заданным интервалом");
 }  // namespace
 
 void BuildSpiPage(TForm1& f, QWidget* page) {
@@ -31,8 +30,7 @@ void BuildSpiPage(TForm1& f, QWidget* page) {
     f.S_Speed = DropDown(col, QStringLiteral("S_Speed"), 45, 50, 62, 22,
                          {"3000", "750", "187.5", "93.75", "6000", "1500", "375"}, 1);
     Label(col, QStringLiteral("Mode:"), 6, 94);
-    f.S_Mode2 = DropDown(col, QStringLiteral("S_Mode2"), 45, 90, 62, 22,
-                         {"Mode 0", "Mode 1", "Mode 2", "Mode 3"}, 0);
+    f.S_Mode2 = DropDown(col, QStringLiteral("S_Mode2"), 45, 90, 62, 22, {"Mode 0", "Mode 1", "Mode 2", "Mode 3"}, 0);
     Label(col, QStringLiteral("Method:"), 6, 134);
     f.S_Method = DropDown(col, QStringLiteral("S_Method"), 46, 130, 61, 22, {"Direct", "Inverse"}, 0);
     Label(col, QStringLiteral("Interval:"), 6, 182);

@@ -16,8 +16,8 @@ struct PanelSpec {
 // 1: the author mark; 2: board status; 3: bus status; 4: receive mark;
 // 5: transmit mark; 6: clock.
 constexpr PanelSpec Panels[8] = {
-    {26, ""},  {80, "     D O L M"}, {110, "No Device"}, {110, "STOPPED"},
-    {50, "----"}, {50, "----"},      {55, "02:27:59"},  {25, ""},
+    {26, ""},     {80, "     D O L M"}, {110, "No Device"}, {110, "STOPPED"},
+    {50, "----"}, {50, "----"},         {55, "02:27:59"},   {25, ""},
 };
 constexpr int StatusBarHeight = 19;
 }  // namespace

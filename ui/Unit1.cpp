@@ -109,7 +109,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 
     // Every event reaches its handler through the error guard.
     const auto onClick = [this](QPushButton* button, void (TForm1::*handler)()) {
-        connect(button, &QPushButton::clicked, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+        connect(button, &QPushButton::clicked, this,
+                [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
     };
     onClick(U_Apply, &TForm1::U_ApplyClick);
     onClick(U_Start, &TForm1::U_StartClick);
@@ -147,7 +148,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     onTimeout(Timer4, &TForm1::Timer4Timer);
 
     // Connected after the pages exist, so only later page changes count.
-    connect(sPageControl1, &QTabWidget::currentChanged, this, [this](int) { Guarded([this] { sPageControl1Change(); }); });
+    connect(sPageControl1, &QTabWidget::currentChanged, this,
+            [this](int) { Guarded([this] { sPageControl1Change(); }); });
 
     const auto onListPress = [this](TransferList* list, void (TForm1::*handler)()) {
         list->onMouseDown = [this, handler] { Guarded([this, handler] { (this->*handler)(); }); };

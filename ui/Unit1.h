@@ -36,7 +36,7 @@ namespace mem {
 class EepromJob;
 class JobClock;
 class MemoryImage;
-}
+}  // namespace mem
 
 // The status bar's panels by what they show (index 0 and 7 hold nothing).
 namespace Panel {
@@ -140,10 +140,10 @@ public:
     QString PanelText(int index) const;
 
     // --- Non-visual components
-    QTimer* Timer1 = nullptr;  // 500 ms, connection monitor
+    QTimer* Timer1 = nullptr;     // 500 ms, connection monitor
     PollTimer* Timer2 = nullptr;  // 1 ms on a fixed schedule, receive poller
-    QTimer* Timer3 = nullptr;  // auto-send pacer
-    QTimer* Timer4 = nullptr;  // runs a memory job in slices
+    QTimer* Timer3 = nullptr;     // auto-send pacer
+    QTimer* Timer4 = nullptr;     // runs a memory job in slices
     QFileDialog* sSaveDialog1 = nullptr;
 
     // --- Seams for tests and for the error guard

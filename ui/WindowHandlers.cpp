@@ -27,10 +27,8 @@ void TForm1::sPageControl1Change() {
     msg::Release(Exchange);
     HidLib.SendRecord(&Exchange);
     Timer2->stop();
-    if (AutoSendOn)
-        SwitchAutoSendOff(Timer3, S_Auto);
-    else
-        Timer3->stop();
+    if (AutoSendOn) SwitchAutoSendOff(Timer3, S_Auto);
+    else Timer3->stop();
     BcdView = 0;
     S_Bin->setText(QStringLiteral("BIN"));
     I_Bin->setText(QStringLiteral("BIN"));

@@ -69,15 +69,14 @@ void TForm1::I_SendClick() {
     // Every byte asked for becomes a line of the receive pane in the base in
     // force; a fetch that failed brought no byte and its line reads "--", so
     // the pane still holds one line per byte asked for.
-    seq::I2cSendSteps(HidBoardLink(), Exchange, scan.steps,
-                     [this](std::optional<std::uint8_t> value, bool last) {
-                         if (!value) {
-                             I_Rec->appendPlainText(QStringLiteral("--"));
-                             return;
-                         }
-                         I_Rec->appendPlainText(QString::fromStdString(ReceivedValueText(*value, BcdView == 1)));
-                         if (last) SetPanelText(Panel::Received, QStringLiteral("R <----"));
-                     });
+    seq::I2cSendSteps(HidBoardLink(), Exchange, scan.steps, [this](std::optional<std::uint8_t> value, bool last) {
+        if (!value) {
+            I_Rec->appendPlainText(QStringLiteral("--"));
+            return;
+        }
+        I_Rec->appendPlainText(QString::fromStdString(ReceivedValueText(*value, BcdView == 1)));
+        if (last) SetPanelText(Panel::Received, QStringLiteral("R <----"));
+    });
     I_Save->setEnabled(true);
     SetPanelText(Panel::Transmitted, QStringLiteral("T ---->"));
 }

@@ -52,7 +52,6 @@ std::string Hex(unsigned v, int digits) {
     return text;
 }
 
-
 QString FileDialogName(TForm1& f, bool save) {
     if (f.AskMemoryFileName) return f.AskMemoryFileName(save);
     const QString filter = QStringLiteral("Memory files (*.bin *.hex);;All files (*)");
@@ -67,7 +66,7 @@ bool TForm1::MemoryJobRunning() const { return memoryJob_ != nullptr; }
 void TForm1::ShowMemoryState() {
     const bool running = MemoryJobRunning();
     for (QWidget* w : std::initializer_list<QWidget*>{M_Read, M_Write, M_Verify, M_Erase, M_Browse, M_Part, M_Address,
-                                                     M_File, M_ClockSet})
+                                                      M_File, M_ClockSet})
         w->setEnabled(!running);
     M_Cancel->setEnabled(running);
     M_Save->setEnabled(!running && memoryView_ && !memoryView_->Empty());
@@ -98,10 +97,10 @@ void TForm1::StartMemoryJob(int kind) {
     mem::JobOrder order;
     order.part = *part;
     order.device7 = mem::ParseDeviceAddress(M_Address->text().trimmed().toStdString());
-    order.kind = kind == ReadJob    ? mem::JobKind::Read
-                : kind == WriteJob ? mem::JobKind::Write
-                : kind == VerifyJob ? mem::JobKind::Verify
-                                    : mem::JobKind::Erase;
+    order.kind = kind == ReadJob     ? mem::JobKind::Read
+                 : kind == WriteJob  ? mem::JobKind::Write
+                 : kind == VerifyJob ? mem::JobKind::Verify
+                                     : mem::JobKind::Erase;
     if (kind == WriteJob || kind == VerifyJob) {
         const std::string file = M_File->text().toStdString();
         if (file.empty()) throw PlatformError("Choose a file first");
@@ -177,10 +176,9 @@ void TForm1::FinishMemoryJob() {
         return;
     }
     if (job->MismatchCount() == 0) {
-        M_Status->setText(kind == mem::JobKind::Verify
-                              ? QStringLiteral("Verified %1 bytes: all equal").arg(job->Done())
-                              : job->Order().verifyWrites ? QStringLiteral("Wrote and verified %1 bytes").arg(job->Done())
-                                                         : QStringLiteral("Wrote %1 bytes").arg(job->Done()));
+        M_Status->setText(kind == mem::JobKind::Verify ? QStringLiteral("Verified %1 bytes: all equal").arg(job->Done())
+                          : job->Order().verifyWrites  ? QStringLiteral("Wrote and verified %1 bytes").arg(job->Done())
+                                                       : QStringLiteral("Wrote %1 bytes").arg(job->Done()));
         return;
     }
     const mem::Mismatch& m = job->Mismatches().front();
@@ -212,8 +210,9 @@ void TForm1::MemoryClockRefresh() {
     std::copy(r.begin(), r.end(), regs.begin());
     try {
         const mem::RtcTime t = mem::TimeFromRegisters(regs);
-        M_ClockTime->setText(QStringLiteral("Clock: %1%2").arg(QString::fromStdString(mem::IsoText(t)),
-                                                               t.halted ? QStringLiteral(" (halted)") : QString()));
+        M_ClockTime->setText(
+            QStringLiteral("Clock: %1%2")
+                .arg(QString::fromStdString(mem::IsoText(t)), t.halted ? QStringLiteral(" (halted)") : QString()));
     } catch (const PlatformError&) {
         M_ClockTime->setText(QStringLiteral("Clock: not set"));
     }

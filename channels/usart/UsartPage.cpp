@@ -27,10 +27,11 @@ void TForm1::U_ApplyClick() {
     // A speed that is not an integer, or whose divisor does not fit the
     // board's byte, ends the handler here with ActiveChannel left at 1 and
     // nothing sent.
-    const seq::UsartSettings settings = seq::UsartSettingsFromText(
-        U_speed->text().toStdString(), D_bits->currentText().toStdString(),
-        static_cast<std::uint8_t>(S_bits->currentIndex()), static_cast<std::uint8_t>(Par->currentIndex()),
-        static_cast<std::uint8_t>(U_mode->currentIndex()));
+    const seq::UsartSettings settings =
+        seq::UsartSettingsFromText(U_speed->text().toStdString(), D_bits->currentText().toStdString(),
+                                   static_cast<std::uint8_t>(S_bits->currentIndex()),
+                                   static_cast<std::uint8_t>(Par->currentIndex()),
+                                   static_cast<std::uint8_t>(U_mode->currentIndex()));
     // The record holds the configuration even when the lookup fails.
     seq::StageUsartConfigure(Exchange, settings);
     // Configures from scratch: a board plugged in again will do.

@@ -54,14 +54,27 @@ std::wstring WideFromUtf8(const char* text) {
     while (*p != 0) {
         unsigned c = *p, extra = 0;
         if (c < 0x80) extra = 0;
-        else if ((c & 0xE0) == 0xC0) { c &= 0x1F; extra = 1; }
-        else if ((c & 0xF0) == 0xE0) { c &= 0x0F; extra = 2; }
-        else if ((c & 0xF8) == 0xF0) { c &= 0x07; extra = 3; }
-        else { out += L'\uFFFD'; ++p; continue; }
+        else if ((c & 0xE0) == 0xC0) {
+            c &= 0x1F;
+            extra = 1;
+        } else if ((c & 0xF0) == 0xE0) {
+            c &= 0x0F;
+            extra = 2;
+        } else if ((c & 0xF8) == 0xF0) {
+            c &= 0x07;
+            extra = 3;
+        } else {
+            out += L'\uFFFD';
+            ++p;
+            continue;
+        }
         ++p;
         bool ok = true;
         for (unsigned i = 0; i < extra; ++i, ++p) {
-            if ((*p & 0xC0) != 0x80) { ok = false; break; }
+            if ((*p & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
             c = (c << 6) | (*p & 0x3F);
         }
         out += ok ? static_cast<wchar_t>(c) : L'\uFFFD';
@@ -77,19 +90,14 @@ bool ListedBus(unsigned bus) { return bus == 0x03 || bus == 0x05 || bus == 0x18 
 
 std::string OpenErrorText(int errorNumber) {
     switch (errorNumber) {
-    case 0:
-        return "cannot open device";
-    case EACCES:
-    case EPERM:
-        return "permission denied: install the udev rule, see README";
-    case EBUSY:
-        return "device busy: held by another program";
-    case ENOENT:
-    case ENODEV:
-    case ENXIO:
-        return "device gone";
-    default:
-        break;
+        case 0: return "cannot open device";
+        case EACCES:
+        case EPERM: return "permission denied: install the udev rule, see README";
+        case EBUSY: return "device busy: held by another program";
+        case ENOENT:
+        case ENODEV:
+        case ENXIO: return "device gone";
+        default: break;
     }
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 32))
     // The untranslated text: the window may run under any locale.
@@ -206,7 +214,8 @@ HidHandle HidapiPlatform::Open(const std::string& path) {
     // The node's device number before and after the open: when they agree,
     // the handle is on the device that number names in sysfs, where its
     // strings are read.
-    struct stat before{}, after{};
+    struct stat before {
+    }, after{};
     if (::stat(path.c_str(), &before) != 0) {
         lastOpenError_ = OpenErrorText(errno);
         return nullptr;

@@ -85,9 +85,7 @@ bool WinHidPlatform::StillPresent(const std::string& path) {
     return present;
 }
 
-bool WinHidPlatform::CarriesBoardIds(const std::string& path) {
-    return path.find(BoardPathIds) != std::string::npos;
-}
+bool WinHidPlatform::CarriesBoardIds(const std::string& path) { return path.find(BoardPathIds) != std::string::npos; }
 
 HidHandle WinHidPlatform::Open(const std::string& path) {
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);

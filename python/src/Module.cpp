@@ -88,8 +88,7 @@ PYBIND11_MODULE(_velquor, m) {
         .def_readonly("path", &pyv::DeviceEntry::path, "The interface's device path.")
         .def_readonly("board", &pyv::DeviceEntry::board, "Whether it is the board (the first one identified).")
         .def_readonly("opens", &pyv::DeviceEntry::opens, "Whether it could be opened.")
-        .def_readonly("description", &pyv::DeviceEntry::description,
-                      "Manufacturer and product string, when it opens.")
+        .def_readonly("description", &pyv::DeviceEntry::description, "Manufacturer and product string, when it opens.")
         .def_readonly("reason", &pyv::DeviceEntry::reason,
                       "Why it cannot be opened (may be empty), when it does not open.")
         .def("__repr__", [](const pyv::DeviceEntry& e) {

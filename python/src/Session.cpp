@@ -53,7 +53,8 @@ std::optional<int> ColumnOf(const PlatformError& error) {
 // "A<dev> M<reg> D<data>..." and "A<dev> M<reg> A<dev|1> R<n>" puts them on
 // the bus: whole address bytes, a stop and a new start before the read.
 std::vector<I2cStep> WriteSteps(std::uint8_t address, const std::vector<std::uint8_t>& bytes) {
-    std::vector<I2cStep> steps{{I2cAction::StartCondition}, {I2cAction::WriteByte, static_cast<std::uint8_t>(address << 1)}};
+    std::vector<I2cStep> steps{{I2cAction::StartCondition},
+                               {I2cAction::WriteByte, static_cast<std::uint8_t>(address << 1)}};
     for (const std::uint8_t b : bytes) steps.push_back({I2cAction::WriteByte, b});
     steps.push_back({I2cAction::StopCondition});
     return steps;
@@ -281,7 +282,7 @@ void Session::UsartDrain() {
 
 std::vector<std::uint8_t> Session::UsartRead(std::size_t size, std::optional<double> timeout, const WaitCheck& check) {
     const auto deadline = timeout ? SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
-                                                              std::chrono::duration<double>(*timeout))
+                                                             std::chrono::duration<double>(*timeout))
                                   : SteadyClock::time_point::max();
     Waiter waiter(check);
     std::vector<std::uint8_t> out;
@@ -341,7 +342,8 @@ void Session::SpiWrite(std::uint8_t address, const std::vector<std::uint8_t>& da
     for (const std::uint8_t b : data) scan.steps.push_back({SpiStep::Kind::Write, b});
     const auto lock = Claim();
     // Writes only: the whole line is one run.
-    for (std::size_t next = 0; next < scan.steps.size();) static_cast<void>(seq::SpiSendRun(*this, record_, scan, next));
+    for (std::size_t next = 0; next < scan.steps.size();)
+        static_cast<void>(seq::SpiSendRun(*this, record_, scan, next));
     Require();
 }
 
@@ -371,8 +373,8 @@ std::vector<std::uint8_t> Session::SpiRead(std::uint8_t address, std::size_t cou
 }
 
 std::vector<std::uint8_t> Session::SpiListen(double timeout, std::optional<std::size_t> count, const WaitCheck& check) {
-    const auto deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
-                                                   std::chrono::duration<double>(timeout));
+    const auto deadline =
+        SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(timeout));
     Waiter waiter(check);
     std::vector<std::uint8_t> out;
     for (;;) {

@@ -71,8 +71,7 @@ TEST(PythonOnMockedKernel, ListsFindsAndLosesTheBoardThroughHidapi) {
 
     const Outcome list = RunClient({"list"});
     EXPECT_EQ(list.code, 0) << list.out;
-    EXPECT_NE(list.out.find(bus.Node(board) + "\tboard\tvelquor@example.org Ostrand\n"), std::string::npos)
-        << list.out;
+    EXPECT_NE(list.out.find(bus.Node(board) + "\tboard\tvelquor@example.org Ostrand\n"), std::string::npos) << list.out;
     EXPECT_NE(list.out.find(bus.Node(lockedId) + "\trefused\tpermission denied: install the udev rule, see README\n"),
               std::string::npos)
         << list.out;

@@ -88,8 +88,8 @@ TEST(ProgramOptions, SimulatedBoardOptionsNeedSimulate) {
 
 TEST(ProgramOptions, UsageNamesEveryOption) {
     const std::string usage = UsageText("velquor");
-    for (const char* option : {"--simulate", "--sim-fault NAME", "reads-fail", "foreign-only", "delay=N",
-                               "unplug=N,M", "--sim-eeprom PART", "--sim-state FILE", "--trace FILE", "--help", "--version"}) {
+    for (const char* option : {"--simulate", "--sim-fault NAME", "reads-fail", "foreign-only", "delay=N", "unplug=N,M",
+                               "--sim-eeprom PART", "--sim-state FILE", "--trace FILE", "--help", "--version"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(VersionText(), "Velquor 1.0\n");

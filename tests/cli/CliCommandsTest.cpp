@@ -103,8 +103,8 @@ TEST_F(CliCommands, OptionsTakeEitherSpellingAndAnyPlace) {
         EXPECT_EQ(r.code, cli::ExitDone) << r.err;
         EXPECT_EQ(r.out, "25\n") << args[0] << ' ' << args[1];
     }
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {"usart", "--speed=115200", "send", "41"}, {"usart", "send", "--speed", "115200", "41"}}) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{"usart", "--speed=115200", "send", "41"},
+                                                                  {"usart", "send", "--speed", "115200", "41"}}) {
         SetUp();
         EXPECT_EQ(Run(args).code, cli::ExitDone);
         EXPECT_EQ(board->UsartDivisor(), 5);
@@ -130,8 +130,8 @@ TEST_F(CliCommands, HelpListsEachCommandsSubcommandsAndOptions) {
         for (const std::string& text : texts)
             EXPECT_NE(r.out.find(text), std::string::npos) << args[0] << " lacks " << text << ":\n" << r.out;
     }
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {"--version"}, {"usart", "--version"}, {"spi", "listen", "--version"}}) {
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"--version"}, {"usart", "--version"}, {"spi", "listen", "--version"}}) {
         const Outcome r = Run(args);
         EXPECT_EQ(r.code, cli::ExitDone);
         EXPECT_EQ(r.out, "velquor-cli 1.0\n");
@@ -151,7 +151,8 @@ TEST_F(CliCommands, RefusedLineExitsWithThreeNamingItAndSendsNothing) {
         {{"i2c", "A50 M00 D01", "A50 M00 A51 R4h"}, "", "line 2, column 14: '4h' is not a valid integer value"},
         {{"i2c", "A50 M00 A51 R3", "A50M10"}, "", "line 2: Unexpected character at column 5"},
         {{"i2c", "A50 M00 A51 R300"}, "", "line 1: Read count at column 14 must be 1 to 255"},
-        {{"i2c", "-f", "-"}, "# write\nA50 M00 D01\n\nA50 M00 A51 Rx\n",
+        {{"i2c", "-f", "-"},
+         "# write\nA50 M00 D01\n\nA50 M00 A51 Rx\n",
          "line 4, column 14: 'x' is not a valid integer value"},
         {{"spi", "A10h D01h", "A10h D"}, "", "line 2, column 7: Range check error"},
         {{"spi", "A10 R # note"}, "", "line 1: Unexpected character at column 7"},
@@ -199,8 +200,8 @@ TEST_F(CliCommands, ValuesReadAreWrittenOneALineInTheChosenBase) {
 
 TEST_F(CliCommands, ScriptFromStandardInputSkipsBlankAndCommentLines) {
     // A byte-order mark at the start (an editor's UTF-8) is no part of the line.
-    const Outcome r = Run({"i2c", "-f", "-"},
-                          "\xEF\xBB\xBF# EEPROM round trip\r\n\nA50 M10 D07 08\r\n   # again\nA50 M10 A51 R2\n");
+    const Outcome r =
+        Run({"i2c", "-f", "-"}, "\xEF\xBB\xBF# EEPROM round trip\r\n\nA50 M10 D07 08\r\n   # again\nA50 M10 A51 R2\n");
     EXPECT_EQ(r.code, cli::ExitDone) << r.err;
     EXPECT_EQ(r.out, "7\n8\n");
     EXPECT_EQ(board->EepromMemory()[0x10], 7);
@@ -295,7 +296,8 @@ TEST_F(CliCommands, ListenTimestampsEachValue) {
     EXPECT_TRUE(std::regex_match(iso.out.substr(iso.out.find('\n') + 1), isoLine)) << iso.out;
 
     board->InjectUsartReceive({'A'});
-    const Outcome relative = Run({"--json", "usart", "listen", "--count", "1", "--timeout", "10", "--timestamps=relative"});
+    const Outcome relative =
+        Run({"--json", "usart", "listen", "--count", "1", "--timeout", "10", "--timestamps=relative"});
     EXPECT_TRUE(std::regex_match(relative.out, std::regex(R"(\{"t":\d+\.\d{3},"read":65\}\n)"))) << relative.out;
 }
 
@@ -438,7 +440,8 @@ TEST_F(CliCommands, ListShowsWhichInterfaceIsTheBoard) {
               "/dev/hidraw2\tcannot be opened: permission denied\n");
     const Outcome json = Run({"--json", "list"});
     EXPECT_EQ(json.out,
-              "{\"path\":\"/dev/hidraw1\",\"board\":true,\"opens\":true,\"description\":\"velquor@example.org Ostrand\"}\n"
+              "{\"path\":\"/dev/hidraw1\",\"board\":true,\"opens\":true,\"description\":\"velquor@example.org "
+              "Ostrand\"}\n"
               "{\"path\":\"/dev/hidraw2\",\"board\":false,\"opens\":false,\"reason\":\"permission denied\"}\n");
 }
 

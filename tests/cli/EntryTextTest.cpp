@@ -22,10 +22,10 @@ TEST(EntryText, Utf8IsReadAsItsCharacters) {
     } cases[] = {
         {"", u""},
         {"S Hi", u"S Hi"},
-        {"S \xD0\x96\xD1\x91", u"S \u0416\u0451"},        // two-byte forms
-        {"\xE2\x82\xAC", u"\u20AC"},                      // three bytes
-        {"\xF0\x9F\x98\x80!", u"\U0001F600!"},            // four bytes: a surrogate pair
-        {"\xF4\x8F\xBF\xBF", u"\U0010FFFF"},              // the last character
+        {"S \xD0\x96\xD1\x91", u"S \u0416\u0451"},  // two-byte forms
+        {"\xE2\x82\xAC", u"\u20AC"},                // three bytes
+        {"\xF0\x9F\x98\x80!", u"\U0001F600!"},      // four bytes: a surrogate pair
+        {"\xF4\x8F\xBF\xBF", u"\U0010FFFF"},        // the last character
     };
     for (const auto& c : cases) {
         const Utf8Decoded d = DecodeUtf8(c.in);
@@ -39,15 +39,15 @@ TEST(EntryText, BytesThatAreNotUtf8AreRefusedNamingTheirColumn) {
         std::string in;
         int column;
     } cases[] = {
-        {"AB\xFF", 3},                    // never in UTF-8
-        {"\xC3", 1},                      // cut short at the end
-        {"a\xE2\x82z", 2},                // cut short before an ASCII byte
-        {"\xD0\x96\x80", 2},              // a continuation byte on its own, after one character
-        {"\xC0\xAF", 1},                  // overlong two-byte form
-        {"\xE0\x80\xAF", 1},              // overlong three-byte form
-        {"\xED\xA0\x80", 1},              // a surrogate, encoded
-        {"\xF4\x90\x80\x80", 1},          // past U+10FFFF
-        {"\xE1\x88\xB4\xE1\x88", 2},      // a whole character, then a cut one
+        {"AB\xFF", 3},                // never in UTF-8
+        {"\xC3", 1},                  // cut short at the end
+        {"a\xE2\x82z", 2},            // cut short before an ASCII byte
+        {"\xD0\x96\x80", 2},          // a continuation byte on its own, after one character
+        {"\xC0\xAF", 1},              // overlong two-byte form
+        {"\xE0\x80\xAF", 1},          // overlong three-byte form
+        {"\xED\xA0\x80", 1},          // a surrogate, encoded
+        {"\xF4\x90\x80\x80", 1},      // past U+10FFFF
+        {"\xE1\x88\xB4\xE1\x88", 2},  // a whole character, then a cut one
     };
     for (const auto& c : cases) EXPECT_EQ(DecodeUtf8(c.in).invalidColumn, static_cast<std::size_t>(c.column)) << c.in;
 }
@@ -75,8 +75,7 @@ protected:
 TEST_F(CliEntryText, UsartTextGoesOutInTheCodePageOneByteACharacter) {
     // Zh, yo and the euro sign are C6, B8 and 88 in Windows-1251; a character
     // it lacks is '?', a pair of surrogates one '?'.
-    ASSERT_EQ(Run({"usart", "send", "S \xD0\x96\xD1\x91\xE2\x82\xAC", "S \xE6\x97\xA5\xF0\x9F\x98\x80"}),
-              cli::ExitDone)
+    ASSERT_EQ(Run({"usart", "send", "S \xD0\x96\xD1\x91\xE2\x82\xAC", "S \xE6\x97\xA5\xF0\x9F\x98\x80"}), cli::ExitDone)
         << err.str();
     EXPECT_EQ(board->UsartTransmitted(), (std::vector<std::uint8_t>{0xC6, 0xB8, 0x88, '?', '?'}));
 }
@@ -90,7 +89,11 @@ TEST_F(CliEntryText, AnEntryThatIsNotUtf8IsRefusedAndNothingIsSent) {
 }
 
 TEST_F(CliEntryText, AScriptMayStartWithAByteOrderMark) {
-    EXPECT_EQ(Run({"i2c", "-f", "-"}, "\xEF\xBB\xBF" "A50 M10 D07\r\nA50 M10 A51 R1\r\n"), cli::ExitDone) << err.str();
+    EXPECT_EQ(Run({"i2c", "-f", "-"},
+                  "\xEF\xBB\xBF"
+                  "A50 M10 D07\r\nA50 M10 A51 R1\r\n"),
+              cli::ExitDone)
+        << err.str();
     EXPECT_EQ(out.str(), "7\n");
 }
 

@@ -56,11 +56,18 @@ TEST(JsonString, EveryByteSequenceParsesAsJsonWithInvalidBytesEscapedOneByOne) {
         {"F5-FF with continuation bytes", "\xF5\x80\x80\x80\xF8\x88\x80\x80\x80\xFF\xBF",
          U"\u00F5\u0080\u0080\u0080\u00F8\u0088\u0080\u0080\u0080\u00FF\u00BF"},
         {"overlong forms", "\xC0\xAF\xC1\xBF\xE0\x80\xAF\xE0\x9F\xBF\xF0\x80\x80\xAF\xF0\x8F\xBF\xBF",
-         U"\u00C0\u00AF\u00C1\u00BF\u00E0\u0080\u00AF\u00E0\u009F\u00BF\u00F0\u0080\u0080\u00AF\u00F0\u008F\u00BF\u00BF"},
+         U"\u00C0\u00AF\u00C1\u00BF\u00E0\u0080\u00AF\u00E0\u009F\u00BF\u00F0\u0080\u0080\u00AF\u00F0\u008F\u00BF"
+         U"\u00BF"},
         {"surrogates", "\xED\xA0\x80\xED\xBF\xBF", U"\u00ED\u00A0\u0080\u00ED\u00BF\u00BF"},
         {"past U+10FFFF", "\xF4\x90\x80\x80\xF7\xBF\xBF\xBF", U"\u00F4\u0090\u0080\u0080\u00F7\u00BF\u00BF\u00BF"},
         {"cut off by the end", "A\xE2\x82", U"A\u00E2\u0082"},
-        {"cut off by the next character", "\xE2\x82" "A\xF0\x9F\x98" "B\xC3", U"\u00E2\u0082" "A\u00F0\u009F\u0098" "B\u00C3"},
+        {"cut off by the next character",
+         "\xE2\x82"
+         "A\xF0\x9F\x98"
+         "B\xC3",
+         U"\u00E2\u0082"
+         "A\u00F0\u009F\u0098"
+         "B\u00C3"},
         {"stray continuation bytes", "\x80\xBF\xC2\xA9\xA9", U"\u0080\u00BF\u00A9\u00A9"},
         {"every byte once", "", U""},  // filled in below
     };

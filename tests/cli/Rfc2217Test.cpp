@@ -34,7 +34,9 @@ public:
         if (r == 1 || r == 2) stop = r;
         return stop;
     }
-    void Purge(bool received, bool transmitted) override { purged += std::string(received ? "R" : "") + (transmitted ? "T" : ""); }
+    void Purge(bool received, bool transmitted) override {
+        purged += std::string(received ? "R" : "") + (transmitted ? "T" : "");
+    }
 
     std::uint32_t baud = 9600;
     std::uint8_t size = 8, parity = 1, stop = 1;
@@ -69,12 +71,12 @@ Session Negotiated(FakePort& port) {
 TEST(Rfc2217, NegotiationAgreesToBinarySgaAndComPortAndRefusesTheRest) {
     FakePort port;
     Session s(port);
-    const Exchange e = Feed(s, {Iac, Do, OptEcho, Iac, Will, OptSga, Iac, Do, OptSga, Iac, Will, OptComPort,
-                                Iac, Do, OptComPort, Iac, Will, 24 /* terminal type */});
+    const Exchange e = Feed(s, {Iac, Do, OptEcho, Iac, Will, OptSga, Iac, Do, OptSga, Iac, Will, OptComPort, Iac, Do,
+                                OptComPort, Iac, Will, 24 /* terminal type */});
     EXPECT_EQ(s.CurrentMode(), Session::Mode::Telnet);
-    EXPECT_EQ(e.client, (Bytes{Iac, Will, OptBinary, Iac, Do, OptBinary,  // offered at the first command
-                               Iac, Wont, OptEcho, Iac, Do, OptSga, Iac, Will, OptSga, Iac, Do, OptComPort,
-                               Iac, Will, OptComPort, Iac, Dont, 24}));
+    EXPECT_EQ(e.client, (Bytes{Iac, Will, OptBinary,  Iac, Do,   OptBinary,  // offered at the first command
+                               Iac, Wont, OptEcho,    Iac, Do,   OptSga,     Iac, Will, OptSga,
+                               Iac, Do,   OptComPort, Iac, Will, OptComPort, Iac, Dont, 24}));
     EXPECT_TRUE(e.line.empty());
     // The client agreeing to what was offered is not answered again (no loop).
     EXPECT_TRUE(Feed(s, {Iac, Do, OptBinary, Iac, Will, OptBinary, Iac, Will, OptComPort}).client.empty());
@@ -91,9 +93,11 @@ TEST(Rfc2217, ComPortCommandsAreAnsweredWithTheValueInForce) {
     const std::vector<Case> cases = {
         {"set 57600", Sub(SetBaudrate, {0, 0, 0xE1, 0}), Sub(SetBaudrate + 100, {0, 0, 0xE1, 0})},
         {"ask the speed", Sub(SetBaudrate, {0, 0, 0, 0}), Sub(SetBaudrate + 100, {0, 0, 0xE1, 0})},
-        {"a speed refused keeps the old", Sub(SetBaudrate, {0, 0x0F, 0x42, 0x40}), Sub(SetBaudrate + 100, {0, 0, 0xE1, 0})},
+        {"a speed refused keeps the old", Sub(SetBaudrate, {0, 0x0F, 0x42, 0x40}),
+         Sub(SetBaudrate + 100, {0, 0, 0xE1, 0})},
         // 0x0000FFFF baud: the 0xFF bytes go doubled both ways.
-        {"IAC in a value", Sub(SetBaudrate, {0, 0, Iac, Iac, Iac, Iac}), Sub(SetBaudrate + 100, {0, 0, Iac, Iac, Iac, Iac})},
+        {"IAC in a value", Sub(SetBaudrate, {0, 0, Iac, Iac, Iac, Iac}),
+         Sub(SetBaudrate + 100, {0, 0, Iac, Iac, Iac, Iac})},
         {"7 data bits", Sub(SetDatasize, {7}), Sub(SetDatasize + 100, {7})},
         {"9 data bits refused", Sub(SetDatasize, {9}), Sub(SetDatasize + 100, {7})},
         {"even parity", Sub(SetParity, {ParityEven}), Sub(SetParity + 100, {ParityEven})},
@@ -109,7 +113,8 @@ TEST(Rfc2217, ComPortCommandsAreAnsweredWithTheValueInForce) {
         {"modem state mask", Sub(SetModemstateMask, {0x10}), Sub(SetModemstateMask + 100, {0x10})},
         {"masked modem state", Sub(NotifyModemstate, {}), Sub(NotifyModemstate + 100, {0x10})},
         {"purge both", Sub(PurgeData, {3}), Sub(PurgeData + 100, {3})},
-        {"signature", Sub(Signature, {}), Sub(Signature + 100, {'v', 'e', 'l', 'q', 'u', 'o', 'r', '-', 'c', 'l', 'i'})},
+        {"signature", Sub(Signature, {}),
+         Sub(Signature + 100, {'v', 'e', 'l', 'q', 'u', 'o', 'r', '-', 'c', 'l', 'i'})},
         {"another option's subnegotiation", Bytes{Iac, Sb, 24, 1, Iac, Se}, {}},
     };
     FakePort port;

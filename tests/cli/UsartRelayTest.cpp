@@ -80,7 +80,10 @@ TEST_F(Relay, LineSettingsReachTheBoardOrAreRefusedKeepingTheOld) {
     const std::vector<Case> cases = {
         {{57600, 8, 0, 1}, true, 12, "line set to 57600 8N1 (divisor 12)"},
         {{57600, 7, 2, 2}, true, 12, "line set to 57600 7E2"},
-        {{115200, 7, 2, 2}, true, 5, "warning: The board runs at 125000 bit/s, 8.5 % above 115200 bit/s; most devices need the two within 2 %."},
+        {{115200, 7, 2, 2},
+         true,
+         5,
+         "warning: The board runs at 125000 bit/s, 8.5 % above 115200 bit/s; most devices need the two within 2 %."},
         {{300, 8, 0, 1}, false, 5, "the client asked for 300 8N1: Speed must be between 2919 and 750000"},
         {{9600, 8, 3, 1}, false, 5, "the board takes no parity, odd or even; keeping 115200 7E2"},
         {{9600, 8, 0, 3}, false, 5, "the board takes 1 or 2 stop bits"},

@@ -29,8 +29,8 @@ std::vector<std::string> Hex(const std::vector<dataexchange_t>& records) {
     std::vector<std::string> out;
     for (const dataexchange_t& r : records) {
         char buf[40];
-        std::snprintf(buf, sizeof buf, "%02X %02X %02X %02X %02X %02X %02X %02X %02X %02X", r[0], r[1], r[2],
-                      r[3], r[4], r[5], r[6], r[7], r[8], r[9]);
+        std::snprintf(buf, sizeof buf, "%02X %02X %02X %02X %02X %02X %02X %02X %02X %02X", r[0], r[1], r[2], r[3],
+                      r[4], r[5], r[6], r[7], r[8], r[9]);
         out.push_back(buf);
     }
     return out;
@@ -66,7 +66,8 @@ protected:
         auto cliPlatform = std::make_shared<sim::SimPlatform>();
         cliPlatform->AddForeign("/dev/hidraw0", 0x046D, 0xC52B);
         cliPlatform->AddBoard(std::make_shared<sim::SimBoard>(), "/dev/hidraw1");
-        const std::string trace = ::testing::TempDir() + "velquor-cli-same-bytes." + std::to_string(getpid()) + ".trace";
+        const std::string trace =
+            ::testing::TempDir() + "velquor-cli-same-bytes." + std::to_string(getpid()) + ".trace";
         std::remove(trace.c_str());
         args.insert(args.begin(), {"--trace", trace});
         std::istringstream in;
@@ -129,28 +130,84 @@ struct PageLine {
 
 const PageLine kLines[] = {
     // USART: text in the code page, one character, hex groups.
-    {'U', "S Привет"}, {'U', "S é"}, {'U', "S 😀!"}, {'U', " "}, {'U', "  "}, {'U', ""},
-    {'U', "00 1F a5"}, {'U', "AABBCC"}, {'U', "1 2 3"}, {'U', "sABC"}, {'U', "S "}, {'U', "7"},
-    {'U', "я"}, {'U', "0D 0a ff"},
-    {'U', "12 345"}, {'U', "zz"}, {'U', "12 Я4"}, {'U', "12\t34"},
+    {'U', "S Привет"},
+    {'U', "S é"},
+    {'U', "S 😀!"},
+    {'U', " "},
+    {'U', "  "},
+    {'U', ""},
+    {'U', "00 1F a5"},
+    {'U', "AABBCC"},
+    {'U', "1 2 3"},
+    {'U', "sABC"},
+    {'U', "S "},
+    {'U', "7"},
+    {'U', "я"},
+    {'U', "0D 0a ff"},
+    {'U', "12 345"},
+    {'U', "zz"},
+    {'U', "12 Я4"},
+    {'U', "12\t34"},
     // SPI: the grammar's lines, and the typos it refuses.
-    {'S', "A10h D05h"}, {'S', "a10h d25h"}, {'S', "A3Fh D01h D02h D03h"}, {'S', "A10hD05hR"},
-    {'S', "A10 D05 R"}, {'S', "a3fh d01h d02h r r"}, {'S', "A10h R"}, {'S', "A10h R R R"},
-    {'S', "A05 R D07 R"}, {'S', "A10h D0Dh"}, {'S', "ADDh D01h"}, {'S', "  A10h D05h\t"}, {'S', "A10h"},
-    {'S', "a10h d0x25"}, {'S', "A10 D 25"}, {'S', "A10 D123"}, {'S', "A100 D25"}, {'S', "A10h D"},
-    {'S', "A10 R # note"}, {'S', "B10"}, {'S', "D25"}, {'S', "R"}, {'S', ""}, {'S', "hello"},
-    {'S', "A10h D01h 02h"}, {'S', "A10 Дb5"}, {'S', "А10 D05"},
+    {'S', "A10h D05h"},
+    {'S', "a10h d25h"},
+    {'S', "A3Fh D01h D02h D03h"},
+    {'S', "A10hD05hR"},
+    {'S', "A10 D05 R"},
+    {'S', "a3fh d01h d02h r r"},
+    {'S', "A10h R"},
+    {'S', "A10h R R R"},
+    {'S', "A05 R D07 R"},
+    {'S', "A10h D0Dh"},
+    {'S', "ADDh D01h"},
+    {'S', "  A10h D05h\t"},
+    {'S', "A10h"},
+    {'S', "a10h d0x25"},
+    {'S', "A10 D 25"},
+    {'S', "A10 D123"},
+    {'S', "A100 D25"},
+    {'S', "A10h D"},
+    {'S', "A10 R # note"},
+    {'S', "B10"},
+    {'S', "D25"},
+    {'S', "R"},
+    {'S', ""},
+    {'S', "hello"},
+    {'S', "A10h D01h 02h"},
+    {'S', "A10 Дb5"},
+    {'S', "А10 D05"},
     // I2C: both forms, transactions left open on purpose, continuations.
-    {'I', "A50h M10h D01h 02h"}, {'I', "A50hM10hD01h02h03h"}, {'I', "A50 M10 D01 02 03"},
-    {'I', "A50h\tM10h\tD01h"}, {'I', "A50h M00h A51h R100"}, {'I', "A50 M00 A51 R100"},
-    {'I', "A50 M10 A51 R4"}, {'I', "A50xM10yA51zR4"}, {'I', "A50·M10·D01"}, {'I', "A50😀M10😀D01"},
-    {'I', "A50"}, {'I', "A50 M10"}, {'I', "A50h M10h"}, {'I', "A50 M10 A51"}, {'I', "xxxxxxxxD01h02h"},
+    {'I', "A50h M10h D01h 02h"},
+    {'I', "A50hM10hD01h02h03h"},
+    {'I', "A50 M10 D01 02 03"},
+    {'I', "A50h\tM10h\tD01h"},
+    {'I', "A50h M00h A51h R100"},
+    {'I', "A50 M00 A51 R100"},
+    {'I', "A50 M10 A51 R4"},
+    {'I', "A50xM10yA51zR4"},
+    {'I', "A50·M10·D01"},
+    {'I', "A50😀M10😀D01"},
+    {'I', "A50"},
+    {'I', "A50 M10"},
+    {'I', "A50h M10h"},
+    {'I', "A50 M10 A51"},
+    {'I', "xxxxxxxxD01h02h"},
     {'I', "D01h 02h"},
     // I2C near misses and counts out of range.
-    {'I', "A50h M10h D123"}, {'I', "A50h M10h D01h R2"}, {'I', "A50h M10h D01h,02h"},
-    {'I', "A050h M10h D01h"}, {'I', "A50h M100h D01h"}, {'I', "A50 M10 D01 02 1234"},
-    {'I', "A50 M00 A51 R300"}, {'I', "A50h M00h A51h R10h"}, {'I', "A50 M10 A51 R0"},
-    {'I', "A50 M10 A51 R4h"}, {'I', "A50 M10 A51 Rä"}, {'I', ""}, {'I', "A"}, {'I', "hello wor"},
+    {'I', "A50h M10h D123"},
+    {'I', "A50h M10h D01h R2"},
+    {'I', "A50h M10h D01h,02h"},
+    {'I', "A050h M10h D01h"},
+    {'I', "A50h M100h D01h"},
+    {'I', "A50 M10 D01 02 1234"},
+    {'I', "A50 M00 A51 R300"},
+    {'I', "A50h M00h A51h R10h"},
+    {'I', "A50 M10 A51 R0"},
+    {'I', "A50 M10 A51 R4h"},
+    {'I', "A50 M10 A51 Rä"},
+    {'I', ""},
+    {'I', "A"},
+    {'I', "hello wor"},
     {'I', "B50 M10 D01"},
 };
 
@@ -211,7 +268,8 @@ protected:
         o.listed = list->count() > listedBefore;
         if (!errors.isEmpty()) o.refusal = errors.join(QStringLiteral("|")).toStdString();
         if (received && !received->toPlainText().isEmpty())
-            for (const QString& v : received->toPlainText().split(QLatin1Char('\n'))) o.values.push_back(v.toStdString());
+            for (const QString& v : received->toPlainText().split(QLatin1Char('\n')))
+                o.values.push_back(v.toStdString());
         return o;
     }
 

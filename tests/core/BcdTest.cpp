@@ -13,11 +13,22 @@ TEST(FromBcd, DecodesBothNibblesAndRefusesNonBcd) {
         std::optional<unsigned> out;
     };
     const Case cases[] = {
-        {0x00, 0},  {0x05, 5},  {0x25, 25}, {0x59, 59}, {0x79, 79},
-        {0x80, 80}, {0x89, 89}, {0x90, 90}, {0x99, 99},
+        {0x00, 0},
+        {0x05, 5},
+        {0x25, 25},
+        {0x59, 59},
+        {0x79, 79},
+        {0x80, 80},
+        {0x89, 89},
+        {0x90, 90},
+        {0x99, 99},
         // A nibble above 9 is not BCD.
-        {0x0A, std::nullopt}, {0x1F, std::nullopt}, {0x9A, std::nullopt},
-        {0xA0, std::nullopt}, {0xA5, std::nullopt}, {0xFF, std::nullopt},
+        {0x0A, std::nullopt},
+        {0x1F, std::nullopt},
+        {0x9A, std::nullopt},
+        {0xA0, std::nullopt},
+        {0xA5, std::nullopt},
+        {0xFF, std::nullopt},
     };
     for (const auto& c : cases) {
         const std::optional<std::uint8_t> got = FromBcd(static_cast<std::uint8_t>(c.in));

@@ -58,11 +58,8 @@ TEST(UsartSequences, ConfigureStartTransmitStopOnOneCarriedRecord) {
     EXPECT_TRUE(seq::UsartSendBytes(link, r, {0x48, 0x69}));
     EXPECT_TRUE(seq::UsartStop(link, r));
     const std::vector<Bytes> expected = {
-        {0, 1, 77, 8, 1, 2, 0, 0, 0, 0},
-        {1, 1, 1, 8, 1, 2, 0, 0, 0, 0},
-        {1, 1, 2, 8, 1, 2, 0, 0x48, 0, 0},
-        {1, 1, 2, 8, 1, 2, 0, 0x69, 0, 0},
-        {1, 1, 0, 8, 1, 2, 0, 0x69, 0, 0},
+        {0, 1, 77, 8, 1, 2, 0, 0, 0, 0},   {1, 1, 1, 8, 1, 2, 0, 0, 0, 0},    {1, 1, 2, 8, 1, 2, 0, 0x48, 0, 0},
+        {1, 1, 2, 8, 1, 2, 0, 0x69, 0, 0}, {1, 1, 0, 8, 1, 2, 0, 0x69, 0, 0},
     };
     EXPECT_EQ(link.sent, expected);
 }
@@ -100,9 +97,11 @@ TEST(TakeValue, AcknowledgesOnlyAWaitingValue) {
     };
     const Case cases[] = {
         {"usart", seq::UsartTakeValue, {6, 1, 7, 7, 7, 7, 7, 7, 0, 0}},
-        {"spi master", [](BoardLink& l, dataexchange_t& r) { return seq::SpiTakeValue(l, r, seq::SpiAckFor::Master); },
+        {"spi master",
+         [](BoardLink& l, dataexchange_t& r) { return seq::SpiTakeValue(l, r, seq::SpiAckFor::Master); },
          {6, 2, 7, 7, 7, 7, 7, 7, 0x5A, 0}},
-        {"spi slave", [](BoardLink& l, dataexchange_t& r) { return seq::SpiTakeValue(l, r, seq::SpiAckFor::Slave); },
+        {"spi slave",
+         [](BoardLink& l, dataexchange_t& r) { return seq::SpiTakeValue(l, r, seq::SpiAckFor::Slave); },
          {6, 4, 7, 7, 7, 7, 7, 7, 0x5A, 0}},
     };
     for (const Case& c : cases) {
@@ -123,7 +122,9 @@ TEST(SpiSequences, LineGoesOutInRunsEachEndingWithAReadRequest) {
     EXPECT_TRUE(seq::SpiConfigure(link, r, {6, 1, 3, 0}));
     SpiLineScan scan;
     scan.address = 0x3F;
-    scan.steps = {{SpiStep::Kind::Write, 0x01}, {SpiStep::Kind::ReadRequest}, {SpiStep::Kind::ReadRequest},
+    scan.steps = {{SpiStep::Kind::Write, 0x01},
+                  {SpiStep::Kind::ReadRequest},
+                  {SpiStep::Kind::ReadRequest},
                   {SpiStep::Kind::Write, 0x02}};
     std::size_t next = 0;
     EXPECT_TRUE(seq::SpiSendRun(link, r, scan, next));
@@ -136,12 +137,9 @@ TEST(SpiSequences, LineGoesOutInRunsEachEndingWithAReadRequest) {
     EXPECT_FALSE(seq::SpiSendRun(link, r, scan, next));  // nothing left
     EXPECT_TRUE(seq::SpiStop(link, r));
     const std::vector<Bytes> expected = {
-        {0, 2, 6, 1, 3, 0, 0, 0, 0, 0},
-        {2, 2, 1, 1, 3, 0, 0x3F, 0x01, 0, 0},
-        {6, 2, 1, 1, 3, 0, 0x3F, 0x01, 0, 1},
-        {6, 2, 1, 1, 3, 0, 0x3F, 0x01, 0, 1},
-        {2, 2, 1, 1, 3, 0, 0x3F, 0x02, 0, 1},
-        {2, 0, 0, 1, 3, 0, 0x3F, 0x02, 0, 1},
+        {0, 2, 6, 1, 3, 0, 0, 0, 0, 0},       {2, 2, 1, 1, 3, 0, 0x3F, 0x01, 0, 0},
+        {6, 2, 1, 1, 3, 0, 0x3F, 0x01, 0, 1}, {6, 2, 1, 1, 3, 0, 0x3F, 0x01, 0, 1},
+        {2, 2, 1, 1, 3, 0, 0x3F, 0x02, 0, 1}, {2, 0, 0, 1, 3, 0, 0x3F, 0x02, 0, 1},
     };
     EXPECT_EQ(link.sent, expected);
 
@@ -172,8 +170,9 @@ TEST(I2cSequences, WriteThenReadReportsEachByteAndFailedFetches) {
     std::vector<std::pair<std::optional<std::uint8_t>, bool>> got;
     seq::I2cSendSteps(link, r, line.steps, [&](std::optional<std::uint8_t> v, bool last) { got.push_back({v, last}); });
     EXPECT_EQ(link.receives, 3);
-    const std::vector<std::pair<std::optional<std::uint8_t>, bool>> expectedBytes = {
-        {0x11, false}, {std::nullopt, false}, {0x33, true}};
+    const std::vector<std::pair<std::optional<std::uint8_t>, bool>> expectedBytes = {{0x11, false},
+                                                                                     {std::nullopt, false},
+                                                                                     {0x33, true}};
     EXPECT_EQ(got, expectedBytes);
     // Configure, then start 50 00 stop start 51, read begin, read last, stop.
     ASSERT_GE(link.sent.size(), 2u);

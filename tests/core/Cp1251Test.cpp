@@ -13,11 +13,9 @@ struct ByteChar {
     char16_t ch;
 };
 constexpr ByteChar kKnown[] = {
-    {0x00, u'\0'},    {0x0A, u'\n'},    {0x1F, 0x001F},   {0x41, u'A'},     {0x7F, 0x007F},
-    {0x80, u'Ђ'},     {0x82, u'‚'},     {0x88, u'€'},     {0x96, u'–'},     {0x99, u'™'},
-    {0xA0, 0x00A0},   {0xA5, u'Ґ'},     {0xA8, u'Ё'},     {0xB4, u'ґ'},     {0xB8, u'ё'},
-    {0xB9, u'№'},     {0xC0, u'А'},     {0xCF, u'П'},     {0xDF, u'Я'},     {0xE0, u'а'},
-    {0xFF, u'я'},
+    {0x00, u'\0'}, {0x0A, u'\n'}, {0x1F, 0x001F}, {0x41, u'A'},   {0x7F, 0x007F}, {0x80, u'Ђ'}, {0x82, u'‚'},
+    {0x88, u'€'},  {0x96, u'–'},  {0x99, u'™'},   {0xA0, 0x00A0}, {0xA5, u'Ґ'},   {0xA8, u'Ё'}, {0xB4, u'ґ'},
+    {0xB8, u'ё'},  {0xB9, u'№'},  {0xC0, u'А'},   {0xCF, u'П'},   {0xDF, u'Я'},   {0xE0, u'а'}, {0xFF, u'я'},
 };
 
 TEST(Cp1251, KnownBytesDecodeAndEncode) {
@@ -53,15 +51,15 @@ TEST(Cp1251, UnrepresentableCharactersBecomeOneQuestionMarkEach) {
         {u"", ""},
         {u"Hello", "Hello"},
         {u"Привет", "\xCF\xF0\xE8\xE2\xE5\xF2"},
-        {u"a\u00E9b", "a?b"},               // é is not in the code page
-        {u"\u0081", "?"},                   // C1 control other than U+0098
-        {u"\u4E2D", "?"},                   // CJK
-        {u"x\U0001F600y", "x?y"},           // surrogate pair: one character
+        {u"a\u00E9b", "a?b"},      // é is not in the code page
+        {u"\u0081", "?"},          // C1 control other than U+0098
+        {u"\u4E2D", "?"},          // CJK
+        {u"x\U0001F600y", "x?y"},  // surrogate pair: one character
         {u"\U0001F600\U0001F600", "??"},
-        {std::u16string{u'a', char16_t(0xD800), u'b'}, "a?b"},          // lone high surrogate
-        {std::u16string{u'a', char16_t(0xDC00), u'b'}, "a?b"},          // lone low surrogate
-        {std::u16string{char16_t(0xD800)}, "?"},                        // high surrogate at the end
-        {std::u16string{char16_t(0xDC00), char16_t(0xD800)}, "??"},     // reversed pair
+        {std::u16string{u'a', char16_t(0xD800), u'b'}, "a?b"},       // lone high surrogate
+        {std::u16string{u'a', char16_t(0xDC00), u'b'}, "a?b"},       // lone low surrogate
+        {std::u16string{char16_t(0xD800)}, "?"},                     // high surrogate at the end
+        {std::u16string{char16_t(0xDC00), char16_t(0xD800)}, "??"},  // reversed pair
         {std::u16string(3, u'\0'), std::string(3, '\0')},
         {u"\uFFFD", "?"},
     };

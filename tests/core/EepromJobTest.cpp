@@ -63,7 +63,9 @@ struct Bench {
     std::vector<std::uint8_t>& Memory() { return board.SerialEepromAt(0x50)->Memory(); }
     EepromJob Run(JobOrder order, const std::function<void(EepromJob&)>& onProgress = {}) {
         EepromJob job(std::move(order));
-        mem::RunJob(job, link, record, clock, [&](const mem::EepromJob&) { if (onProgress) onProgress(job); });
+        mem::RunJob(job, link, record, clock, [&](const mem::EepromJob&) {
+            if (onProgress) onProgress(job);
+        });
         return job;
     }
     // The device address bytes the job put on the bus after each start.
@@ -151,7 +153,7 @@ TEST(EepromJobs, BlockSelectAddressesOfTheOddParts) {
         std::uint8_t addressByte;  // write address byte of the transfer
     };
     const Case cases[] = {
-        {"24C04", 0x100, 0xA2}, {"24C08", 0x312, 0xA6}, {"24C16", 0x7FF, 0xAE},
+        {"24C04", 0x100, 0xA2},    {"24C08", 0x312, 0xA6},   {"24C16", 0x7FF, 0xAE},
         {"24LC515", 0x8000, 0xA8}, {"24M01", 0x10000, 0xA2}, {"24M02", 0x3FFFF, 0xA6},
     };
     for (const Case& c : cases) {
@@ -219,8 +221,8 @@ TEST(EepromJobs, CancelStopsBetweenPagesWithTheBusIdle) {
 // that went to a part still busy with its previous page.
 TEST(EepromJobs, TooShortWriteCycleFailsTheReadBackAndTheRightOnePasses) {
     const auto part = *mem::FindPart("24C256");
-    for (const auto& [cycle, fails] : {std::pair{Micros(1000), true}, std::pair{Micros(4999), true},
-                                       std::pair{Micros(5000), false}}) {
+    for (const auto& [cycle, fails] :
+         {std::pair{Micros(1000), true}, std::pair{Micros(4999), true}, std::pair{Micros(5000), false}}) {
         SCOPED_TRACE(cycle.count());
         Bench b(part);
         JobOrder write = Order(JobKind::Write, part);
@@ -238,8 +240,7 @@ TEST(EepromJobs, EraseFillsTheRangeAndReadStopsAtIt) {
     erase.length = 0x20;
     erase.fill = 0x00;
     EXPECT_EQ(b.Run(erase).MismatchCount(), 0u);
-    for (std::uint32_t i = 0; i < part.size; ++i)
-        ASSERT_EQ(b.Memory()[i], (i >= 0xF0 && i < 0x110) ? 0x00 : 0xFF) << i;
+    for (std::uint32_t i = 0; i < part.size; ++i) ASSERT_EQ(b.Memory()[i], (i >= 0xF0 && i < 0x110) ? 0x00 : 0xFF) << i;
     JobOrder read = Order(JobKind::Read, part);
     read.offset = 0xEE;
     read.length = 4;

@@ -24,13 +24,13 @@ TEST(EntryText, InvalidUtf8NamesTheColumnOfItsFirstBadByte) {
         std::size_t column;
         std::u16string before;
     } cases[] = {
-        {"\x80", 1, u""},                    // a continuation byte alone
-        {"ab\xC0\xAF", 3, u"ab"},             // an overlong '/'
-        {"\xE0\x80\xAF", 1, u""},             // an overlong in three bytes
-        {"é\xED\xA0\x80", 2, u"é"},           // a surrogate
-        {"\xF4\x90\x80\x80", 1, u""},         // above U+10FFFF
-        {"a\xE2\x82", 2, u"a"},               // cut short
-        {"я\xE2\x82x", 2, u"я"},              // a sequence broken by an ASCII byte
+        {"\x80", 1, u""},              // a continuation byte alone
+        {"ab\xC0\xAF", 3, u"ab"},      // an overlong '/'
+        {"\xE0\x80\xAF", 1, u""},      // an overlong in three bytes
+        {"é\xED\xA0\x80", 2, u"é"},    // a surrogate
+        {"\xF4\x90\x80\x80", 1, u""},  // above U+10FFFF
+        {"a\xE2\x82", 2, u"a"},        // cut short
+        {"я\xE2\x82x", 2, u"я"},       // a sequence broken by an ASCII byte
         {"S \xFF", 3, u"S "},
     };
     for (const auto& c : cases) {

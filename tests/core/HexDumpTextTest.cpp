@@ -38,8 +38,8 @@ TEST(RegisterGrid, RowsOfSixteenWithTheAsciiColumn) {
     for (char c : std::string("0123456789ABCDEF")) text.push_back(static_cast<std::uint8_t>(c));
     const std::string grid = mem::RegisterGrid(0x20, 0x2F, text);
     EXPECT_EQ(grid, header + "20: 30 31 32 33 34 35 36 37 38 39 41 42 43 44 45 46    0123456789ABCDEF\n");
-    EXPECT_EQ(mem::RegisterGrid(0x00, 0x01, {0x80}), header + "00: 80 " + std::string(15 * 3, ' ') + "   ?" +
-                                                         std::string(15, ' ') + "\n");
+    EXPECT_EQ(mem::RegisterGrid(0x00, 0x01, {0x80}),
+              header + "00: 80 " + std::string(15 * 3, ' ') + "   ?" + std::string(15, ' ') + "\n");
 }
 
 }  // namespace

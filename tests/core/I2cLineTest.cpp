@@ -11,7 +11,6 @@
 
 namespace {
 
-
 I2cLineScan Scan(const std::string& utf8) { return ScanI2cLine(DecodeUtf8(utf8).text); }
 
 // Steps written compactly: S start, P stop, Wxx write byte, B read begin,

@@ -20,8 +20,8 @@ TEST(MemoryImage, RunsMergeAndConflictsAreRefused) {
     mem::MemoryImage image;
     image.Put(10, {1, 2, 3});
     image.Put(20, {9});
-    image.Put(13, {4, 5});        // touches the first run
-    image.Put(11, {2, 3});        // same values again: fine
+    image.Put(13, {4, 5});  // touches the first run
+    image.Put(11, {2, 3});  // same values again: fine
     ASSERT_EQ(image.Runs().size(), 2u);
     EXPECT_EQ(image.Runs().at(10), (std::vector<std::uint8_t>{1, 2, 3, 4, 5}));
     EXPECT_EQ(image.ByteCount(), 6u);
@@ -57,8 +57,8 @@ TEST(IntelHex, RefusesBrokenRecordsNamingTheLine) {
 
 TEST(IntelHex, SegmentAndLinearAddressesAndRoundTrip) {
     // Segment 0x1000 (base 0x10000), then linear 0x0002 (base 0x20000).
-    const mem::MemoryImage parsed = mem::ParseIntelHex(
-        ":020000021000EC\r\n:020010000102EB\r\n:020000040002F8\r\n:01FFFF00AA57\r\n:00000001FF\r\n");
+    const mem::MemoryImage parsed =
+        mem::ParseIntelHex(":020000021000EC\r\n:020010000102EB\r\n:020000040002F8\r\n:01FFFF00AA57\r\n:00000001FF\r\n");
     ASSERT_EQ(parsed.Runs().size(), 2u);
     EXPECT_EQ(parsed.Runs().at(0x10010), (std::vector<std::uint8_t>{1, 2}));
     EXPECT_EQ(parsed.Runs().at(0x2FFFF), (std::vector<std::uint8_t>{0xAA}));
@@ -76,8 +76,9 @@ TEST(IntelHex, SegmentAndLinearAddressesAndRoundTrip) {
 // --- readers and writers nobody here wrote
 
 struct TempDir {
-    fs::path path = fs::temp_directory_path() / ("velquor-hex-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path path = fs::temp_directory_path() /
+                    ("velquor-hex-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     TempDir() { fs::create_directories(path); }
     ~TempDir() { fs::remove_all(path); }
 };
@@ -117,7 +118,7 @@ TEST(IntelHexInterop, PythonIntelhexReadsOursAndWeReadItsOwn) {
         "o.write_hex_file(sys.argv[3])\n";
     std::ofstream((dir.path / "check.py").string()) << script;
     ASSERT_EQ(Shell("/usr/bin/python3 " + (dir.path / "check.py").string() + " " + (dir.path / "ours.hex").string() +
-                  " " + (dir.path / "list.txt").string() + " " + (dir.path / "theirs.hex").string()),
+                    " " + (dir.path / "list.txt").string() + " " + (dir.path / "theirs.hex").string()),
               0);
     std::ostringstream expected;
     for (const auto& [at, bytes] : image.Runs())
@@ -140,7 +141,9 @@ TEST(IntelHexInterop, SrecCatConvertsOursToBinaryAndBack) {
     mem::WriteMemoryFile(ours, mem::FileFormat::IntelHex, image);
     // srec_cat fills the gaps with 0xFF from 0 to the end, as our binary writer does.
     const std::string bin = (dir.path / "srec.bin").string();
-    ASSERT_EQ(Shell("srec_cat " + ours + " -intel -fill 0xFF 0 " + std::to_string(image.End()) + " -o " + bin + " -binary"), 0);
+    ASSERT_EQ(Shell("srec_cat " + ours + " -intel -fill 0xFF 0 " + std::to_string(image.End()) + " -o " + bin +
+                    " -binary"),
+              0);
     const std::string mine = (dir.path / "mine.bin").string();
     mem::WriteMemoryFile(mine, mem::FileFormat::Binary, image);
     EXPECT_EQ(Slurp(bin), Slurp(mine));

@@ -15,7 +15,6 @@
 
 namespace {
 
-
 class SimLink final : public BoardLink {
 public:
     explicit SimLink(sim::SimBoard& board) : board_(board) {}
@@ -36,20 +35,28 @@ private:
 };
 
 TEST(RegisterAccess, ThePointerIsWrittenInATransferOfItsOwnBeforeTheRead) {
-    EXPECT_EQ(mem::RegisterReadSteps(0x68, 0x03, 1),
-              (std::vector<I2cStep>{{I2cAction::StartCondition}, {I2cAction::WriteByte, 0xD0}, {I2cAction::WriteByte, 0x03},
-                                 {I2cAction::StopCondition}, {I2cAction::StartCondition}, {I2cAction::WriteByte, 0xD1},
-                                 {I2cAction::ReadBegin}, {I2cAction::ReadLast}, {I2cAction::ReadFinal},
-                                 {I2cAction::StopCondition}}));
+    EXPECT_EQ(mem::RegisterReadSteps(0x68, 0x03, 1), (std::vector<I2cStep>{{I2cAction::StartCondition},
+                                                                           {I2cAction::WriteByte, 0xD0},
+                                                                           {I2cAction::WriteByte, 0x03},
+                                                                           {I2cAction::StopCondition},
+                                                                           {I2cAction::StartCondition},
+                                                                           {I2cAction::WriteByte, 0xD1},
+                                                                           {I2cAction::ReadBegin},
+                                                                           {I2cAction::ReadLast},
+                                                                           {I2cAction::ReadFinal},
+                                                                           {I2cAction::StopCondition}}));
     const std::vector<I2cStep> three = mem::RegisterReadSteps(0x50, 0x00, 3);
     ASSERT_EQ(three.size(), 12u);
     EXPECT_EQ(three[7], I2cStep{I2cAction::ReadNext});
     EXPECT_EQ(three[8], I2cStep{I2cAction::ReadNext});
     EXPECT_EQ(three[9], I2cStep{I2cAction::ReadLast});
 
-    EXPECT_EQ(mem::RegisterWriteSteps(0x50, 0x10, {0xAA, 0x55}),
-              (std::vector<I2cStep>{{I2cAction::StartCondition}, {I2cAction::WriteByte, 0xA0}, {I2cAction::WriteByte, 0x10},
-                                 {I2cAction::WriteByte, 0xAA}, {I2cAction::WriteByte, 0x55}, {I2cAction::StopCondition}}));
+    EXPECT_EQ(mem::RegisterWriteSteps(0x50, 0x10, {0xAA, 0x55}), (std::vector<I2cStep>{{I2cAction::StartCondition},
+                                                                                       {I2cAction::WriteByte, 0xA0},
+                                                                                       {I2cAction::WriteByte, 0x10},
+                                                                                       {I2cAction::WriteByte, 0xAA},
+                                                                                       {I2cAction::WriteByte, 0x55},
+                                                                                       {I2cAction::StopCondition}}));
 }
 
 TEST(RegisterAccess, AddressesAndNumbersInCNotation) {

@@ -84,9 +84,9 @@ TEST(RtcTime, IsoTextBothWaysWithTheWeekdayComputed) {
     EXPECT_EQ(mem::ParseIsoTime("2000-01-01 00:00:00").weekday, 7);  // a Saturday
     EXPECT_EQ(mem::ParseIsoTime("2024-02-29T12:00:00").weekday, 5);  // a Thursday
 
-    for (const std::string bad : {"2026-12-13", "2026-12-13T17:43", "2026-12-13X17:43:13", "2026-12-13T17:43:13Z",
-                                  "2026-13-01T00:00:00", "2026-02-29T00:00:00", "2026-12-13T24:00:00",
-                                  "1999-12-31T23:59:59", "2100-01-01T00:00:00", ""}) {
+    for (const std::string bad :
+         {"2026-12-13", "2026-12-13T17:43", "2026-12-13X17:43:13", "2026-12-13T17:43:13Z", "2026-13-01T00:00:00",
+          "2026-02-29T00:00:00", "2026-12-13T24:00:00", "1999-12-31T23:59:59", "2100-01-01T00:00:00", ""}) {
         EXPECT_THROW(mem::ParseIsoTime(bad), PlatformError) << bad;
     }
 }

@@ -112,7 +112,7 @@ TEST(ScanUsartLine, TextLoopLeavesStepCounter) {
         std::optional<std::int32_t> step;
     };
     const Case cases[] = {
-        {"S Hello", 8}, {"sABC", 5}, {"S ", 3}, {"S", 3}, {"s", 3}, {"s  ", 4},
+        {"S Hello", 8},          {"sABC", 5},         {"S ", 3},          {"S", 3}, {"s", 3}, {"s  ", 4},
         {"12 34", std::nullopt}, {"A", std::nullopt}, {"", std::nullopt},
     };
     for (const auto& c : cases) {

@@ -20,7 +20,10 @@ TEST_F(FindDeviceTest, ChoosesTheSecondBoardIdDeviceWhenOnlyItHasTheStrings) {
 }
 
 TEST_F(FindDeviceTest, StringsMustMatchExactly) {
-    struct Case { const char* manufacturer; const char* product; };
+    struct Case {
+        const char* manufacturer;
+        const char* product;
+    };
     const Case cases[] = {
         {"velquor@example.org", "ostrand"},
         {"velquor@example.org", "OSTRAND"},

@@ -31,7 +31,12 @@ TEST_F(HidLibraryTest, EnumerateCountsEveryInterfaceButListsOnlyBoardIds) {
 }
 
 TEST_F(HidLibraryTest, DescriptionsFollowTheStringsOrTheFailedOpen) {
-    struct Case { const char* manufacturer; const char* product; bool openable; const char* description; };
+    struct Case {
+        const char* manufacturer;
+        const char* product;
+        bool openable;
+        const char* description;
+    };
     const Case cases[] = {
         {"velquor@example.org", "Ostrand", true, "velquor@example.org Ostrand"},
         {"AB", "Product", true, "AB"},

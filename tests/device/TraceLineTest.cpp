@@ -23,10 +23,21 @@ TEST(TraceLine, Format) {
         const char* line;
     } cases[] = {
         {0.000153, 'W', {{0, 0, 3, 0, 0, 0, 0, 0, 0, 1}}, true, "0.000153 W 00 00 03 00 00 00 00 00 00 01 # greeting"},
-        {12.5, 'R', {{0x05, 0, 0xAB, 0, 0, 0, 0, 0, 0xFF, 0x0A}}, true, "12.500000 R 05 00 AB 00 00 00 00 00 FF 0A # board present"},
+        {12.5,
+         'R',
+         {{0x05, 0, 0xAB, 0, 0, 0, 0, 0, 0xFF, 0x0A}},
+         true,
+         "12.500000 R 05 00 AB 00 00 00 00 00 FF 0A # board present"},
         {1.0, 'W', {{5, 0, 6, 0, 0, 0, 0, 0, 0, 0}}, false, "1.000000 W 05 00 06 00 00 00 00 00 00 00 FAIL # release"},
-        {0.0000004, 'R', {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}, false, "0.000000 R 00 00 00 00 00 00 00 00 00 00 FAIL # nothing waiting"},
-        {3600.1234567, 'R', {{0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80, 0x90, 0xA0}}, true,
+        {0.0000004,
+         'R',
+         {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+         false,
+         "0.000000 R 00 00 00 00 00 00 00 00 00 00 FAIL # nothing waiting"},
+        {3600.1234567,
+         'R',
+         {{0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80, 0x90, 0xA0}},
+         true,
          "3600.123457 R 10 20 30 40 50 60 70 80 90 A0 # value 0x90 waiting"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatTraceLine(c.seconds, c.direction, c.record, c.ok), c.line);
@@ -41,9 +52,7 @@ std::string ReadAll(const std::filesystem::path& p) {
 
 TEST(TraceWriter, AppendsFlushedLinesAfterWhatTheFileHeld) {
     const auto path = std::filesystem::temp_directory_path() / ("velquor_trace_" + std::to_string(::getpid()) + ".txt");
-    {
-        std::ofstream(path) << "earlier run\n";
-    }
+    { std::ofstream(path) << "earlier run\n"; }
     {
         TraceWriter w(path.string(), TraceWriter::Clock::now());
         ASSERT_TRUE(w.Ok());

@@ -16,7 +16,6 @@
 
 namespace {
 
-
 void Check(bool ok, const char* what) {
     if (!ok) {
         std::fprintf(stderr, "invariant broken: %s\n", what);

@@ -19,9 +19,7 @@ void Check(bool condition) {
     if (!condition) std::abort();
 }
 
-bool IsHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 void CheckBcd(std::uint8_t b) {
     const unsigned tens = b >> 4;

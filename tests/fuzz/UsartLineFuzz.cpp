@@ -114,8 +114,7 @@ bool ReferenceStrToInt(const std::string& s, std::int32_t& out) {
     if (i >= s.size()) return false;
     for (std::size_t k = i; k < s.size(); ++k) {
         const char c = s[k];
-        const bool digit = (c >= '0' && c <= '9') ||
-                           (base == 16 && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+        const bool digit = (c >= '0' && c <= '9') || (base == 16 && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
         if (!digit) return false;
     }
     std::uint64_t value = 0;

@@ -71,9 +71,8 @@ void PrintTo(const Scenario& scenario, std::ostream* os) { *os << scenario.name;
 using State = std::vector<std::pair<std::string, std::string>>;
 
 constexpr const char* Buttons[] = {
-    "U_Apply", "U_Start", "U_Send", "U_Hex", "sButton3",  "U_Save",
-    "S_Auto",  "S_Apply", "S_Send", "S_Bin", "sButton11", "S_Save",
-    "I_Auto",  "I_Start", "I_Send", "I_Bin", "sButton23", "I_Save",
+    "U_Apply", "U_Start",   "U_Send", "U_Hex",  "sButton3", "U_Save", "S_Auto", "S_Apply",   "S_Send",
+    "S_Bin",   "sButton11", "S_Save", "I_Auto", "I_Start",  "I_Send", "I_Bin",  "sButton23", "I_Save",
 };
 constexpr const char* Edits[] = {"U_speed", "U_Data", "S_Int", "S_Data", "I_Int", "I_Data"};
 constexpr const char* DropDowns[] = {"D_bits", "S_bits", "Par", "U_mode", "S_Mode1", "S_Speed", "S_Mode2", "S_Method"};
@@ -264,7 +263,8 @@ Step Ticks(const char* handler, Timer* TForm1::*timer, void (TForm1::*tick)(), i
                 TForm1& form = *g.Form();
                 for (int i = 0; i < n; ++i) {
                     if (!(form.*timer)->isActive()) {
-                        g.Note(std::string("(timer off: ") + std::to_string(i) + " of " + std::to_string(n) + " ticks ran)\n");
+                        g.Note(std::string("(timer off: ") + std::to_string(i) + " of " + std::to_string(n) +
+                               " ticks ran)\n");
                         return;
                     }
                     form.Guarded([&form, tick] { (form.*tick)(); });
@@ -332,8 +332,9 @@ Step Save(const char* button, const QString& fileName) {
                     return;
                 }
                 const QByteArray bytes = file.readAll();
-                g.Note("file <tmp>/" + Utf8(fileName) + ":\n" +
-                       golden::LogFileText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+                g.Note(
+                    "file <tmp>/" + Utf8(fileName) + ":\n" +
+                    golden::LogFileText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
             }};
 }
 
@@ -374,8 +375,7 @@ Step Replug() {
 }
 
 Step PeerSends(std::vector<std::uint8_t> bytes) {
-    return {"the USART peer sends " + HexList(bytes),
-            [bytes](Golden& g) { g.Board()->InjectUsartReceive(bytes); }};
+    return {"the USART peer sends " + HexList(bytes), [bytes](Golden& g) { g.Board()->InjectUsartReceive(bytes); }};
 }
 
 Step MasterSends(std::vector<std::uint8_t> bytes) {
@@ -446,17 +446,11 @@ Step CloseWindow() {
 }
 
 // Steps that come back in many scenarios.
-std::vector<Step> UsartRunning() {
-    return {Connect(), Click("U_Apply"), Click("U_Start")};
-}
+std::vector<Step> UsartRunning() { return {Connect(), Click("U_Apply"), Click("U_Start")}; }
 
-std::vector<Step> SpiMaster() {
-    return {Connect(), Page("SPI"), Choose("S_Mode1", "Master"), Click("S_Apply")};
-}
+std::vector<Step> SpiMaster() { return {Connect(), Page("SPI"), Choose("S_Mode1", "Master"), Click("S_Apply")}; }
 
-std::vector<Step> I2cStarted() {
-    return {Connect(), Page("I2C"), Click("I_Start")};
-}
+std::vector<Step> I2cStarted() { return {Connect(), Page("I2C"), Click("I_Start")}; }
 
 std::vector<Step> Then(std::vector<Step> first, std::vector<Step> rest) {
     first.insert(first.end(), rest.begin(), rest.end());
@@ -474,140 +468,233 @@ std::vector<Scenario> AllScenarios() {
         {"usart_settings_and_start_stop",
          {Connect(), Type("U_speed", "19200"), Choose("D_bits", "7"), Choose("S_bits", "2"), Choose("Par", "Even"),
           Choose("U_mode", "Synch"), Click("U_Apply"), Type("U_speed", "$2580"), Click("U_Apply"),
-          Type("U_speed", "0x1C200"), Click("U_Apply"), Click("U_Start"), Tick2(), Tick1(), Click("U_Start"),
-          Tick1(), Click("U_Start"), Click("U_Start")}},
+          Type("U_speed", "0x1C200"), Click("U_Apply"), Click("U_Start"), Tick2(), Tick1(), Click("U_Start"), Tick1(),
+          Click("U_Start"), Click("U_Start")}},
 
         {"usart_send_hex_and_text",
          Then(UsartRunning(),
               {Type("U_Data", "48 69"), Click("U_Send"), Tick2(3), Type("U_Data", "00 1F a5 "), Enter("U_Data"),
-               Tick2(4), Type("U_Data", "S Hello"), Click("U_Send"), Tick2(6), Type("U_Data", "7"),
-               Click("U_Send"), Tick2(2), Type("U_Data", "s Привет ok€"), Click("U_Send"), Tick2(12),
-               Tick1()})},
+               Tick2(4), Type("U_Data", "S Hello"), Click("U_Send"), Tick2(6), Type("U_Data", "7"), Click("U_Send"),
+               Tick2(2), Type("U_Data", "s Привет ok€"), Click("U_Send"), Tick2(12), Tick1()})},
 
         {"usart_receive_views",
-         Then(UsartRunning(),
-              {PeerSends({0x41, 0x0A, 0x00, 0x7F, 0xC0, 0xFF}), Tick2(7), Click("U_Hex"),
-               PeerSends({0x41, 0x0A, 0x7F, 0xC0}), Tick2(5), Click("U_Hex"), PeerSends({0x09}), Tick2(2),
-               Click("U_Start"), PeerSends({0x42}), Tick2()})},
+         Then(UsartRunning(), {PeerSends({0x41, 0x0A, 0x00, 0x7F, 0xC0, 0xFF}), Tick2(7), Click("U_Hex"),
+                               PeerSends({0x41, 0x0A, 0x7F, 0xC0}), Tick2(5), Click("U_Hex"), PeerSends({0x09}),
+                               Tick2(2), Click("U_Start"), PeerSends({0x42}), Tick2()})},
 
         {"usart_errors_and_odd_entries",
-         {Connect(), Type("U_speed", "fast"), Click("U_Apply"), Type("U_speed", "0"), Click("U_Apply"),
-          Type("U_speed", "2400"), Click("U_Apply"), Type("U_speed", "800000"), Click("U_Apply"),
-          Type("U_speed", "9600"), Click("U_Apply"), Click("U_Start"), Type("U_Data", "1 2 3"), Click("U_Send"),
-          Type("U_Data", "AABBCC"), Click("U_Send"), Type("U_Data", "123 45"), Click("U_Send"),
-          Type("U_Data", " 12"), Click("U_Send"), Type("U_Data", "sABC"), Click("U_Send"), Type("U_Data", "S"),
-          Click("U_Send"), Type("U_Data", ""), Click("U_Send"), Type("U_Data", "zz"), Click("U_Send"),
+         {Connect(),
+          Type("U_speed", "fast"),
+          Click("U_Apply"),
+          Type("U_speed", "0"),
+          Click("U_Apply"),
+          Type("U_speed", "2400"),
+          Click("U_Apply"),
+          Type("U_speed", "800000"),
+          Click("U_Apply"),
+          Type("U_speed", "9600"),
+          Click("U_Apply"),
+          Click("U_Start"),
+          Type("U_Data", "1 2 3"),
+          Click("U_Send"),
+          Type("U_Data", "AABBCC"),
+          Click("U_Send"),
+          Type("U_Data", "123 45"),
+          Click("U_Send"),
+          Type("U_Data", " 12"),
+          Click("U_Send"),
+          Type("U_Data", "sABC"),
+          Click("U_Send"),
+          Type("U_Data", "S"),
+          Click("U_Send"),
+          Type("U_Data", ""),
+          Click("U_Send"),
+          Type("U_Data", "zz"),
+          Click("U_Send"),
           Tick2(20)}},
 
         {"usart_enter_while_send_disabled",
          {Connect(), Type("U_Data", "31 32"), Enter("U_Data"), Click("U_Send"), Tick2(3), Tick1()}},
 
-        {"spi_master_bin",
-         Then(SpiMaster(),
-              {Type("S_Data", "A10h D25h"), Click("S_Send"), Type("S_Data", "A10h R"), Enter("S_Data"), Tick2(3),
-               Type("S_Data", "A3Fh D01h D02h R"), Click("S_Send"), Tick2(3), Type("S_Data", "a20 d80 r"),
-               Click("S_Send"), Tick2(3), Type("S_Data", "A44hR"), Click("S_Send"), Tick2(2), Tick1()})},
+        {"spi_master_bin", Then(SpiMaster(), {Type("S_Data", "A10h D25h"), Click("S_Send"), Type("S_Data", "A10h R"),
+                                              Enter("S_Data"), Tick2(3), Type("S_Data", "A3Fh D01h D02h R"),
+                                              Click("S_Send"), Tick2(3), Type("S_Data", "a20 d80 r"), Click("S_Send"),
+                                              Tick2(3), Type("S_Data", "A44hR"), Click("S_Send"), Tick2(2), Tick1()})},
 
         {"spi_master_bcd",
-         Then(SpiMaster(),
-              {Click("S_Bin"), Type("S_Data", "A10h D25h"), Click("S_Send"), Type("S_Data", "A10h R"),
-               Click("S_Send"), Tick2(3), Type("S_Data", "A11hD99hR"), Click("S_Send"), Tick2(3),
-               Type("S_Data", "A12 D80 R"), Click("S_Send"), Tick2(3), Click("S_Bin"), Type("S_Data", "A12 R"),
-               Click("S_Send"), Tick2(3), Click("S_Apply"), Tick1()})},
+         Then(SpiMaster(), {Click("S_Bin"), Type("S_Data", "A10h D25h"), Click("S_Send"), Type("S_Data", "A10h R"),
+                            Click("S_Send"), Tick2(3), Type("S_Data", "A11hD99hR"), Click("S_Send"), Tick2(3),
+                            Type("S_Data", "A12 D80 R"), Click("S_Send"), Tick2(3), Click("S_Bin"),
+                            Type("S_Data", "A12 R"), Click("S_Send"), Tick2(3), Click("S_Apply"), Tick1()})},
 
         {"spi_lines_and_errors",
          Then(SpiMaster(),
-              {Type("S_Data", ""), Click("S_Send"), Type("S_Data", "A10h D"), Click("S_Send"),
-               Type("S_Data", "D05"), Click("S_Send"), Type("S_Data", "Axx D07 R"), Click("S_Send"), Tick2(3),
-               Type("S_Data", "A2 D5 D R R"), Click("S_Send"), Tick2(4), Type("S_Data", "A2 D5 R D6 R R"),
-               Click("S_Send"), Tick2(8), Type("S_Data", "A10 R # note"), Click("S_Send")})},
+              {Type("S_Data", ""), Click("S_Send"), Type("S_Data", "A10h D"), Click("S_Send"), Type("S_Data", "D05"),
+               Click("S_Send"), Type("S_Data", "Axx D07 R"), Click("S_Send"), Tick2(3), Type("S_Data", "A2 D5 D R R"),
+               Click("S_Send"), Tick2(4), Type("S_Data", "A2 D5 R D6 R R"), Click("S_Send"), Tick2(8),
+               Type("S_Data", "A10 R # note"), Click("S_Send")})},
 
         {"spi_slave_receive",
          {Connect(), Page("SPI"), Choose("S_Mode1", "Slave"), Choose("S_Speed", "93.75"), Choose("S_Mode2", "Mode 2"),
-          Choose("S_Method", "Inverse"),
-          Click("S_Apply"), MasterSends({0x05, 0x25, 0x99}), Tick2(4), Click("S_Bin"), MasterSends({0x25, 0x80}),
-          Tick2(3), Tick1(), Click("S_Apply"), MasterSends({0x11}), Tick2()}},
+          Choose("S_Method", "Inverse"), Click("S_Apply"), MasterSends({0x05, 0x25, 0x99}), Tick2(4), Click("S_Bin"),
+          MasterSends({0x25, 0x80}), Tick2(3), Tick1(), Click("S_Apply"), MasterSends({0x11}), Tick2()}},
 
-        {"spi_auto_send",
-         Then(SpiMaster(),
-              {Type("S_Data", "A05h D09h R"), Type("S_Int", "250"), Click("S_Auto"), Tick3(), Tick2(2), Tick3(),
-               Tick2(2), Click("S_Auto"), Tick3(), Type("S_Int", "0"), Click("S_Auto"), Tick3(2), Click("S_Auto"),
-               Type("S_Int", "often"), Click("S_Auto"), Type("S_Int", "100"), Type("S_Data", "A05h D"),
-               Click("S_Auto"), Tick3(), Tick3()})},
+        {"spi_auto_send", Then(SpiMaster(), {Type("S_Data", "A05h D09h R"),
+                                             Type("S_Int", "250"),
+                                             Click("S_Auto"),
+                                             Tick3(),
+                                             Tick2(2),
+                                             Tick3(),
+                                             Tick2(2),
+                                             Click("S_Auto"),
+                                             Tick3(),
+                                             Type("S_Int", "0"),
+                                             Click("S_Auto"),
+                                             Tick3(2),
+                                             Click("S_Auto"),
+                                             Type("S_Int", "often"),
+                                             Click("S_Auto"),
+                                             Type("S_Int", "100"),
+                                             Type("S_Data", "A05h D"),
+                                             Click("S_Auto"),
+                                             Tick3(),
+                                             Tick3()})},
 
         {"spi_slave_auto_send",
          {Connect(), Page("I2C"), Type("I_Data", "A50 M00 D41 42"), Page("SPI"), Choose("S_Mode1", "Slave"),
-          Click("S_Apply"),
-          Type("S_Int", "100"), Click("S_Auto"), Tick3(), MasterSends({0x33}), Tick2(2), Click("S_Auto")}},
+          Click("S_Apply"), Type("S_Int", "100"), Click("S_Auto"), Tick3(), MasterSends({0x33}), Tick2(2),
+          Click("S_Auto")}},
 
-        {"i2c_eeprom_write_read",
-         Then(I2cStarted(),
-              {Type("I_Data", "A50 M00 A51 R5"), Click("I_Send"), Type("I_Data", "A50 M10 D01 02 03"),
-               Enter("I_Data"), Type("I_Data", "A50 M10 A51 R3"), Click("I_Send"), Click("I_Bin"),
-               Type("I_Data", "A50hM20hD12h34h"), Click("I_Send"), Type("I_Data", "A50hM20hA51hR2"),
-               Click("I_Send"), Click("I_Bin"), Type("I_Data", "A50 M20 A51 R2"), Click("I_Send"),
-               Type("I_Data", "A50h M30h D01h"), Click("I_Send"), Type("I_Data", "A50 M30 D07  "),
-               Click("I_Send"), Type("I_Data", "A50 M30 A51 R4"), Click("I_Send"), Click("I_Start"), Tick1()})},
+        {"i2c_eeprom_write_read", Then(I2cStarted(), {Type("I_Data", "A50 M00 A51 R5"),
+                                                      Click("I_Send"),
+                                                      Type("I_Data", "A50 M10 D01 02 03"),
+                                                      Enter("I_Data"),
+                                                      Type("I_Data", "A50 M10 A51 R3"),
+                                                      Click("I_Send"),
+                                                      Click("I_Bin"),
+                                                      Type("I_Data", "A50hM20hD12h34h"),
+                                                      Click("I_Send"),
+                                                      Type("I_Data", "A50hM20hA51hR2"),
+                                                      Click("I_Send"),
+                                                      Click("I_Bin"),
+                                                      Type("I_Data", "A50 M20 A51 R2"),
+                                                      Click("I_Send"),
+                                                      Type("I_Data", "A50h M30h D01h"),
+                                                      Click("I_Send"),
+                                                      Type("I_Data", "A50 M30 D07  "),
+                                                      Click("I_Send"),
+                                                      Type("I_Data", "A50 M30 A51 R4"),
+                                                      Click("I_Send"),
+                                                      Click("I_Start"),
+                                                      Tick1()})},
 
         {"i2c_clock",
          Then(I2cStarted(),
               {Click("I_Bin"), Type("I_Data", "AD0 M00 AD1 R7"), Click("I_Send"), Type("I_Data", "AD0 M00 D30 15 09"),
                Click("I_Send"), Type("I_Data", "AD0 M00 AD1 R3"), Click("I_Send"), Click("I_Bin"),
-               Type("I_Data", "AD0 M00 AD1 R3"), Click("I_Send"), Type("I_Data", "AD0 M08 D11 22"),
-               Click("I_Send"), Type("I_Data", "AD0 M08 AD1 R2"), Click("I_Send")})},
+               Type("I_Data", "AD0 M00 AD1 R3"), Click("I_Send"), Type("I_Data", "AD0 M08 D11 22"), Click("I_Send"),
+               Type("I_Data", "AD0 M08 AD1 R2"), Click("I_Send")})},
 
         {"i2c_errors_and_open_transactions",
          Then(I2cStarted(),
               {Type("I_Data", "A50 M00 A51 Rx"), Click("I_Send"), Type("I_Data", "A5"), Click("I_Send"),
                Type("I_Data", ""), Click("I_Send"), Type("I_Data", "A50 M40"), Click("I_Send"),
-               Type("I_Data", "        D55 66"), Click("I_Send"), Type("I_Data", "A50 M40 A51 R0"),
-               Click("I_Send"), Type("I_Data", "A50 M40 A51 R-1"), Click("I_Send"), Type("I_Data", "A77 M00 A77 R1"),
-               Click("I_Send")})},
+               Type("I_Data", "        D55 66"), Click("I_Send"), Type("I_Data", "A50 M40 A51 R0"), Click("I_Send"),
+               Type("I_Data", "A50 M40 A51 R-1"), Click("I_Send"), Type("I_Data", "A77 M00 A77 R1"), Click("I_Send")})},
 
         {"i2c_auto_send",
-         Then(I2cStarted(),
-              {Type("I_Data", "A50 M00 D05 06"), Click("I_Send"), Type("I_Data", "A50 M00 A51 R2"), Type("I_Int", "500"), Click("I_Auto"), Tick3(), Tick3(),
-               Click("I_Auto"), Tick3(), Type("I_Int", "-5"), Click("I_Auto"), Tick3(), Click("I_Auto"),
-               Type("I_Int", "50"), Type("I_Data", "A50 M00 A51 Rq"), Click("I_Auto"), Tick3(), Tick3()})},
+         Then(I2cStarted(), {Type("I_Data", "A50 M00 D05 06"), Click("I_Send"), Type("I_Data", "A50 M00 A51 R2"),
+                             Type("I_Int", "500"), Click("I_Auto"), Tick3(), Tick3(), Click("I_Auto"), Tick3(),
+                             Type("I_Int", "-5"), Click("I_Auto"), Tick3(), Click("I_Auto"), Type("I_Int", "50"),
+                             Type("I_Data", "A50 M00 A51 Rq"), Click("I_Auto"), Tick3(), Tick3()})},
 
-        {"page_changes_while_running",
-         Then(UsartRunning(),
-              {Page("SPI"), Tick1(), Tick1(), Page("USART"), Click("U_Start"), Tick1(), Page("SPI"),
-               Choose("S_Mode1", "Master"), Click("S_Apply"), Page("I2C"), Page("SPI"), Tick1(),
-               Type("S_Data", "A10h D05h"), Click("S_Send"), Type("S_Data", "A10h R"), Click("S_Send"), Tick2(3),
-               Page("I2C"), Click("I_Start"), Click("I_Bin"), Page("SPI"), Tick1(), Page("I2C"), Tick1(),
-               Click("I_Start")})},
+        {"page_changes_while_running", Then(UsartRunning(), {Page("SPI"),
+                                                             Tick1(),
+                                                             Tick1(),
+                                                             Page("USART"),
+                                                             Click("U_Start"),
+                                                             Tick1(),
+                                                             Page("SPI"),
+                                                             Choose("S_Mode1", "Master"),
+                                                             Click("S_Apply"),
+                                                             Page("I2C"),
+                                                             Page("SPI"),
+                                                             Tick1(),
+                                                             Type("S_Data", "A10h D05h"),
+                                                             Click("S_Send"),
+                                                             Type("S_Data", "A10h R"),
+                                                             Click("S_Send"),
+                                                             Tick2(3),
+                                                             Page("I2C"),
+                                                             Click("I_Start"),
+                                                             Click("I_Bin"),
+                                                             Page("SPI"),
+                                                             Tick1(),
+                                                             Page("I2C"),
+                                                             Tick1(),
+                                                             Click("I_Start")})},
 
         {"unplug_and_replug",
-         Then(UsartRunning(),
-              {Type("U_Data", "55"), Click("U_Send"), Unplug(), Tick2(), Type("U_Data", "66"), Enter("U_Data"),
-               Tick1(), Tick1(), Click("U_Start"), Replug(), Tick1(), Tick1(), Click("U_Apply"), Click("U_Start"),
-               Type("U_Data", "77"), Click("U_Send"), Tick2(2)})},
+         Then(UsartRunning(), {Type("U_Data", "55"), Click("U_Send"), Unplug(), Tick2(), Type("U_Data", "66"),
+                               Enter("U_Data"), Tick1(), Tick1(), Click("U_Start"), Replug(), Tick1(), Tick1(),
+                               Click("U_Apply"), Click("U_Start"), Type("U_Data", "77"), Click("U_Send"), Tick2(2)})},
 
-        {"clear_each_page",
-         Then(UsartRunning(),
-              {Type("U_Data", "S ab"), Click("U_Send"), Tick2(3), Click("U_Start"), Page("SPI"),
-               Choose("S_Mode1", "Master"), Click("S_Apply"), Type("S_Data", "A01 R"), Click("S_Send"), Tick2(2),
-               Page("I2C"), Click("I_Start"), Type("I_Data", "A50 M00 A51 R1"), Click("I_Send"), Click("sButton23"),
-               Page("SPI"), Click("sButton11"), Page("USART"), Click("sButton3"), Click("sButton3")})},
+        {"clear_each_page", Then(UsartRunning(), {Type("U_Data", "S ab"),
+                                                  Click("U_Send"),
+                                                  Tick2(3),
+                                                  Click("U_Start"),
+                                                  Page("SPI"),
+                                                  Choose("S_Mode1", "Master"),
+                                                  Click("S_Apply"),
+                                                  Type("S_Data", "A01 R"),
+                                                  Click("S_Send"),
+                                                  Tick2(2),
+                                                  Page("I2C"),
+                                                  Click("I_Start"),
+                                                  Type("I_Data", "A50 M00 A51 R1"),
+                                                  Click("I_Send"),
+                                                  Click("sButton23"),
+                                                  Page("SPI"),
+                                                  Click("sButton11"),
+                                                  Page("USART"),
+                                                  Click("sButton3"),
+                                                  Click("sButton3")})},
 
-        {"save_each_page",
-         Then(UsartRunning(),
-              {Type("U_Data", "S Hi"), Click("U_Send"), Type("U_Data", "00 0D 7F"), Click("U_Send"), Tick2(6),
-               Save("U_Save", "usart.txt"), Click("U_Hex"), PeerSends({0x0D}), Tick2(2), Save("U_Save", "usart.txt"),
-               CancelSave("U_Save"), Save("U_Save", "missing/usart.txt"), Click("U_Start"), Page("SPI"),
-               Choose("S_Mode1", "Master"), Click("S_Apply"), Type("S_Data", "A07 D31 R"), Click("S_Send"),
-               Tick2(2), Save("S_Save", "spi.txt"), Page("I2C"), Click("I_Start"), Type("I_Data", "A50 M00 A51 R3"),
-               Click("I_Send"), Save("I_Save", "i2c.txt"), Click("sButton23"), Save("I_Save", "empty.txt")})},
+        {"save_each_page", Then(UsartRunning(), {Type("U_Data", "S Hi"),
+                                                 Click("U_Send"),
+                                                 Type("U_Data", "00 0D 7F"),
+                                                 Click("U_Send"),
+                                                 Tick2(6),
+                                                 Save("U_Save", "usart.txt"),
+                                                 Click("U_Hex"),
+                                                 PeerSends({0x0D}),
+                                                 Tick2(2),
+                                                 Save("U_Save", "usart.txt"),
+                                                 CancelSave("U_Save"),
+                                                 Save("U_Save", "missing/usart.txt"),
+                                                 Click("U_Start"),
+                                                 Page("SPI"),
+                                                 Choose("S_Mode1", "Master"),
+                                                 Click("S_Apply"),
+                                                 Type("S_Data", "A07 D31 R"),
+                                                 Click("S_Send"),
+                                                 Tick2(2),
+                                                 Save("S_Save", "spi.txt"),
+                                                 Page("I2C"),
+                                                 Click("I_Start"),
+                                                 Type("I_Data", "A50 M00 A51 R3"),
+                                                 Click("I_Send"),
+                                                 Save("I_Save", "i2c.txt"),
+                                                 Click("sButton23"),
+                                                 Save("I_Save", "empty.txt")})},
 
         {"transmit_list_reuse",
-         Then(UsartRunning(),
-              {Type("U_Data", "31"), Click("U_Send"), Type("U_Data", "S xy"), Click("U_Send"),
-               PressBelowLines("U_Trans", Qt::RightButton), PressLine("U_Trans", 0), Enter("U_Data"),
-               PressLine("U_Trans", 1, Qt::RightButton), PressLine("U_Trans", 1), Click("U_Send"),
-               PressBelowLines("U_Trans", Qt::LeftButton), PressLine("U_Trans", 2, Qt::RightButton), Tick2(8),
-               Page("I2C"), Click("I_Start"), Type("I_Data", "A50 M00 A51 R1"), Click("I_Send"),
-               PressLine("I_Trans", 0), Click("I_Send")})},
+         Then(UsartRunning(), {Type("U_Data", "31"), Click("U_Send"), Type("U_Data", "S xy"), Click("U_Send"),
+                               PressBelowLines("U_Trans", Qt::RightButton), PressLine("U_Trans", 0), Enter("U_Data"),
+                               PressLine("U_Trans", 1, Qt::RightButton), PressLine("U_Trans", 1), Click("U_Send"),
+                               PressBelowLines("U_Trans", Qt::LeftButton), PressLine("U_Trans", 2, Qt::RightButton),
+                               Tick2(8), Page("I2C"), Click("I_Start"), Type("I_Data", "A50 M00 A51 R1"),
+                               Click("I_Send"), PressLine("I_Trans", 0), Click("I_Send")})},
 
         {"memory_read",
          {Connect(), MemoryPart("24C01", {'V', 'e', 'l', 'q', 'u', 'o', 'r', 0x00, 0x01, 0x7F}), Page("Memory"),
@@ -618,8 +705,9 @@ std::vector<Scenario> AllScenarios() {
           MemoryFile("image.bin", QByteArray("0123456789abcdefghij")), MemoryJob("M_Write"), Tick1()}},
 
         {"memory_verify",
-         {Connect(), MemoryPart("24C01", {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'x', 'y'}),
-          Page("Memory"), Choose("M_Part", "24C01"), MemoryFile("image.hex", QByteArray(":0C00000030313233343536373839616224\n:00000001FF\n")),
+         {Connect(), MemoryPart("24C01", {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'x', 'y'}), Page("Memory"),
+          Choose("M_Part", "24C01"),
+          MemoryFile("image.hex", QByteArray(":0C00000030313233343536373839616224\n:00000001FF\n")),
           MemoryJob("M_Verify"), Tick1()}},
 
         {"about_page",

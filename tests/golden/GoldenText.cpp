@@ -148,7 +148,8 @@ std::string FirstDifference(std::string_view expected, std::string_view actual, 
         ++tail;
     if (first == a.size() && first == b.size()) {
         // Same lines; only the final line end differs.
-        return "--- expected/" + name + ".txt\n+++ actual/" + name + ".txt\n(the files differ only in the last line end)\n";
+        return "--- expected/" + name + ".txt\n+++ actual/" + name +
+               ".txt\n(the files differ only in the last line end)\n";
     }
 
     constexpr std::size_t Context = 3;
@@ -186,9 +187,8 @@ std::string FirstDifference(std::string_view expected, std::string_view actual, 
     }
     std::string expected;
     if (!ReadWhole(expectedPath, expected)) {
-        return ::testing::AssertionFailure()
-               << "no expected recording " << expectedPath << "; the recording is in " << actualPath
-               << " (VELQUOR_GOLDEN_UPDATE=1 records it)";
+        return ::testing::AssertionFailure() << "no expected recording " << expectedPath << "; the recording is in "
+                                             << actualPath << " (VELQUOR_GOLDEN_UPDATE=1 records it)";
     }
     const std::string diff = FirstDifference(expected, recording, name);
     if (diff.empty()) return ::testing::AssertionSuccess();

@@ -24,8 +24,8 @@ TEST(GoldenText, MaskKeepsTheShapeOfDatesAndTimesOnly) {
 }
 
 TEST(GoldenText, LogFileShowsEveryByteAndMasksOnlyTheHeaderDate) {
-    const std::string bytes = std::string("I2C   13 Dec 2026 12:09:57\n\n***Transmitted***\nA50\\x\r\n") +
-                              '\0' + "\x7F\xC0\tEND\r\n" + "tail";
+    const std::string bytes = std::string("I2C   13 Dec 2026 12:09:57\n\n***Transmitted***\nA50\\x\r\n") + '\0' +
+                              "\x7F\xC0\tEND\r\n" + "tail";
     EXPECT_EQ(golden::LogFileText(bytes),
               "  | I2C   # # # #:#:#\\n\n"
               "  | \\n\n"
@@ -52,8 +52,7 @@ TEST(GoldenText, DifferenceShowsTheFirstDifferingLinesWithContext) {
         const char* actual;
         const char* diff;
     } cases[] = {
-        {"a\nb\nc\nd\nE\nf\ng\nh\n",
-         "@@ -2,7 +2,7 @@\n b\n c\n d\n-e\n+E\n f\n g\n h\n"},
+        {"a\nb\nc\nd\nE\nf\ng\nh\n", "@@ -2,7 +2,7 @@\n b\n c\n d\n-e\n+E\n f\n g\n h\n"},
         {"a\nb\nc\nd\ne\nf\ng\nh\ni\n", "@@ -6,3 +6,4 @@\n f\n g\n h\n+i\n"},
         {"b\nc\nd\ne\nf\ng\nh\n", "@@ -1,4 +1,3 @@\n-a\n b\n c\n d\n"},
         {"a\nb\nc\nd\ne\nf\ng\nh", "(the files differ only in the last line end)\n"},

@@ -46,7 +46,7 @@ protected:
         for (const auto& e : board->Exchanges()) {
             if (!out.empty()) out += "; ";
             out += e.direction == sim::SimBoard::Direction::Read ? "read"
-                                                                : DescribeRecord(e.record, RecordDirection::Written);
+                                                                 : DescribeRecord(e.record, RecordDirection::Written);
         }
         return out;
     }
@@ -103,7 +103,10 @@ TEST_F(I2cPage, WriteLineSendsSevenMessagesInBothSeparatorStyles) {
     Start();
     for (const QString& line : {QString("A50hM10hD01h02h03h"), QString("A50 M10 D01 02 03")}) {
         SendLine(line);
-        EXPECT_EQ(Traffic(), "I2C start condition; I2C write byte 0x50; I2C write byte 0x10; I2C write byte 0x01; I2C write byte 0x02; I2C write byte 0x03; I2C stop condition") << line.toStdString();
+        EXPECT_EQ(Traffic(),
+                  "I2C start condition; I2C write byte 0x50; I2C write byte 0x10; I2C write byte 0x01; I2C write byte "
+                  "0x02; I2C write byte 0x03; I2C stop condition")
+            << line.toStdString();
         EXPECT_EQ(Sent().size(), 7u);
         EXPECT_EQ(form->I_Trans->line(form->I_Trans->count() - 1), line);
         EXPECT_EQ(form->PanelText(5), "T ---->");
@@ -117,11 +120,15 @@ TEST_F(I2cPage, WriteLineSendsSevenMessagesInBothSeparatorStyles) {
 TEST_F(I2cPage, DataBytesGoOutAsTypedAndTheBaseOnlyDecidesTheDisplay) {
     Start();
     SendLine("A50 M10 D25 0A");
-    EXPECT_EQ(Traffic(), "I2C start condition; I2C write byte 0x50; I2C write byte 0x10; I2C write byte 0x25; I2C write byte 0x0A; I2C stop condition");
+    EXPECT_EQ(Traffic(),
+              "I2C start condition; I2C write byte 0x50; I2C write byte 0x10; I2C write byte 0x25; I2C write byte "
+              "0x0A; I2C stop condition");
     SendLine("A50 M10 A51 R2");
     Click(form->I_Bin);
     SendLine("A50 M10 D25 0A");
-    EXPECT_EQ(Traffic(), "I2C start condition; I2C write byte 0x50; I2C write byte 0x10; I2C write byte 0x25; I2C write byte 0x0A; I2C stop condition");
+    EXPECT_EQ(Traffic(),
+              "I2C start condition; I2C write byte 0x50; I2C write byte 0x10; I2C write byte 0x25; I2C write byte "
+              "0x0A; I2C stop condition");
     SendLine("A50 M10 A51 R2");
     EXPECT_EQ(Received(), (QStringList{"37", "10", "25", "0Ah"}));
 }
@@ -130,7 +137,9 @@ TEST_F(I2cPage, EepromWrittenThenReadBack) {
     Start();
     SendLine("A50 M00 D01 02 03");
     SendLine("A50 M00 A51 R4");
-    EXPECT_EQ(Traffic(), "I2C start condition; I2C write byte 0x50; I2C write byte 0x00; I2C stop condition; I2C start condition; I2C write byte 0x51; I2C read byte; read; read; read; I2C read last byte; read; I2C stop condition");
+    EXPECT_EQ(Traffic(),
+              "I2C start condition; I2C write byte 0x50; I2C write byte 0x00; I2C stop condition; I2C start condition; "
+              "I2C write byte 0x51; I2C read byte; read; read; read; I2C read last byte; read; I2C stop condition");
     EXPECT_EQ(Received(), (QStringList{"1", "2", "3", "255"}));
     EXPECT_EQ(form->PanelText(4), "R <----");
     EXPECT_EQ(form->PanelText(5), "T ---->");
@@ -143,7 +152,10 @@ TEST_F(I2cPage, CountOfOneReadsOneByte) {
     for (const QString& line : {QString("A50 M10 A51 R1"), QString("A50xM10xA51xR01")}) {
         form->I_Rec->clear();
         SendLine(line);
-        EXPECT_EQ(Traffic(), "I2C start condition; I2C write byte 0x50; I2C write byte 0x10; I2C stop condition; I2C start condition; I2C write byte 0x51; I2C read byte; I2C read last byte; read; I2C stop condition") << line.toStdString();
+        EXPECT_EQ(Traffic(),
+                  "I2C start condition; I2C write byte 0x50; I2C write byte 0x10; I2C stop condition; I2C start "
+                  "condition; I2C write byte 0x51; I2C read byte; I2C read last byte; read; I2C stop condition")
+            << line.toStdString();
         EXPECT_EQ(Received(), QStringList{"7"});
     }
 }
@@ -158,7 +170,9 @@ TEST_F(I2cPage, FailedFetchesShowDashesAndTheTransactionStillEnds) {
     Exchange[8] = 0x55;  // what a read that left the record alone would show
     form->SetPanelText(4, "----");
     SendLine("A50 M10 A51 R2");
-    EXPECT_EQ(Traffic(), "I2C start condition; I2C write byte 0x50; I2C write byte 0x10; I2C stop condition; I2C start condition; I2C write byte 0x51; I2C read byte; I2C read last byte; I2C stop condition");
+    EXPECT_EQ(Traffic(),
+              "I2C start condition; I2C write byte 0x50; I2C write byte 0x10; I2C stop condition; I2C start condition; "
+              "I2C write byte 0x51; I2C read byte; I2C read last byte; I2C stop condition");
     EXPECT_EQ(Received(), (QStringList{"--", "--"}));
     EXPECT_EQ(form->PanelText(4), "----");
     EXPECT_TRUE(form->I_Save->isEnabled());
@@ -186,14 +200,19 @@ TEST_F(I2cPage, DisplayBaseDecidesHowAByteReadIsShown) {
 TEST_F(I2cPage, HintFormsRunTheWholeTransaction) {
     Start();
     SendLine("A50h M10h D01h 02h");
-    EXPECT_EQ(Traffic(), "I2C start condition; I2C write byte 0x50; I2C write byte 0x10; I2C write byte 0x01; I2C write byte 0x02; I2C stop condition");
+    EXPECT_EQ(Traffic(),
+              "I2C start condition; I2C write byte 0x50; I2C write byte 0x10; I2C write byte 0x01; I2C write byte "
+              "0x02; I2C stop condition");
     EXPECT_EQ(form->PanelText(5), "T ---->");
     SendLine("A50h M10h A51h R2");
-    EXPECT_EQ(Traffic(), "I2C start condition; I2C write byte 0x50; I2C write byte 0x10; I2C stop condition; I2C start condition; I2C write byte 0x51; I2C read byte; read; I2C read last byte; read; I2C stop condition");
+    EXPECT_EQ(Traffic(),
+              "I2C start condition; I2C write byte 0x50; I2C write byte 0x10; I2C stop condition; I2C start condition; "
+              "I2C write byte 0x51; I2C read byte; read; I2C read last byte; read; I2C stop condition");
     EXPECT_EQ(Received(), (QStringList{"1", "2"}));
     // Trailing blanks after the last byte are no further byte.
     SendLine("A50 M20 D07  ");
-    EXPECT_EQ(Traffic(), "I2C start condition; I2C write byte 0x50; I2C write byte 0x20; I2C write byte 0x07; I2C stop condition");
+    EXPECT_EQ(Traffic(),
+              "I2C start condition; I2C write byte 0x50; I2C write byte 0x20; I2C write byte 0x07; I2C stop condition");
     EXPECT_TRUE(errors.isEmpty());
 }
 
@@ -250,7 +269,10 @@ TEST_F(I2cPage, AutoSendRepeatsTheWholeWriteAtEveryTick) {
     for (int tick = 0; tick < 2; ++tick) {
         board->ClearExchanges();
         form->Timer3Timer();
-        EXPECT_EQ(Traffic(), "I2C start condition; I2C write byte 0x50; I2C write byte 0x40; I2C write byte 0x05; I2C write byte 0x09; I2C stop condition") << "tick " << tick;
+        EXPECT_EQ(Traffic(),
+                  "I2C start condition; I2C write byte 0x50; I2C write byte 0x40; I2C write byte 0x05; I2C write byte "
+                  "0x09; I2C stop condition")
+            << "tick " << tick;
     }
     EXPECT_EQ(form->I_Trans->count(), 2);
 

@@ -14,9 +14,9 @@ namespace {
 
 struct Arrangement {
     const char* name;
-    bool lockedBoard;      // the board, present but not openable
-    bool workingBoard;     // a second board that opens
-    bool otherStrings;     // an openable device with the board's IDs and other strings
+    bool lockedBoard;        // the board, present but not openable
+    bool workingBoard;       // a second board that opens
+    bool otherStrings;       // an openable device with the board's IDs and other strings
     bool unlockAfterLookup;  // the locked board opens by the time the reason is asked
     bool expectProblem;
 };
@@ -56,8 +56,9 @@ TEST_P(BoardAccessTest, TellsWhichDeviceWouldNotOpenAndWhy) {
         ASSERT_TRUE(problem.has_value());
         EXPECT_EQ(problem->path, "/dev/hidraw2");
         EXPECT_EQ(problem->reason, "permission denied: install the udev rule, see README");
-        EXPECT_EQ(hint, "A device with the board's IDs (/dev/hidraw2) cannot be opened: "
-                        "permission denied: install the udev rule, see README");
+        EXPECT_EQ(hint,
+                  "A device with the board's IDs (/dev/hidraw2) cannot be opened: "
+                  "permission denied: install the udev rule, see README");
     } else {
         EXPECT_FALSE(problem.has_value());
         EXPECT_EQ(hint, "");
@@ -67,16 +68,17 @@ TEST_P(BoardAccessTest, TellsWhichDeviceWouldNotOpenAndWhy) {
     EXPECT_EQ(platform->OpenHandles(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Arrangements, BoardAccessTest,
-    ::testing::Values(Arrangement{"LockedBoardAlone", true, false, false, false, true},
-                      Arrangement{"LockedBoardBesideOtherStrings", true, false, true, false, true},
-                      Arrangement{"LockedBoardBesideAWorkingOne", true, true, false, false, false},
-                      Arrangement{"LockedBoardOpensByNow", true, false, false, true, false},
-                      Arrangement{"OnlyOtherStrings", false, false, true, false, false},
-                      Arrangement{"NothingWithTheBoardsIds", false, false, false, false, false},
-                      Arrangement{"WorkingBoard", false, true, false, false, false}),
-    [](const ::testing::TestParamInfo<Arrangement>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Arrangements, BoardAccessTest,
+                         ::testing::Values(Arrangement{"LockedBoardAlone", true, false, false, false, true},
+                                           Arrangement{"LockedBoardBesideOtherStrings", true, false, true, false, true},
+                                           Arrangement{"LockedBoardBesideAWorkingOne", true, true, false, false, false},
+                                           Arrangement{"LockedBoardOpensByNow", true, false, false, true, false},
+                                           Arrangement{"OnlyOtherStrings", false, false, true, false, false},
+                                           Arrangement{"NothingWithTheBoardsIds", false, false, false, false, false},
+                                           Arrangement{"WorkingBoard", false, true, false, false, false}),
+                         [](const ::testing::TestParamInfo<Arrangement>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(BoardAccessReason, AnUnknownReasonStillSaysTheDeviceWouldNotOpen) {
     auto platform = std::make_shared<sim::SimPlatform>();

@@ -67,8 +67,7 @@ TEST(CliOnMockedKernel, ListsTheBoardAndWhyAnotherNodeWontOpenThenRunsI2c) {
 
     const Outcome list = RunCli({"list"});
     EXPECT_EQ(list.code, 0) << list.err;
-    EXPECT_NE(list.out.find(bus.Node(board) + "\tboard\tvelquor@example.org Ostrand\n"), std::string::npos)
-        << list.out;
+    EXPECT_NE(list.out.find(bus.Node(board) + "\tboard\tvelquor@example.org Ostrand\n"), std::string::npos) << list.out;
     EXPECT_NE(list.out.find(bus.Node(lockedId) +
                             "\tcannot be opened: permission denied: install the udev rule, see README\n"),
               std::string::npos)

@@ -24,16 +24,14 @@ static int Released(int fd) {
     return fd;
 }
 
-#define NEXT(name, type) \
+#define NEXT(name, type)     \
     static type next_##name; \
     if (next_##name == NULL) next_##name = (type)dlsym(RTLD_NEXT, #name)
 
 typedef int (*OpenFn)(const char*, int, ...);
 typedef int (*Open2Fn)(const char*, int);
 
-static mode_t ModeOf(int flags, va_list ap) {
-    return (flags & (O_CREAT | O_TMPFILE)) ? (mode_t)va_arg(ap, int) : 0;
-}
+static mode_t ModeOf(int flags, va_list ap) { return (flags & (O_CREAT | O_TMPFILE)) ? (mode_t)va_arg(ap, int) : 0; }
 
 int open(const char* path, int flags, ...) {
     NEXT(open, OpenFn);

@@ -148,7 +148,7 @@ TEST_F(HidapiPathTest, ADeviceThatRefusesOpeningIsAnUnknownDeviceAndSaysWhy) {
     EXPECT_EQ(Split(client->Call("find"), '\t')[0], "0");
     EXPECT_EQ(client->Call("lasterror"), "permission denied: install the udev rule, see README");
     EXPECT_EQ(client->Call("hint"), "A device with the board's IDs (" + bus.Node(id) +
-                                         ") cannot be opened: permission denied: install the udev rule, see README");
+                                        ") cannot be opened: permission denied: install the udev rule, see README");
     EXPECT_EQ(client->Call("send 05000300000000000001"), "0");
     EXPECT_EQ(Split(client->Call("receive 0102030405060708090a"), '\t'),
               (std::vector<std::string>{"0", "0102030405060708090a"}));

@@ -21,13 +21,13 @@ namespace mockhid {
 
 struct MockHidBus::Device {
     DeviceSpec plug;
-    int index = -1;                 // N of /dev/hidrawN
-    unsigned port = 0;              // USB port, fixes the sysfs names
-    unsigned instance = 0;          // hid device instance, new on every plug
+    int index = -1;         // N of /dev/hidrawN
+    unsigned port = 0;      // USB port, fixes the sysfs names
+    unsigned instance = 0;  // hid device instance, new on every plug
     std::string usbPath, interfacePath, hidPath, hidrawPath;
     int ptyMaster = -1;
 
-    mutable std::mutex mutex;       // guards what the ioctl thread touches below
+    mutable std::mutex mutex;  // guards what the ioctl thread touches below
     bool plugged = false;
     std::vector<FeatureCall> calls;
     std::size_t opens = 0;
@@ -91,86 +91,81 @@ long Answer(MockHidBus::Device& d, unsigned long request, UMockdevIoctlData* arg
     }
     const std::size_t size = _IOC_SIZE(request);
     switch (_IOC_NR(request)) {
-    case _IOC_NR(HIDIOCGRDESCSIZE): {
-        ++d.opens;
-        UMockdevIoctlData* buf = umockdev_ioctl_data_resolve(arg, 0, sizeof(int), nullptr);
-        if (buf == nullptr) break;
-        const int n = static_cast<int>(plug.reportDescriptor.size());
-        std::memcpy(buf->data, &n, sizeof n);
-        g_object_unref(buf);
-        return 0;
-    }
-    case _IOC_NR(HIDIOCGRDESC): {
-        UMockdevIoctlData* buf = umockdev_ioctl_data_resolve(arg, 0, sizeof(hidraw_report_descriptor), nullptr);
-        if (buf == nullptr) break;
-        std::uint32_t want = 0;
-        std::memcpy(&want, buf->data, sizeof want);
-        if (want > HID_MAX_DESCRIPTOR_SIZE) {
+        case _IOC_NR(HIDIOCGRDESCSIZE): {
+            ++d.opens;
+            UMockdevIoctlData* buf = umockdev_ioctl_data_resolve(arg, 0, sizeof(int), nullptr);
+            if (buf == nullptr) break;
+            const int n = static_cast<int>(plug.reportDescriptor.size());
+            std::memcpy(buf->data, &n, sizeof n);
             g_object_unref(buf);
-            err = EINVAL;
-            return -1;
+            return 0;
         }
-        const std::size_t n = std::min<std::size_t>(want, plug.reportDescriptor.size());
-        std::memcpy(buf->data + offsetof(hidraw_report_descriptor, value), plug.reportDescriptor.data(), n);
-        g_object_unref(buf);
-        return 0;
-    }
-    case _IOC_NR(HIDIOCGRAWINFO): {
-        UMockdevIoctlData* buf = umockdev_ioctl_data_resolve(arg, 0, sizeof(hidraw_devinfo), nullptr);
-        if (buf == nullptr) break;
-        hidraw_devinfo info{};
-        info.bustype = BUS_USB;
-        info.vendor = static_cast<__s16>(plug.vendorId);
-        info.product = static_cast<__s16>(plug.productId);
-        std::memcpy(buf->data, &info, sizeof info);
-        g_object_unref(buf);
-        return 0;
-    }
-    case _IOC_NR(HIDIOCGRAWNAME(0)):
-        return CopyString(arg, size, d.Name(), err);
-    case _IOC_NR(HIDIOCGRAWPHYS(0)):
-        return CopyString(arg, size, d.Phys(), err);
-    case _IOC_NR(HIDIOCGRAWUNIQ(0)):
-        return CopyString(arg, size, "", err);
-    case _IOC_NR(HIDIOCSFEATURE(0)):
-    case _IOC_NR(HIDIOCGFEATURE(0)): {
-        const bool set = _IOC_NR(request) == _IOC_NR(HIDIOCSFEATURE(0));
-        if (size == 0) {
-            err = EINVAL;
-            return -1;
+        case _IOC_NR(HIDIOCGRDESC): {
+            UMockdevIoctlData* buf = umockdev_ioctl_data_resolve(arg, 0, sizeof(hidraw_report_descriptor), nullptr);
+            if (buf == nullptr) break;
+            std::uint32_t want = 0;
+            std::memcpy(&want, buf->data, sizeof want);
+            if (want > HID_MAX_DESCRIPTOR_SIZE) {
+                g_object_unref(buf);
+                err = EINVAL;
+                return -1;
+            }
+            const std::size_t n = std::min<std::size_t>(want, plug.reportDescriptor.size());
+            std::memcpy(buf->data + offsetof(hidraw_report_descriptor, value), plug.reportDescriptor.data(), n);
+            g_object_unref(buf);
+            return 0;
         }
-        UMockdevIoctlData* buf = umockdev_ioctl_data_resolve(arg, 0, size, nullptr);
-        if (buf == nullptr) break;
-        FeatureCall call;
-        call.set = set;
-        call.length = size;
-        // The board has one 10-byte feature report and no report IDs: a
-        // request for anything else is stalled by its firmware.
-        const bool wellFormed = size == 1 + sizeof(dataexchange_t) && buf->data[0] == 0;
-        long result = -1;
-        if (!plug.board || !wellFormed) {
-            err = EPIPE;
-            if (set) call.data.assign(buf->data, buf->data + size);
-        } else if (set) {
-            call.data.assign(buf->data, buf->data + size);
-            dataexchange_t record;
-            std::memcpy(&record, buf->data + 1, sizeof record);
-            plug.board->Write(record);
-            result = static_cast<long>(size);
-        } else {
-            const dataexchange_t record = plug.board->Read();
-            buf->data[0] = 0;
-            std::memcpy(buf->data + 1, &record, sizeof record);
-            call.data.assign(buf->data, buf->data + size);
-            result = static_cast<long>(size);
+        case _IOC_NR(HIDIOCGRAWINFO): {
+            UMockdevIoctlData* buf = umockdev_ioctl_data_resolve(arg, 0, sizeof(hidraw_devinfo), nullptr);
+            if (buf == nullptr) break;
+            hidraw_devinfo info{};
+            info.bustype = BUS_USB;
+            info.vendor = static_cast<__s16>(plug.vendorId);
+            info.product = static_cast<__s16>(plug.productId);
+            std::memcpy(buf->data, &info, sizeof info);
+            g_object_unref(buf);
+            return 0;
         }
-        g_object_unref(buf);
-        d.calls.push_back(std::move(call));
-        return result;
-    }
-    default:
-        err = EINVAL;
-        return -1;
+        case _IOC_NR(HIDIOCGRAWNAME(0)): return CopyString(arg, size, d.Name(), err);
+        case _IOC_NR(HIDIOCGRAWPHYS(0)): return CopyString(arg, size, d.Phys(), err);
+        case _IOC_NR(HIDIOCGRAWUNIQ(0)): return CopyString(arg, size, "", err);
+        case _IOC_NR(HIDIOCSFEATURE(0)):
+        case _IOC_NR(HIDIOCGFEATURE(0)): {
+            const bool set = _IOC_NR(request) == _IOC_NR(HIDIOCSFEATURE(0));
+            if (size == 0) {
+                err = EINVAL;
+                return -1;
+            }
+            UMockdevIoctlData* buf = umockdev_ioctl_data_resolve(arg, 0, size, nullptr);
+            if (buf == nullptr) break;
+            FeatureCall call;
+            call.set = set;
+            call.length = size;
+            // The board has one 10-byte feature report and no report IDs: a
+            // request for anything else is stalled by its firmware.
+            const bool wellFormed = size == 1 + sizeof(dataexchange_t) && buf->data[0] == 0;
+            long result = -1;
+            if (!plug.board || !wellFormed) {
+                err = EPIPE;
+                if (set) call.data.assign(buf->data, buf->data + size);
+            } else if (set) {
+                call.data.assign(buf->data, buf->data + size);
+                dataexchange_t record;
+                std::memcpy(&record, buf->data + 1, sizeof record);
+                plug.board->Write(record);
+                result = static_cast<long>(size);
+            } else {
+                const dataexchange_t record = plug.board->Read();
+                buf->data[0] = 0;
+                std::memcpy(buf->data + 1, &record, sizeof record);
+                call.data.assign(buf->data, buf->data + size);
+                result = static_cast<long>(size);
+            }
+            g_object_unref(buf);
+            d.calls.push_back(std::move(call));
+            return result;
+        }
+        default: err = EINVAL; return -1;
     }
     err = EFAULT;
     return -1;
@@ -212,9 +207,7 @@ int MockHidBus::OnIoctl(void* clientData) {
 
 namespace {
 
-gboolean HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer) {
-    return MockHidBus::OnIoctl(client);
-}
+gboolean HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer) { return MockHidBus::OnIoctl(client); }
 
 void ClientConnected(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer node) {
     MockHidBus::OnClientConnected(node, client);
@@ -296,8 +289,8 @@ std::string MockHidBus::RootDir() const {
 
 int MockHidBus::LowestFreeIndex() const {
     for (int n = 0;; ++n) {
-        const bool used = std::any_of(devices_.begin(), devices_.end(),
-                                      [n](const auto& d) { return d->plugged && d->index == n; });
+        const bool used =
+            std::any_of(devices_.begin(), devices_.end(), [n](const auto& d) { return d->plugged && d->index == n; });
         if (!used) return n;
     }
 }
@@ -384,7 +377,7 @@ void MockHidBus::Attach(Device& d) {
             throw std::runtime_error("cannot make a pty");
         char slave[128];
         if (::ptsname_r(d.ptyMaster, slave, sizeof slave) != 0) throw std::runtime_error("no pty name");
-        struct stat st{};
+        struct stat st {};
         if (::stat(slave, &st) != 0) throw std::runtime_error("cannot stat the pty");
         major = ::major(st.st_rdev);
         minor = ::minor(st.st_rdev);
@@ -420,8 +413,8 @@ void MockHidBus::Attach(Device& d) {
     char hidId[40];
     std::snprintf(hidId, sizeof hidId, "0003:%08X:%08X", s.vendorId, s.productId);
     d.hidPath = AddDevice(testbed_, "hid", relInterface + "/" + hidName, {},
-                          {"HID_ID", hidId, "HID_NAME", d.Name(), "HID_PHYS", d.Phys(), "HID_UNIQ", "",
-                           "MODALIAS", "hid:b0003g0001v0000" + Upper(vid) + "p0000" + Upper(pid)});
+                          {"HID_ID", hidId, "HID_NAME", d.Name(), "HID_PHYS", d.Phys(), "HID_UNIQ", "", "MODALIAS",
+                           "hid:b0003g0001v0000" + Upper(vid) + "p0000" + Upper(pid)});
     std::vector<std::uint8_t> descriptor = s.reportDescriptor;
     umockdev_testbed_set_attribute_binary(testbed_, d.hidPath.c_str(), "report_descriptor", descriptor.data(),
                                           static_cast<gint>(descriptor.size()));

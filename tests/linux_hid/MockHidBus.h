@@ -54,9 +54,9 @@ DeviceSpec ForeignDevice(unsigned short vendorId, unsigned short productId, std:
 
 // One feature-report ioctl as the device saw it.
 struct FeatureCall {
-    bool set = false;               // HIDIOCSFEATURE; otherwise HIDIOCGFEATURE
-    std::size_t length = 0;         // the ioctl's size
-    std::vector<std::uint8_t> data; // set: the bytes written; get: the bytes returned
+    bool set = false;                // HIDIOCSFEATURE; otherwise HIDIOCGFEATURE
+    std::size_t length = 0;          // the ioctl's size
+    std::vector<std::uint8_t> data;  // set: the bytes written; get: the bytes returned
 };
 
 class MockHidBus {
@@ -103,7 +103,7 @@ private:
     std::vector<std::unique_ptr<Device>> devices_;
     std::map<int, std::unique_ptr<NodeHandler>> nodes_;  // by hidraw number
     std::mutex holdersMutex_;
-    std::map<int, Device*> holders_;              // hidraw number -> the device plugged there
+    std::map<int, Device*> holders_;  // hidraw number -> the device plugged there
     unsigned nextPort_ = 1;
     unsigned nextInstance_ = 1;
 };

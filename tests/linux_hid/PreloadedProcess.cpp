@@ -105,7 +105,8 @@ std::string PreloadedProcess::Call(const std::string& command, std::chrono::mill
             pending_.erase(0, eol + 1);
             if (reply.rfind("= ", 0) == 0) return reply.substr(2);
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) throw std::runtime_error("no answer to \"" + command + "\"");
         pollfd p{fromChild_, POLLIN, 0};
         const int r = ::poll(&p, 1, static_cast<int>(left.count()));

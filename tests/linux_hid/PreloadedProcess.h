@@ -29,8 +29,7 @@ public:
     // Writes one command line and returns the reply: the text after "= " of
     // the next line starting so (other lines are skipped). Throws when the
     // program ends or does not answer within the timeout.
-    std::string Call(const std::string& command,
-                      std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    std::string Call(const std::string& command, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
     // Sends SIGTERM and waits (SIGKILL after the timeout). Returns the
     // wait status, or -1 when it had already been reaped.

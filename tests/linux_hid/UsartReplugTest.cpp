@@ -56,9 +56,7 @@ protected:
                 form->U_Data->setText("41");
                 form->U_DataKeyDown(13);
                 break;
-            case Point::BetweenPollerTicks:
-                bus.Unplug(board);
-                break;
+            case Point::BetweenPollerTicks: bus.Unplug(board); break;
             case Point::BeforeThePollersRead:
             case Point::BeforeThePollersAcknowledgement: {
                 // A value waiting makes the tick read it and acknowledge it.
@@ -82,7 +80,8 @@ TEST_F(UsartReplug, AnyUnplugShowsTheUsartStoppedAndApplyStartServesItAgain) {
                             Point::BeforeThePollersAcknowledgement, Point::AtAMonitorTick, Point::AtASend};
     std::ostringstream table;
     table << std::left << std::setw(10) << "unplug" << std::setw(38) << "point" << std::setw(16) << "stopped shown"
-          << std::setw(14) << "found again" << "receives after Apply/Start\n";
+          << std::setw(14) << "found again"
+          << "receives after Apply/Start\n";
     StartUsart();
     ASSERT_EQ(ActiveChannel, Channel::Usart);
     for (const auto length : {30ms, 300ms, 3000ms}) {

@@ -103,8 +103,9 @@ protected:
 
     // Polls the trace until pred holds for the records from index `from`
     // on; returns the index just past the record that made it hold.
-    std::size_t WaitForTrace(std::size_t from, const std::string& what,
-                             const std::function<std::optional<std::size_t>(const std::vector<TraceRecord>&, std::size_t)>& pred) {
+    std::size_t WaitForTrace(
+        std::size_t from, const std::string& what,
+        const std::function<std::optional<std::size_t>(const std::vector<TraceRecord>&, std::size_t)>& pred) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
         while (std::chrono::steady_clock::now() < deadline) {
             const std::vector<TraceRecord> records = ReadTrace();
@@ -179,7 +180,8 @@ TEST_F(WholeProgramTest, ConnectsLosesAndRefindsTheBoardThroughHidraw) {
     bus.Replug(board);
     at = WaitForTrace(replugged, "indicator step 0 and a successful probe after the replug",
                       [](const auto& r, std::size_t from) -> std::optional<std::size_t> {
-                          const auto step0 = NthMatch(r, from, 1, [](const TraceRecord& t) { return IsIndicatorStep(t, 0); });
+                          const auto step0 =
+                              NthMatch(r, from, 1, [](const TraceRecord& t) { return IsIndicatorStep(t, 0); });
                           if (!step0) return std::nullopt;
                           return NthMatch(r, *step0, 1, [](const TraceRecord& t) {
                               return t.direction == 'R' && t.ok && t.bytes[9] != 0;
@@ -237,7 +239,8 @@ TEST_F(WholeProgramTest, SurvivesUnplugChurnWithDescriptorsFlat) {
     const auto answered = [](const auto& r, std::size_t from) -> std::optional<std::size_t> {
         const auto step0 = NthMatch(r, from, 1, [](const TraceRecord& t) { return IsIndicatorStep(t, 0); });
         if (!step0) return std::nullopt;
-        return NthMatch(r, *step0, 1, [](const TraceRecord& t) { return t.direction == 'R' && t.ok && t.bytes[9] != 0; });
+        return NthMatch(r, *step0, 1,
+                        [](const TraceRecord& t) { return t.direction == 'R' && t.ok && t.bytes[9] != 0; });
     };
     WaitForTrace(0, "the board found", answered);
     ASSERT_FALSE(HasFailure());
@@ -275,8 +278,8 @@ TEST_F(WholeProgramTest, SurvivesUnplugChurnWithDescriptorsFlat) {
     for (const int g : gadgets) EXPECT_TRUE(bus.FeatureCalls(g).empty()) << "a record reached " << bus.Node(g);
     EXPECT_LE(atEnd, atStart + 4);
     EXPECT_LE(most, atStart + 8);
-    std::cout << "program churn: " << cycles << " cycles; open descriptors at start " << atStart << ", at end "
-              << atEnd << ", most " << most << "\n";
+    std::cout << "program churn: " << cycles << " cycles; open descriptors at start " << atStart << ", at end " << atEnd
+              << ", most " << most << "\n";
     // Still running: ended by the SIGTERM sent now, not by a fault before it.
     const int status = program->Terminate();
     EXPECT_TRUE(status == 0 || (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)) << "wait status " << status;

@@ -27,16 +27,42 @@ TEST(LineStore, AppendedTypedAndReplacedTextKeepsLinesAndLineEnds) {
         qsizetype lines;
     } cases[] = {
         {"empty", [](LineStore&) {}, "", u"", 1},
-        {"appended", [](LineStore& s) { s.Append(u"41"); s.Append(u"0A"); }, "41\n0A\n", u"41\r\n0A\r\n", 3},
-        {"open line closed by an append", [](LineStore& s) { s.SetText(u"note"); s.Append(u"7"); },
+        {"appended",
+         [](LineStore& s) {
+             s.Append(u"41");
+             s.Append(u"0A");
+         },
+         "41\n0A\n", u"41\r\n0A\r\n", 3},
+        {"open line closed by an append",
+         [](LineStore& s) {
+             s.SetText(u"note");
+             s.Append(u"7");
+         },
          "note\n7\n", u"note\r\n7\r\n", 3},
-        {"typed after appended lines", [](LineStore& s) { s.Append(u"7"); s.Replace(2, 2, u"ok"); },
+        {"typed after appended lines",
+         [](LineStore& s) {
+             s.Append(u"7");
+             s.Replace(2, 2, u"ok");
+         },
          "7\nok", u"7\r\nok", 2},
-        {"line end typed inside a line", [](LineStore& s) { s.SetText(u"1234"); s.Replace(2, 2, u"\n"); },
+        {"line end typed inside a line",
+         [](LineStore& s) {
+             s.SetText(u"1234");
+             s.Replace(2, 2, u"\n");
+         },
          "12\n34", u"12\r\n34", 2},
-        {"selection across lines replaced", [](LineStore& s) { s.SetText(u"ab\ncd\nef"); s.Replace(1, 7, u"X"); },
+        {"selection across lines replaced",
+         [](LineStore& s) {
+             s.SetText(u"ab\ncd\nef");
+             s.Replace(1, 7, u"X");
+         },
          "aXf", u"aXf", 1},
-        {"cleared", [](LineStore& s) { s.Append(u"1"); s.Clear(); }, "", u"", 1},
+        {"cleared",
+         [](LineStore& s) {
+             s.Append(u"1");
+             s.Clear();
+         },
+         "", u"", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -49,7 +75,8 @@ TEST(LineStore, AppendedTypedAndReplacedTextKeepsLinesAndLineEnds) {
         for (qsizetype line = 0; line < store.LineCount(); ++line) {
             EXPECT_EQ(store.LineOf(store.LineStart(line)), line);
             EXPECT_EQ(store.LineOf(store.LineEnd(line)), line);
-            EXPECT_EQ(store.Line(line), QStringView(c.text).mid(store.LineStart(line), store.LineEnd(line) - store.LineStart(line)));
+            EXPECT_EQ(store.Line(line),
+                      QStringView(c.text).mid(store.LineStart(line), store.LineEnd(line) - store.LineStart(line)));
         }
     }
 }
@@ -83,8 +110,9 @@ TEST_F(ReceiveMemoView, DraggingSelectsAndCopyTakesTheSelectedText) {
     const int height = memo.fontMetrics().lineSpacing();
     // From the start of the first line to the end of the second.
     QTest::mousePress(memo.viewport(), Qt::LeftButton, {}, QPoint(1, height / 2));
-    QMouseEvent move(QEvent::MouseMove, QPointF(150, height + height / 2), memo.viewport()->mapToGlobal(QPointF(150, height + height / 2)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(150, height + height / 2),
+                     memo.viewport()->mapToGlobal(QPointF(150, height + height / 2)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(memo.viewport(), &move);
     QTest::mouseRelease(memo.viewport(), Qt::LeftButton, {}, QPoint(150, height + height / 2));
     EXPECT_EQ(memo.selectedText(), "41\n42");

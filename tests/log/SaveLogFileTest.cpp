@@ -57,7 +57,7 @@ std::string SaveInChild(const QString& path, const std::string& bytes, bool unpr
             (setgroups(0, nullptr) != 0 || setgid(kUnprivileged) != 0 || setuid(kUnprivileged) != 0)) {
             _exit(3);
         }
-        const struct rlimit limit {fileSizeLimit, fileSizeLimit};
+        const struct rlimit limit { fileSizeLimit, fileSizeLimit };
         if (fileSizeLimit != 0 && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(5);
         const std::string result = save();
         const ssize_t written = write(pipeFds[1], result.data(), result.size());
@@ -96,8 +96,8 @@ void WriteBytes(const QString& path, const std::string& bytes, QFileDevice::Perm
 
 constexpr QFileDevice::Permissions kEveryoneReads =
     QFileDevice::ReadOwner | QFileDevice::ReadUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-constexpr QFileDevice::Permissions kEveryoneWrites =
-    kEveryoneReads | QFileDevice::WriteOwner | QFileDevice::WriteUser | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+constexpr QFileDevice::Permissions kEveryoneWrites = kEveryoneReads | QFileDevice::WriteOwner | QFileDevice::WriteUser |
+                                                     QFileDevice::WriteGroup | QFileDevice::WriteOther;
 constexpr QFileDevice::Permissions kEveryoneEnters =
     kEveryoneReads | QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup | QFileDevice::ExeOther;
 
@@ -228,7 +228,7 @@ TEST(WriteFileReplacing, AFileSizeLimitFailsTheSaveWithFileTooLarge) {
 // Sizes around Qt's 16 KiB write buffer and the 4 KiB pages a disk hands out:
 // a small log is held in the buffer until the file is committed, a large one
 // goes straight to the disk.
-const std::size_t kSweepSizes[] = {1,    100,  4095, 4096,  4097,  8191,  8192,  8193,  12079,
+const std::size_t kSweepSizes[] = {1,     100,   4095,  4096,  4097,  8191,  8192,  8193, 12079,
                                    15966, 16383, 16384, 16385, 24576, 32768, 49152, 65536};
 
 std::string SweepContent(std::size_t size) {

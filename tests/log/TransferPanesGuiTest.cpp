@@ -42,12 +42,12 @@ struct Page {
 };
 
 const Page kPages[] = {
-    {"USART", "USART   ", &TForm1::U_Data, &TForm1::U_Send, &TForm1::U_Trans, &TForm1::U_Rec,
-     &TForm1::sButton3, &TForm1::U_Save, &TForm1::U_SaveClick, &TForm1::U_TransMouseDown},
-    {"SPI", "SPI   ", &TForm1::S_Data, &TForm1::S_Send, &TForm1::S_Trans, &TForm1::S_Rec,
-     &TForm1::sButton11, &TForm1::S_Save, &TForm1::S_SaveClick, &TForm1::S_TransMouseDown},
-    {"I2C", "I2C   ", &TForm1::I_Data, &TForm1::I_Send, &TForm1::I_Trans, &TForm1::I_Rec,
-     &TForm1::sButton23, &TForm1::I_Save, &TForm1::I_SaveClick, &TForm1::I_TransMouseDown},
+    {"USART", "USART   ", &TForm1::U_Data, &TForm1::U_Send, &TForm1::U_Trans, &TForm1::U_Rec, &TForm1::sButton3,
+     &TForm1::U_Save, &TForm1::U_SaveClick, &TForm1::U_TransMouseDown},
+    {"SPI", "SPI   ", &TForm1::S_Data, &TForm1::S_Send, &TForm1::S_Trans, &TForm1::S_Rec, &TForm1::sButton11,
+     &TForm1::S_Save, &TForm1::S_SaveClick, &TForm1::S_TransMouseDown},
+    {"I2C", "I2C   ", &TForm1::I_Data, &TForm1::I_Send, &TForm1::I_Trans, &TForm1::I_Rec, &TForm1::sButton23,
+     &TForm1::I_Save, &TForm1::I_SaveClick, &TForm1::I_TransMouseDown},
 };
 
 QStringList ListLines(const TransferList* list) {
@@ -89,8 +89,8 @@ protected:
 
     // The file's first line is the header word and the date-time text of the
     // moment of the save; the test accepts the text of the second before or after.
-    void ExpectLog(const Page& page, const QString& path, const std::string& afterHeaderLine,
-                   const QDateTime& before, const QDateTime& after) {
+    void ExpectLog(const Page& page, const QString& path, const std::string& afterHeaderLine, const QDateTime& before,
+                   const QDateTime& after) {
         const std::string bytes = ReadBytes(path);
         const auto firstLineEnd = bytes.find('\n');
         ASSERT_NE(firstLineEnd, std::string::npos) << bytes;
@@ -138,9 +138,8 @@ TEST_F(TransferPanes, SaveWritesEachPagesHeaderWordAndPanesInTheLogLayout) {
         nextSaveFileName = full;
         before = QDateTime::currentDateTime();
         Save(page);
-        ExpectLog(page, full,
-                  "\n\n***Transmitted***\n00 11\r\nS Hi\r\n\n***Recieved***\n41\r\n42\r\n\nEND\r\n",
-                  before, QDateTime::currentDateTime());
+        ExpectLog(page, full, "\n\n***Transmitted***\n00 11\r\nS Hi\r\n\n***Recieved***\n41\r\n42\r\n\nEND\r\n", before,
+                  QDateTime::currentDateTime());
         // Saving does not clear the panes.
         EXPECT_EQ(ListLines(form.get()->*page.transmit), QStringList({"00 11", "S Hi"}));
         EXPECT_EQ((form.get()->*page.receive)->toPlainText(), "41\n42");
@@ -163,7 +162,13 @@ TEST_F(TransferPanes, LogHoldsWindows1251BytesAndReceivedControlCharactersAsThem
     form->Guarded([&] { form->U_SaveClick(); });
     ExpectLog(kPages[0], PathIn("usart.txt"),
               "\n\n***Transmitted***\nS \xCF\xF0\xE8\xE2\xE5\xF2 \x88\r\n\n***Recieved***\n"
-              "\0\r\n"s "\n\r\n" "\r\r\n" "\x7F\r\n" "\xC6\r\n" "A\r\n" "\nEND\r\n",
+              "\0\r\n"s
+              "\n\r\n"
+              "\r\r\n"
+              "\x7F\r\n"
+              "\xC6\r\n"
+              "A\r\n"
+              "\nEND\r\n",
               before, QDateTime::currentDateTime());
 
     nextSaveFileName = PathIn("spi.txt");
@@ -272,7 +277,9 @@ TEST_F(TransferPanes, AFileThatCannotBeWrittenShowsTheErrorAndLeavesTheOldFile) 
         errors.clear();
         nextSaveFileName = c.path;
         form->Guarded([&] { form->U_SaveClick(); });
-        EXPECT_EQ(errors, QStringList({QString("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(c.path), c.reason)}));
+        EXPECT_EQ(errors,
+                  QStringList(
+                      {QString("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(c.path), c.reason)}));
     }
     EXPECT_EQ(ReadBytes(PathIn(longName)), "older log");
     EXPECT_TRUE(QFileInfo(PathIn("folder")).isDir());
@@ -319,16 +326,17 @@ TEST_F(TransferPanes, ALongUsartCaptureIsSavedValueForValue) {
     nextSaveFileName = PathIn("long.txt");
     const auto before = QDateTime::currentDateTime();
     form->Guarded([&] { form->U_SaveClick(); });
-    ExpectLog(kPages[0], PathIn("long.txt"), "\n\n***Transmitted***\nS x\r\n\n***Recieved***\n" + received + "\nEND\r\n",
-              before, QDateTime::currentDateTime());
+    ExpectLog(kPages[0], PathIn("long.txt"),
+              "\n\n***Transmitted***\nS x\r\n\n***Recieved***\n" + received + "\nEND\r\n", before,
+              QDateTime::currentDateTime());
     EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
 }
 
 TEST_F(TransferPanes, SentRowsGiveBackTheirLinesWholeForReuseAndSave) {
     // ASCII, the code page's letters, a character outside it (a surrogate
     // pair), a lone surrogate, an empty line.
-    const QStringList lines = {"00 1F a5", QString::fromUtf16(u"S \u041F\u0440\u0438"), QString::fromUtf16(u"S \U0001F600"),
-                               QString::fromUtf16(u"S \xD800x"), ""};
+    const QStringList lines = {"00 1F a5", QString::fromUtf16(u"S \u041F\u0440\u0438"),
+                               QString::fromUtf16(u"S \U0001F600"), QString::fromUtf16(u"S \xD800x"), ""};
     for (const QString& line : lines) form->U_Trans->addLine(line);
     EXPECT_EQ(ListLines(form->U_Trans), lines);
 
@@ -340,8 +348,8 @@ TEST_F(TransferPanes, SentRowsGiveBackTheirLinesWholeForReuseAndSave) {
     const auto before = QDateTime::currentDateTime();
     form->Guarded([&] { form->U_SaveClick(); });
     ExpectLog(kPages[0], PathIn("rows.txt"),
-              "\n\n***Transmitted***\n00 1F a5\r\nS \xCF\xF0\xE8\r\nS ?\r\nS ?x\r\n\r\n\n***Recieved***\n\nEND\r\n", before,
-              QDateTime::currentDateTime());
+              "\n\n***Transmitted***\n00 1F a5\r\nS \xCF\xF0\xE8\r\nS ?\r\nS ?x\r\n\r\n\n***Recieved***\n\nEND\r\n",
+              before, QDateTime::currentDateTime());
     EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
 }
 

@@ -15,11 +15,11 @@ TEST(TransmitLines, EveryLineComesBackAsItWasAdded) {
         "00 1F a5",
         "",
         QString::fromUtf16(u"S \u041F\u0440\u0438\u0432\u0435\u0442 \u20AC"),  // two- and three-byte characters
-        QString::fromUtf16(u"S \U0001F600!"),                                   // a surrogate pair
-        QString::fromUtf16(u"S \xD800x"),                                       // a lone high surrogate
-        QString::fromUtf16(u"\xDC00"),                                          // a lone low surrogate
-        QString::fromUtf16(u"\xD83D\xD83D\xDE00"),                              // high, then a whole pair
-        QString::fromUtf16(u"S \xD800"),                                        // high surrogate at the end
+        QString::fromUtf16(u"S \U0001F600!"),                                  // a surrogate pair
+        QString::fromUtf16(u"S \xD800x"),                                      // a lone high surrogate
+        QString::fromUtf16(u"\xDC00"),                                         // a lone low surrogate
+        QString::fromUtf16(u"\xD83D\xD83D\xDE00"),                             // high, then a whole pair
+        QString::fromUtf16(u"S \xD800"),                                       // high surrogate at the end
         QString(QChar(u'\0')) + QChar(0x7F) + QChar(0x80) + QChar(0x7FF) + QChar(0x800) + QChar(0xFFFF),
         "",
     };

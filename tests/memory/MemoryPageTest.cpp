@@ -111,7 +111,8 @@ TEST_F(MemoryPage, ReadShowsTheHexViewAndSaveWritesIt) {
     EXPECT_EQ(form->M_Progress->value(), 100);
     const QStringList lines = form->M_View->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 16);
-    EXPECT_EQ(lines[4], QStringLiteral("00000040  40 41 42 43 44 45 46 47  48 49 4a 4b 4c 4d 4e 4f  |@ABCDEFGHIJKLMNO|"));
+    EXPECT_EQ(lines[4],
+              QStringLiteral("00000040  40 41 42 43 44 45 46 47  48 49 4a 4b 4c 4d 4e 4f  |@ABCDEFGHIJKLMNO|"));
 
     nextFileName = QString::fromStdString((dir / "dump.hex").string());
     Click(form->M_Save);
@@ -139,7 +140,8 @@ TEST_F(MemoryPage, WriteHoldsTheBusAndEndsVerified) {
     EXPECT_EQ(form->M_Status->text(), QStringLiteral("Wrote and verified 100 bytes"));
     EXPECT_TRUE(std::equal(content.begin(), content.end(), Part().begin()));
     for (const dataexchange_t& r : Sent()) {
-        const bool i2c = r[0] == proto::command::I2c || (r[0] == proto::command::Fetch && r[1] == proto::selector::I2c) ||
+        const bool i2c = r[0] == proto::command::I2c ||
+                         (r[0] == proto::command::Fetch && r[1] == proto::selector::I2c) ||
                          (r[0] == proto::command::Configure && r[1] == proto::selector::I2c);
         ASSERT_TRUE(i2c) << "command " << int(r[0]) << " selector " << int(r[1]);
     }

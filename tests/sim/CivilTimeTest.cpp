@@ -5,13 +5,16 @@
 namespace {
 
 TEST(CivilTime, DaysAndWeekdaysOfKnownDates) {
-    struct Case { int y, m, d; std::int64_t days; int weekday; };
+    struct Case {
+        int y, m, d;
+        std::int64_t days;
+        int weekday;
+    };
     const Case cases[] = {
-        {1970, 1, 1, 0, 5},        // Thursday
-        {2000, 2, 29, 11016, 3},   // Tuesday, leap day of a century leap year
-        {2026, 12, 13, 20800, 1},  // Sunday
-        {1969, 12, 31, -1, 4},
-        {2100, 3, 1, 47541, 2},    // 2100 is not a leap year
+        {1970, 1, 1, 0, 5},                                // Thursday
+        {2000, 2, 29, 11016, 3},                           // Tuesday, leap day of a century leap year
+        {2026, 12, 13, 20800, 1},                          // Sunday
+        {1969, 12, 31, -1, 4},    {2100, 3, 1, 47541, 2},  // 2100 is not a leap year
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.y * 10000 + c.m * 100 + c.d);

@@ -85,13 +85,19 @@ TEST(SimBoard, UsartTransmitGoesToThePeer) {
     const std::vector<Case> cases = {
         {"loopback by default", [](SimBoard&) {}, {0x41, 0x00, 0xFF}},
         {"silent", [](SimBoard& b) { b.SetUsartPeerMode(SimBoard::UsartPeerMode::Silent); }, {}},
-        {"own peer", [](SimBoard& b) {
-             b.SetUsartPeer([](std::uint8_t v) { return std::vector<std::uint8_t>{static_cast<std::uint8_t>(v + 1), v}; });
-         }, {0x42, 0x41, 0x01, 0x00, 0x00, 0xFF}},
-        {"loopback restored", [](SimBoard& b) {
+        {"own peer",
+         [](SimBoard& b) {
+             b.SetUsartPeer([](std::uint8_t v) {
+                 return std::vector<std::uint8_t>{static_cast<std::uint8_t>(v + 1), v};
+             });
+         },
+         {0x42, 0x41, 0x01, 0x00, 0x00, 0xFF}},
+        {"loopback restored",
+         [](SimBoard& b) {
              b.SetUsartPeer({});
              b.SetUsartPeerMode(SimBoard::UsartPeerMode::Loopback);
-         }, {0x41, 0x00, 0xFF}},
+         },
+         {0x41, 0x00, 0xFF}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,7 +224,10 @@ TEST(SimBoard, I2cEepromPointerSetByFirstByteAndAdvancedByWritesAndReads) {
 }
 
 TEST(SimBoard, I2cReadWithNoDeviceAnsweringReadsHigh) {
-    struct Case { const char* name; std::uint8_t device; };
+    struct Case {
+        const char* name;
+        std::uint8_t device;
+    };
     for (const Case& c : {Case{"absent device", 0xA0}, Case{"write address read", 0x50}}) {
         SCOPED_TRACE(c.name);
         HostSide host;
@@ -260,11 +269,9 @@ TEST(SimBoard, WritingTheClockSetsItAndItKeepsRunningFromThere) {
     host.board.SetClockSource([&now] { return now; });
     // Set 2027-02-28 23:59:50, day 7.
     I2cWrite(host, 0xD0, 0x00, {0x50, 0x59, 0x23, 0x07, 0x28, 0x02, 0x27});
-    EXPECT_EQ(I2cRead(host, 0xD0, 0x00, 7),
-              (std::vector<std::uint8_t>{0x50, 0x59, 0x23, 0x07, 0x28, 0x02, 0x27}));
+    EXPECT_EQ(I2cRead(host, 0xD0, 0x00, 7), (std::vector<std::uint8_t>{0x50, 0x59, 0x23, 0x07, 0x28, 0x02, 0x27}));
     now.seconds = 20;  // twenty seconds later: the next day, weekday wraps to 1
-    EXPECT_EQ(I2cRead(host, 0xD0, 0x00, 7),
-              (std::vector<std::uint8_t>{0x10, 0x00, 0x00, 0x01, 0x01, 0x03, 0x27}));
+    EXPECT_EQ(I2cRead(host, 0xD0, 0x00, 7), (std::vector<std::uint8_t>{0x10, 0x00, 0x00, 0x01, 0x01, 0x03, 0x27}));
     // 12-hour form: 07 PM.
     I2cWrite(host, 0xD0, 0x02, {0x40 | 0x20 | 0x07});
     EXPECT_EQ(I2cRead(host, 0xD0, 0x02, 1), std::vector<std::uint8_t>{0x19});

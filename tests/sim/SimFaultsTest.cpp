@@ -27,11 +27,21 @@ TEST(SimFaults, NamesAndValuesAreReadStrictly) {
         {"delay=0", true, [](const SimFaults& f) { EXPECT_EQ(f.reportDelay, 0ms); }},
         {"delay=20", true, [](const SimFaults& f) { EXPECT_EQ(f.reportDelay, 20ms); }},
         {"delay=10000", true, [](const SimFaults& f) { EXPECT_EQ(f.reportDelay, 10000ms); }},
-        {"unplug=5,2", true, [](const SimFaults& f) { EXPECT_EQ(f.unplugAfter, 5s); EXPECT_EQ(f.unplugFor, 2s); }},
+        {"unplug=5,2", true,
+         [](const SimFaults& f) {
+             EXPECT_EQ(f.unplugAfter, 5s);
+             EXPECT_EQ(f.unplugFor, 2s);
+         }},
         {"unplug=0.5,0.03", true,
-         [](const SimFaults& f) { EXPECT_EQ(f.unplugAfter, 500ms); EXPECT_EQ(f.unplugFor, 30ms); }},
+         [](const SimFaults& f) {
+             EXPECT_EQ(f.unplugAfter, 500ms);
+             EXPECT_EQ(f.unplugFor, 30ms);
+         }},
         {"unplug=.25,1.000001", true,
-         [](const SimFaults& f) { EXPECT_EQ(f.unplugAfter, 250ms); EXPECT_EQ(f.unplugFor, 1000001us); }},
+         [](const SimFaults& f) {
+             EXPECT_EQ(f.unplugAfter, 250ms);
+             EXPECT_EQ(f.unplugFor, 1000001us);
+         }},
         {"", false, nullptr},
         {"Reads-fail", false, nullptr},
         {"reads-fail=1", false, nullptr},
@@ -82,8 +92,11 @@ TEST(SimFaults, ScheduledUnplugsFollowTheClockAndCountUnseenCycles) {
         unsigned plugCount;
     };
     const Step steps[] = {
-        {999ms, true, 0, 0},  {1000ms, false, 1, 0}, {1299ms, false, 0, 0},
-        {1300ms, true, 0, 1}, {2400ms, false, 1, 1},
+        {999ms, true, 0, 0},
+        {1000ms, false, 1, 0},
+        {1299ms, false, 0, 0},
+        {1300ms, true, 0, 1},
+        {2400ms, false, 1, 1},
         // Two whole cycles later, never looked at while away: still counted.
         {5300ms, true, 2, 4},
     };

@@ -94,7 +94,7 @@ TEST_F(BoardChanges, ADeviceWithTheBoardsIdsButOtherStringsGetsNoMessageAtAll) {
     const std::size_t gadgetIndex = AddGadget("/dev/hidraw5", std::make_shared<sim::SimBoard>());
     HidLib.UsePlatform(platform);
     ResetExchange();
-    RecreateForm();  // Greeting
+    RecreateForm();                                    // Greeting
     for (int i = 0; i < 30; ++i) form->Timer1Timer();  // probes, indicator steps
     EXPECT_EQ(form->PanelText(2), "No Device");
     ChangePage(2);  // Release
@@ -114,10 +114,8 @@ TEST_F(BoardChanges, AnUnansweredProbeIsNotAnAbsentBoardWhenTheLookupFindsIt) {
         StartUsart();
         form->Timer2Timer();  // nothing waiting: the reply leaves byte 9 clear
         ASSERT_EQ(Exchange[9], 0);
-        if (c.pageChange)
-            ChangePage(1);
-        else
-            Click(form->U_Start);
+        if (c.pageChange) ChangePage(1);
+        else Click(form->U_Start);
         ASSERT_EQ(ActiveChannel, 0);
 
         form->Timer1Timer();

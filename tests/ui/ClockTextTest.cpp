@@ -15,11 +15,7 @@ TEST(ClockText, UsesTheLocalesTimeSeparator) {
         const char* locale;
         const char* shown;
     } cases[] = {
-        {"en_US", "08:05:09"},
-        {"de_DE", "08:05:09"},
-        {"fi_FI", "08.05.09"},
-        {"da_DK", "08.05.09"},
-        {"C", "08:05:09"},
+        {"en_US", "08:05:09"}, {"de_DE", "08:05:09"}, {"fi_FI", "08.05.09"}, {"da_DK", "08.05.09"}, {"C", "08:05:09"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ClockText(QTime(8, 5, 9), QLocale(QString::fromLatin1(c.locale))), QString::fromLatin1(c.shown))

@@ -19,7 +19,7 @@ namespace {
 class ConnectionMonitor : public FormFixture {
 protected:
     std::vector<QPushButton*> NineButtons() const {
-        return {form->U_Apply, form->U_Start, form->U_Send, form->S_Auto, form->S_Apply,
+        return {form->U_Apply, form->U_Start, form->U_Send,  form->S_Auto, form->S_Apply,
                 form->S_Send,  form->I_Auto,  form->I_Start, form->I_Send};
     }
     void EnableAll() {
@@ -77,8 +77,7 @@ TEST_F(ConnectionMonitor, FirstTickWithoutTheBoardShowsNoDeviceAndSendsNothing) 
 
 TEST_F(ConnectionMonitor, IndicatorScheduleOverFortyPresentTicks) {
     const std::map<int, std::vector<int>> expected = {
-        {1, {0}}, {2, {1}}, {3, {2}}, {4, {3}}, {15, {4}}, {16, {3}},
-        {26, {4}}, {27, {3}}, {37, {4}}, {38, {3}},
+        {1, {0}}, {2, {1}}, {3, {2}}, {4, {3}}, {15, {4}}, {16, {3}}, {26, {4}}, {27, {3}}, {37, {4}}, {38, {3}},
     };
     for (int tick = 1; tick <= 40; ++tick) {
         const auto it = expected.find(tick);
@@ -91,7 +90,7 @@ TEST_F(ConnectionMonitor, IndicatorScheduleOverFortyPresentTicks) {
 TEST_F(ConnectionMonitor, LongTextSendCounterSuppressesTheCadenceUntilReset) {
     ConnectBoard();
     for (int i = 0; i < 3; ++i) form->Timer1Timer();  // opening steps done
-    StepCounter = 12;  // as left by a USART text send of 11 characters
+    StepCounter = 12;                                 // as left by a USART text send of 11 characters
     for (int tick = 0; tick < 30; ++tick) EXPECT_TRUE(TickIndicatorSteps().empty()) << tick;
     // A pause resets it: the opening sequence starts again.
     ActiveChannel = 1;
@@ -295,9 +294,8 @@ TEST_F(ConnectionMonitor, ClockReplacesTheStartTextAndActivityMarksReset) {
     EXPECT_TRUE(QRegularExpression("^([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]$").match(clock).hasMatch())
         << clock.toStdString();
     const QTime shown = QTime::fromString(clock, "hh:mm:ss");
-    const bool inRange = before.msecsTo(after) >= 0
-                             ? (shown >= before.addMSecs(-before.msec()) && shown <= after)
-                             : true;  // midnight passed during the tick
+    const bool inRange = before.msecsTo(after) >= 0 ? (shown >= before.addMSecs(-before.msec()) && shown <= after)
+                                                    : true;  // midnight passed during the tick
     EXPECT_TRUE(inRange) << clock.toStdString();
     EXPECT_EQ(form->PanelText(4), "----");
     EXPECT_EQ(form->PanelText(5), "----");

@@ -36,7 +36,9 @@ TEST(ErrorBoxText, FullStopUnlessTheLastCharacterIsOneOrLower) {
 TEST(InvalidIntegerText, ShowsTheTypedTextWholeWithControlCharactersAsPictures) {
     const std::pair<std::string, std::string> cases[] = {
         {"\0"s, "'\u2400' is not a valid integer value"},
-        {"4\0" "5"s, "'4\u24005' is not a valid integer value"},
+        {"4\0"
+         "5"s,
+         "'4\u24005' is not a valid integer value"},
         {"\t1\n", "'\u24091\u240A' is not a valid integer value"},
         {"\x1F\x7F", "'\u241F\u2421' is not a valid integer value"},
         {"12x", "'12x' is not a valid integer value"},
@@ -48,7 +50,8 @@ TEST(InvalidIntegerText, ShowsTheTypedTextWholeWithControlCharactersAsPictures) 
             ADD_FAILURE() << "accepted " << typed;
         } catch (const PlatformError& e) {
             // The box reads the message as a C string: nothing may end it early.
-            EXPECT_EQ(QString::fromUtf8(e.what()), QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size())));
+            EXPECT_EQ(QString::fromUtf8(e.what()),
+                      QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size())));
         }
     }
 }

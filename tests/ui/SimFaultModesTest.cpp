@@ -70,10 +70,8 @@ TEST_F(SimFaultModes, PanelTwoSaysWhatTheBoardDoes) {
         const char* hint;
     };
     const Case cases[] = {
-        {"", "Device Connected", ""},
-        {"reads-fail", "No Device", "The board is connected but does not answer."},
-        {"foreign", "Device Connected", ""},
-        {"foreign-only", "No Device", ""},
+        {"", "Device Connected", ""},        {"reads-fail", "No Device", "The board is connected but does not answer."},
+        {"foreign", "Device Connected", ""}, {"foreign-only", "No Device", ""},
         {"delay=2", "Device Connected", ""},
     };
     for (const Case& c : cases) {
@@ -91,9 +89,8 @@ TEST_F(SimFaultModes, PanelTwoSaysWhatTheBoardDoes) {
 TEST_F(SimFaultModes, UnplugModeComesAndGoesOnItsSchedule) {
     Start("unplug=2,1.2");
     const std::pair<std::chrono::milliseconds, const char*> expected[] = {
-        {1500ms, "Device Connected"}, {2500ms, "No Device"},   {3000ms, "No Device"},
-        {3500ms, "Device Connected"}, {4500ms, "Device Connected"}, {5500ms, "No Device"},
-        {6500ms, "Device Connected"},
+        {1500ms, "Device Connected"}, {2500ms, "No Device"}, {3000ms, "No Device"},        {3500ms, "Device Connected"},
+        {4500ms, "Device Connected"}, {5500ms, "No Device"}, {6500ms, "Device Connected"},
     };
     for (const auto& [at, board] : expected) {
         TickUntil(at);

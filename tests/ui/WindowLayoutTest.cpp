@@ -39,8 +39,7 @@ TEST_F(WindowLayout, FixedClientSizeCloseButtonOnlyAndCaption) {
 }
 
 TEST_F(WindowLayout, PagesInOrderWithTheUsartPageShown) {
-    const QWidget* pages[] = {form->sTabSheet2, form->sTabSheet3, form->sTabSheet4, form->sTabSheet6,
-                              form->sTabSheet5};
+    const QWidget* pages[] = {form->sTabSheet2, form->sTabSheet3, form->sTabSheet4, form->sTabSheet6, form->sTabSheet5};
     const char* captions[] = {"USART", "SPI", "I2C", "Memory", "About..."};
     ASSERT_EQ(form->sPageControl1->count(), 5);
     for (int i = 0; i < 5; ++i) {
@@ -55,22 +54,20 @@ TEST_F(WindowLayout, ControlsAtTheirPlacesUnderTheirNames) {
         const char* name;
         QRect geometry;
     } cases[] = {
-        {"U_speed", {48, 10, 59, 21}},  {"D_bits", {61, 50, 46, 22}},     {"S_bits", {61, 90, 46, 22}},
-        {"Par", {45, 130, 62, 22}},     {"U_mode", {45, 170, 62, 22}},    {"U_Apply", {3, 221, 104, 41}},
-        {"U_Start", {3, 268, 104, 41}}, {"U_Data", {3, 10, 297, 25}},     {"U_Send", {306, 10, 63, 25}},
-        {"U_Trans", {3, 75, 183, 208}}, {"U_Rec", {187, 75, 183, 208}},   {"U_Hex", {3, 10, 75, 20}},
-        {"sButton3", {149, 10, 75, 20}}, {"U_Save", {295, 10, 75, 20}},
-        {"S_Mode1", {45, 10, 62, 22}},  {"S_Speed", {45, 50, 62, 22}},    {"S_Mode2", {45, 90, 62, 22}},
-        {"S_Method", {46, 130, 61, 22}}, {"S_Int", {49, 178, 61, 21}},    {"S_Auto", {3, 205, 104, 28}},
-        {"S_Apply", {3, 268, 104, 41}}, {"S_Data", {3, 10, 297, 25}},     {"S_Send", {306, 10, 63, 25}},
-        {"S_Trans", {3, 75, 183, 208}}, {"S_Rec", {187, 75, 183, 208}},   {"S_Bin", {3, 10, 75, 20}},
-        {"sButton11", {149, 10, 75, 20}}, {"S_Save", {295, 11, 75, 20}},
-        {"I_Int", {46, 120, 61, 21}},   {"I_Auto", {3, 163, 104, 28}},    {"I_Start", {3, 268, 104, 41}},
-        {"I_Data", {3, 10, 297, 25}},   {"I_Send", {306, 10, 63, 25}},    {"I_Trans", {3, 75, 183, 208}},
-        {"I_Rec", {187, 75, 183, 208}}, {"I_Bin", {3, 10, 75, 20}},       {"sButton23", {149, 10, 75, 20}},
-        {"I_Save", {295, 10, 75, 20}},
-        {"Image1", {17, 8, 460, 299}},  {"sLabelFX14", {77, 5, 341, 29}}, {"sLabelFX15", {175, 261, 145, 29}},
-        {"sLabelFX21", {406, 294, 72, 14}},
+        {"U_speed", {48, 10, 59, 21}},    {"D_bits", {61, 50, 46, 22}},        {"S_bits", {61, 90, 46, 22}},
+        {"Par", {45, 130, 62, 22}},       {"U_mode", {45, 170, 62, 22}},       {"U_Apply", {3, 221, 104, 41}},
+        {"U_Start", {3, 268, 104, 41}},   {"U_Data", {3, 10, 297, 25}},        {"U_Send", {306, 10, 63, 25}},
+        {"U_Trans", {3, 75, 183, 208}},   {"U_Rec", {187, 75, 183, 208}},      {"U_Hex", {3, 10, 75, 20}},
+        {"sButton3", {149, 10, 75, 20}},  {"U_Save", {295, 10, 75, 20}},       {"S_Mode1", {45, 10, 62, 22}},
+        {"S_Speed", {45, 50, 62, 22}},    {"S_Mode2", {45, 90, 62, 22}},       {"S_Method", {46, 130, 61, 22}},
+        {"S_Int", {49, 178, 61, 21}},     {"S_Auto", {3, 205, 104, 28}},       {"S_Apply", {3, 268, 104, 41}},
+        {"S_Data", {3, 10, 297, 25}},     {"S_Send", {306, 10, 63, 25}},       {"S_Trans", {3, 75, 183, 208}},
+        {"S_Rec", {187, 75, 183, 208}},   {"S_Bin", {3, 10, 75, 20}},          {"sButton11", {149, 10, 75, 20}},
+        {"S_Save", {295, 11, 75, 20}},    {"I_Int", {46, 120, 61, 21}},        {"I_Auto", {3, 163, 104, 28}},
+        {"I_Start", {3, 268, 104, 41}},   {"I_Data", {3, 10, 297, 25}},        {"I_Send", {306, 10, 63, 25}},
+        {"I_Trans", {3, 75, 183, 208}},   {"I_Rec", {187, 75, 183, 208}},      {"I_Bin", {3, 10, 75, 20}},
+        {"sButton23", {149, 10, 75, 20}}, {"I_Save", {295, 10, 75, 20}},       {"Image1", {17, 8, 460, 299}},
+        {"sLabelFX14", {77, 5, 341, 29}}, {"sLabelFX15", {175, 261, 145, 29}}, {"sLabelFX21", {406, 294, 72, 14}},
     };
     for (const auto& c : cases) {
         const auto found = form->findChildren<QWidget*>(QString::fromLatin1(c.name));

@@ -49,15 +49,12 @@ TEST_F(WindowStart, ButtonsStartWithTheirCaptionsAndEnabledStates) {
         const char* caption;
         bool enabled;
     } cases[] = {
-        {&TForm1::U_Apply, "Apply", false},  {&TForm1::U_Start, "Start", false},
-        {&TForm1::U_Send, "Send", false},    {&TForm1::U_Hex, "HEX", true},
-        {&TForm1::sButton3, "Clear", true},  {&TForm1::U_Save, "Save", false},
-        {&TForm1::S_Auto, "Auto send", false}, {&TForm1::S_Apply, "Apply", true},
-        {&TForm1::S_Send, "Send", false},    {&TForm1::S_Bin, "BIN", true},
-        {&TForm1::sButton11, "Clear", true}, {&TForm1::S_Save, "Save", false},
-        {&TForm1::I_Auto, "Auto send", false}, {&TForm1::I_Start, "Start", true},
-        {&TForm1::I_Send, "Send", false},    {&TForm1::I_Bin, "BIN", true},
-        {&TForm1::sButton23, "Clear", true}, {&TForm1::I_Save, "Save", false},
+        {&TForm1::U_Apply, "Apply", false},    {&TForm1::U_Start, "Start", false},  {&TForm1::U_Send, "Send", false},
+        {&TForm1::U_Hex, "HEX", true},         {&TForm1::sButton3, "Clear", true},  {&TForm1::U_Save, "Save", false},
+        {&TForm1::S_Auto, "Auto send", false}, {&TForm1::S_Apply, "Apply", true},   {&TForm1::S_Send, "Send", false},
+        {&TForm1::S_Bin, "BIN", true},         {&TForm1::sButton11, "Clear", true}, {&TForm1::S_Save, "Save", false},
+        {&TForm1::I_Auto, "Auto send", false}, {&TForm1::I_Start, "Start", true},   {&TForm1::I_Send, "Send", false},
+        {&TForm1::I_Bin, "BIN", true},         {&TForm1::sButton23, "Clear", true}, {&TForm1::I_Save, "Save", false},
     };
     for (const auto& c : cases) {
         QPushButton* b = (*form).*c.button;
@@ -105,8 +102,8 @@ TEST_F(WindowStart, StatusPanelsHoldTheirWidthsAndStartTexts) {
     const struct {
         int width;
         const char* text;
-    } panels[8] = {{26, ""},  {80, "     D O L M"}, {110, "No Device"}, {110, "STOPPED"},
-                   {50, "----"}, {50, "----"},    {55, "02:27:59"},  {25, ""}};
+    } panels[8] = {{26, ""},     {80, "     D O L M"}, {110, "No Device"}, {110, "STOPPED"},
+                   {50, "----"}, {50, "----"},         {55, "02:27:59"},   {25, ""}};
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(form->PanelText(i), QString::fromLatin1(panels[i].text)) << i;
         EXPECT_EQ(form->StatusPanels[static_cast<std::size_t>(i)]->width(), panels[i].width) << i;
@@ -137,8 +134,7 @@ TEST_F(WindowStart, TimersAndSaveDialog) {
 TEST_F(WindowStart, HintsOnExactlyTheListedControls) {
     const QString interval = QStringLiteral("Интервал автоматической отправки в миллисекундах");
     const QString autoSend = QStringLiteral("Автоматическая отправка строки из поля ввода с заданным интервалом");
-    EXPECT_EQ(form->U_Data->toolTip(),
-              QStringLiteral("Отправка данных HEX: 00 00 ...  Отправка строки: S/s 0000.."));
+    EXPECT_EQ(form->U_Data->toolTip(), QStringLiteral("Отправка данных HEX: 00 00 ...  Отправка строки: S/s 0000.."));
     EXPECT_EQ(form->S_Data->toolTip(),
               QStringLiteral("Передача данных: \"Адрес ячейки памяти Данные\" A/a00h D/d00h Чтение данных: "
                              "\"Адрес ячейки памяти Символ чтения\" A/a00h R/r"));
@@ -170,9 +166,8 @@ TEST_F(WindowStart, HintsOnExactlyTheListedControls) {
     QToolTip::hideText();
 
     // The Memory page's address, file and Save carry hints of their own.
-    const QSet<QWidget*> withHint{form->U_Data, form->S_Data,    form->I_Data, form->S_Int,
-                                  form->I_Int,  form->S_Auto,    form->I_Auto, form->M_Address,
-                                  form->M_File, form->M_Save};
+    const QSet<QWidget*> withHint{form->U_Data, form->S_Data, form->I_Data,    form->S_Int,  form->I_Int,
+                                  form->S_Auto, form->I_Auto, form->M_Address, form->M_File, form->M_Save};
     for (QWidget* w : form->findChildren<QWidget*>()) {
         if (form->sSaveDialog1->isAncestorOf(w)) continue;  // the dialog's own tool buttons
         if (!withHint.contains(w)) EXPECT_TRUE(w->toolTip().isEmpty()) << w->objectName().toStdString();

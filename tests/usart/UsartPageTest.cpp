@@ -21,9 +21,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::array<std::uint8_t, 7> FirstSeven(const dataexchange_t& r) {
-    return {r[0], r[1], r[2], r[3], r[4], r[5], r[6]};
-}
+std::array<std::uint8_t, 7> FirstSeven(const dataexchange_t& r) { return {r[0], r[1], r[2], r[3], r[4], r[5], r[6]}; }
 
 class UsartPage : public FormFixture {
 protected:
@@ -114,8 +112,10 @@ TEST_F(UsartPage, ApplyWarnsWhenTheBoardsRateIsFarFromTheSpeedButConfiguresIt) {
         std::uint8_t divisor;
         QString warning;  // empty: none
     } cases[] = {
-        {"115200", 5, "The board runs at 125000 bit/s, 8.5 % above 115200 bit/s; most devices need the two within 2 %."},
-        {"$38400", 2, "The board runs at 250000 bit/s, 8.5 % above 230400 bit/s; most devices need the two within 2 %."},
+        {"115200", 5,
+         "The board runs at 125000 bit/s, 8.5 % above 115200 bit/s; most devices need the two within 2 %."},
+        {"$38400", 2,
+         "The board runs at 250000 bit/s, 8.5 % above 230400 bit/s; most devices need the two within 2 %."},
         {"57600", 12, ""},
         {"250000", 2, ""},
     };
@@ -423,8 +423,8 @@ TEST_F(UsartPage, HexToggleChangesOnlyLaterLines) {
     board->InjectUsartReceive({10, 0x00, 0xC0, 'z'});
     for (int i = 0; i < 4; ++i) form->Timer2Timer();
     // Control characters show as their pictures, so each byte is one line.
-    EXPECT_EQ(ReceivedLines(), (QStringList{"0A", "FF", QString(QChar(0x240A)), QString(QChar(0x2400)),
-                                            QString::fromUtf8("А"), "z"}));
+    EXPECT_EQ(ReceivedLines(),
+              (QStringList{"0A", "FF", QString(QChar(0x240A)), QString(QChar(0x2400)), QString::fromUtf8("А"), "z"}));
 }
 
 }  // namespace
