@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "FormFixture.h"
+#include "tests/support/HookedPlatform.h"
 #include "device/HidLib.h"
 #include "ui/ChannelState.h"
 #include "ui/Exchange.h"
@@ -106,39 +107,6 @@ TEST_F(AutoSendEnds, WhenTheI2cSendIsDisabled) {
 }
 
 // --- Unplug and replug while the USART runs
-
-// The simulated platform with a hook run before each feature report, so a
-// test can unplug the board in the middle of a poller tick.
-class HookedPlatform : public device::HidPlatform {
-public:
-    explicit HookedPlatform(std::shared_ptr<sim::SimPlatform> inner) : inner_(std::move(inner)) {}
-    std::function<void(char direction)> beforeReport;
-
-    std::vector<std::string> ListInterfaces() override { return inner_->ListInterfaces(); }
-    bool CarriesBoardIds(const std::string& path) override { return inner_->CarriesBoardIds(path); }
-    device::HidHandle Open(const std::string& path) override { return inner_->Open(path); }
-    bool ManufacturerString(device::HidHandle h, wchar_t* b, std::size_t n) override {
-        return inner_->ManufacturerString(h, b, n);
-    }
-    bool ProductString(device::HidHandle h, wchar_t* b, std::size_t n) override {
-        return inner_->ProductString(h, b, n);
-    }
-    bool SetFeature(device::HidHandle h, const unsigned char* r, std::size_t n) override {
-        if (beforeReport) beforeReport('W');
-        return inner_->SetFeature(h, r, n);
-    }
-    bool GetFeature(device::HidHandle h, unsigned char* r, std::size_t n) override {
-        if (beforeReport) beforeReport('R');
-        return inner_->GetFeature(h, r, n);
-    }
-    void Close(device::HidHandle h) override { inner_->Close(h); }
-    bool WatchesDevices() override { return inner_->WatchesDevices(); }
-    device::DeviceChanges TakeDeviceChanges() override { return inner_->TakeDeviceChanges(); }
-    bool StillPresent(const std::string& path) override { return inner_->StillPresent(path); }
-
-private:
-    std::shared_ptr<sim::SimPlatform> inner_;
-};
 
 class UsartUnplug : public FormFixture {
 protected:
