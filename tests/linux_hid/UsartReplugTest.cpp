@@ -22,24 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-enum class Point {
-    BetweenPollerTicks,
-    BeforeThePollersRead,
-    BeforeThePollersAcknowledgement,
-    AtAMonitorTick,
-    AtASend,
-};
-
-const char* Name(Point p) {
-    switch (p) {
-        case Point::BetweenPollerTicks: return "between poller ticks";
-        case Point::BeforeThePollersRead: return "before the poller's read";
-        case Point::BeforeThePollersAcknowledgement: return "before the poller's acknowledgement";
-        case Point::AtAMonitorTick: return "at a monitor tick";
-        case Point::AtASend: return "at a send";
-    }
-    return "";
-}
+using Point = UnplugPoint;
 
 class UsartReplug : public MockedWindow {
 protected:
@@ -86,7 +69,8 @@ TEST_F(UsartReplug, AnyUnplugShowsTheUsartStoppedAndApplyStartServesItAgain) {
     ASSERT_EQ(ActiveChannel, Channel::Usart);
     for (const auto length : {30ms, 300ms, 3000ms}) {
         for (const Point point : points) {
-            const std::string what = std::string(Name(point)) + ", " + std::to_string(length.count()) + " ms";
+            const std::string what =
+                std::string(UnplugPointName(point)) + ", " + std::to_string(length.count()) + " ms";
             SCOPED_TRACE(what);
             form->U_Rec->clear();
             Run(7ms);
@@ -110,9 +94,9 @@ TEST_F(UsartReplug, AnyUnplugShowsTheUsartStoppedAndApplyStartServesItAgain) {
             Run(5ms);
             const bool receives = ActiveChannel == Channel::Usart && Received().endsWith("z");
             EXPECT_TRUE(receives) << "received: \"" << Received().toStdString() << "\"";
-            table << std::setw(10) << (std::to_string(length.count()) + " ms") << std::setw(38) << Name(point)
-                  << std::setw(16) << (stopped ? "yes" : "NO") << std::setw(14) << (found ? "yes" : "NO")
-                  << (receives ? "yes" : "NO") << "\n";
+            table << std::setw(10) << (std::to_string(length.count()) + " ms") << std::setw(38)
+                  << UnplugPointName(point) << std::setw(16) << (stopped ? "yes" : "NO") << std::setw(14)
+                  << (found ? "yes" : "NO") << (receives ? "yes" : "NO") << "\n";
         }
     }
     std::cout << table.str();

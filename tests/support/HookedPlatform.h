@@ -13,6 +13,26 @@
 
 #include "device/HidPlatform.h"
 
+// Where in the window's cycle a test takes the board away.
+enum class UnplugPoint {
+    BetweenPollerTicks,
+    BeforeThePollersRead,
+    BeforeThePollersAcknowledgement,
+    AtAMonitorTick,
+    AtASend,
+};
+
+inline const char* UnplugPointName(UnplugPoint p) {
+    switch (p) {
+        case UnplugPoint::BetweenPollerTicks: return "between poller ticks";
+        case UnplugPoint::BeforeThePollersRead: return "before the poller's read";
+        case UnplugPoint::BeforeThePollersAcknowledgement: return "before the poller's acknowledgement";
+        case UnplugPoint::AtAMonitorTick: return "at a monitor tick";
+        case UnplugPoint::AtASend: return "at a send";
+    }
+    return "";
+}
+
 class HookedPlatform : public device::HidPlatform {
 public:
     explicit HookedPlatform(std::shared_ptr<device::HidPlatform> inner) : inner_(std::move(inner)) {}

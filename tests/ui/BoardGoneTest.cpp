@@ -149,32 +149,14 @@ protected:
     long ms = 0;
 };
 
-// Where in the window's cycle the board goes away.
-enum class Point {
-    BetweenPollerTicks,
-    BeforeThePollersRead,
-    BeforeThePollersAcknowledgement,
-    AtAMonitorTick,
-    AtASend,
-};
-
-const char* Name(Point p) {
-    switch (p) {
-        case Point::BetweenPollerTicks: return "between poller ticks";
-        case Point::BeforeThePollersRead: return "before the poller's read";
-        case Point::BeforeThePollersAcknowledgement: return "before the poller's acknowledgement";
-        case Point::AtAMonitorTick: return "at a monitor tick";
-        case Point::AtASend: return "at a send";
-    }
-    return "";
-}
+using Point = UnplugPoint;
 
 TEST_F(UsartUnplug, AnyUnplugShowsTheUsartStoppedAndApplyStartServesItAgain) {
     const Point points[] = {Point::BetweenPollerTicks, Point::BeforeThePollersRead,
                             Point::BeforeThePollersAcknowledgement, Point::AtAMonitorTick, Point::AtASend};
     for (const auto length : {30ms, 300ms, 3000ms}) {
         for (const Point point : points) {
-            SCOPED_TRACE(std::string(Name(point)) + ", " + std::to_string(length.count()) + " ms");
+            SCOPED_TRACE(std::string(UnplugPointName(point)) + ", " + std::to_string(length.count()) + " ms");
             form->U_Rec->clear();
             Run(7ms);
             // Line the cycle up with the point, then unplug there.
