@@ -4,59 +4,35 @@
 // is not there.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "MockHidBus.h"
+#include "UserCommand.h"
 
 namespace mockhid {
 namespace {
 
-struct Outcome {
-    int code = -1;
-    std::string out;
-};
+using Outcome = CommandOutcome;
 
-// Runs the client script with this process's environment (the preload and
-// the testbed's folder), the package on the path and, in sanitizer builds,
-// the sanitizer runtime loaded first. As root it runs without the
-// capabilities that override file modes, so a node without access fails to
-// open as it does for an ordinary user.
+// Runs the client script with the package on the path and, in sanitizer
+// builds, the sanitizer runtime loaded first.
 Outcome RunClient(const std::vector<std::string>& args) {
-    char dir[] = "/tmp/velquor-python-XXXXXX";
-    if (::mkdtemp(dir) == nullptr) return {};
-    const std::string out = std::string(dir) + "/out";
-    std::string command = "exec env PYTHONPATH='" VELQUOR_PYTHON_PATH "' PYTHONDONTWRITEBYTECODE=1";
+    std::vector<std::string> environment{"PYTHONPATH=" VELQUOR_PYTHON_PATH, "PYTHONDONTWRITEBYTECODE=1"};
     const std::string runtime = VELQUOR_SANITIZER_RUNTIME;
     if (!runtime.empty()) {
         const char* preload = std::getenv("LD_PRELOAD");
-        command += " LD_PRELOAD='" + runtime + (preload ? std::string(":") + preload : "") + "'";
+        environment.push_back("LD_PRELOAD=" + runtime + (preload ? std::string(":") + preload : ""));
         // The interpreter's own allocations are not ours to check for leaks.
         const char* options = std::getenv("ASAN_OPTIONS");
-        command += " ASAN_OPTIONS='" + (options ? std::string(options) + ":" : std::string()) + "detect_leaks=0'";
+        environment.push_back("ASAN_OPTIONS=" + (options ? std::string(options) + ":" : std::string()) +
+                              "detect_leaks=0");
     }
-    command += " timeout -k 5 120 ";
-    if (::geteuid() == 0) command += "setpriv --bounding-set -dac_override,-dac_read_search ";
-    command += "'" VELQUOR_PYTHON3 "' '" VELQUOR_CLIENT_SCRIPT "'";
-    for (const std::string& a : args) command += " '" + a + "'";
-    command += " >" + out;
-    const int status = std::system(command.c_str());
-    Outcome o;
-    o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(out, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    o.out = s.str();
-    std::remove(out.c_str());
-    ::rmdir(dir);
-    return o;
+    std::vector<std::string> argv{VELQUOR_PYTHON3, VELQUOR_CLIENT_SCRIPT};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunAsUser(environment, argv, 120);
 }
 
 TEST(PythonOnMockedKernel, ListsFindsAndLosesTheBoardThroughHidapi) {

@@ -3,56 +3,22 @@
 // transactions through hidapi on the board's hidraw node.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "MockHidBus.h"
+#include "UserCommand.h"
 
 namespace mockhid {
 namespace {
 
-struct Outcome {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
+using Outcome = CommandOutcome;
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Runs the program with the environment of this process (the preload and
-// the testbed's directory included), bounded by timeout(1). As root it runs
-// without the capabilities that override file modes, so a node without
-// access fails to open as it does for an ordinary user.
 Outcome RunCli(const std::vector<std::string>& args) {
-    char dir[] = "/tmp/velquor-cli-XXXXXX";
-    if (::mkdtemp(dir) == nullptr) return {};
-    const std::string out = std::string(dir) + "/out", err = std::string(dir) + "/err";
-    std::string command = "exec timeout -k 5 60 ";
-    if (::geteuid() == 0) command += "setpriv --bounding-set -dac_override,-dac_read_search ";
-    command += "'" VELQUOR_CLI "'";
-    for (const std::string& a : args) command += " '" + a + "'";
-    command += " >" + out + " 2>" + err;
-    const int status = std::system(command.c_str());
-    Outcome o;
-    o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    o.out = Slurp(out);
-    o.err = Slurp(err);
-    std::remove(out.c_str());
-    std::remove(err.c_str());
-    ::rmdir(dir);
-    return o;
+    std::vector<std::string> argv{VELQUOR_CLI};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunAsUser({}, argv, 60);
 }
 
 TEST(CliOnMockedKernel, ListsTheBoardAndWhyAnotherNodeWontOpenThenRunsI2c) {
