@@ -197,6 +197,11 @@ public:
         return ok;
     }
 
+    // Why the last SendRecord or ReceiveRecord that failed did: the
+    // system's words for the failed report, why the board could not be
+    // opened, or that no board is identified. Kept until the next failure.
+    const std::string& LastExchangeError() const { return exchangeError_; }
+
     std::vector<std::string> DevicePaths;
     std::map<std::string, std::string> DeviceNames;
     std::string CurrentPath;
