@@ -9,10 +9,12 @@
 // sim/SimFaults.h): `--sim-fault unplug=0.5,0.03` in the programs is
 // `faults=["unplug=0.5,0.03"]` in Python.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/Record.h"
@@ -35,6 +37,10 @@ public:
 // The faults named, as --sim-fault takes them one at a time; StartError
 // with the reason for the first that is refused ("unknown fault 'x' ...").
 sim::SimFaults FaultsFromNames(const std::vector<std::string>& names);
+
+// A file name given as UTF-8 (velquor-cli's arguments, Python's text), for
+// opening on any system: Windows opens files by their UTF-16 names.
+std::filesystem::path PathFromUtf8(std::string_view name);
 
 struct StartOptions {
     bool simulate = false;
