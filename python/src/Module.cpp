@@ -11,6 +11,7 @@
 #include <chrono>
 #include <limits>
 #include <new>
+#include <sstream>
 #include <type_traits>
 
 #include "core/DeviceAddress.h"
@@ -341,9 +342,12 @@ void BindUsartAndSpi(py::class_<S>& c) {
         .def("spi_configure",
              [](S& s, double kHz, std::uint8_t roleIndex, std::uint8_t modeIndex, std::uint8_t methodIndex) {
                  const std::optional<std::uint8_t> speed = SpiSpeedIndex(kHz);
-                 if (!speed)
-                     throw std::invalid_argument("the board has no SPI rate of " +
-                                                 py::repr(py::float_(kHz)).cast<std::string>() + " kHz");
+                 if (!speed) {
+                     std::ostringstream text;
+                     text << "the board has no SPI rate of " << kHz << " kHz; it has";
+                     for (const SpiSpeed& rate : SpiSpeeds) text << ' ' << rate.text;
+                     throw std::invalid_argument(text.str());
+                 }
                  seq::SpiSettings settings;
                  settings.speedIndex = *speed;
                  settings.roleIndex = roleIndex;
