@@ -185,6 +185,10 @@ TEST_P(SameAsSession, SameRecordsAndSameFailure) {
         const Outcome direct = ThroughSession(op.api);
         EXPECT_EQ(cli.trace, direct.trace) << op.name;
         EXPECT_EQ(cli.error, direct.error) << op.name;
+        // Every operation either goes out or is refused; on a board whose
+        // writes fail none goes through.
+        EXPECT_FALSE(cli.trace.empty() && cli.error.empty()) << op.name;
+        if (GetParam() == Fault::WritesFail) EXPECT_FALSE(cli.error.empty()) << op.name;
     }
 }
 
