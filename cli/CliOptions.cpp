@@ -167,102 +167,105 @@ const std::vector<std::string> UsartModes = {"async", "sync"};
 
 }  // namespace
 
-void AddUsartCommands(CommandLine& line) {
-    CliOptions& o = line.o;
-    std::string& stop = line.Word("1");
-    std::string& parity = line.Word("none");
-    std::string& mode = line.Word("async");
-    std::string& timestamps = line.Word("");
+namespace {
 
-    // The settings are taken before or after the command word.
-    const auto settings = [&](CLI::App* app) {
-        app->add_option("--speed", o.usartSpeed, "bit/s, 2919 to 750000 (default 9600)")->type_name("N");
-        app->add_option("--bits", o.usartBits, "data bits (default 8)")
-            ->type_name("5..9")
-            ->check(CLI::IsMember(UsartBits).description(""));
-        app->add_option("--stop", stop, "stop bits (default 1)")
-            ->type_name("1|2")
-            ->check(CLI::IsMember(UsartStops).description(""));
-        app->add_option("--parity", parity, "(default none)")
-            ->type_name("none|odd|even")
-            ->check(CLI::IsMember(UsartParities).description(""));
-        app->add_option("--mode", mode, "(default async)")
-            ->type_name("async|sync")
-            ->check(CLI::IsMember(UsartModes).description(""));
-    };
-    // The settings are read as the USART page's Apply reads its fields.
-    const auto finishSettings = [&stop, &parity, &mode](CliOptions& opt) -> std::string {
-        try {
-            opt.usart = seq::UsartSettingsFromText(opt.usartSpeed, opt.usartBits, IndexOf(stop, UsartStops),
-                                                   IndexOf(parity, UsartParities), IndexOf(mode, UsartModes));
-        } catch (const std::exception& e) {
-            return "option '--speed': " + std::string(e.what());
-        }
-        return "";
-    };
+// The USART's line settings as typed (CommandLine::Word keeps them), shared
+// by the usart command and its subcommands.
+struct UsartWords {
+    std::string& stop;
+    std::string& parity;
+    std::string& mode;
+    std::string& timestamps;
+};
 
-    CLI::App* usart = line.root.add_subcommand("usart", "the board's USART: send, listen, transact, bridge");
-    line.buses["usart"] = usart;
-    settings(usart);
-    usart->footer(
-        "Configures and starts the USART with the settings, runs the command, then\n"
-        "stops it. 'velquor-cli usart COMMAND --help' describes a command.\n" +
-        GlobalsFooter());
-    line.Register(usart, Command::None,
-                  [](CliOptions&) { return std::string("usart needs a command: send, listen, transact or bridge"); });
+// The settings are taken before or after the command word.
+void AddUsartSettings(CLI::App* app, CliOptions& o, const UsartWords& w) {
+    app->add_option("--speed", o.usartSpeed, "bit/s, 2919 to 750000 (default 9600)")->type_name("N");
+    app->add_option("--bits", o.usartBits, "data bits (default 8)")
+        ->type_name("5..9")
+        ->check(CLI::IsMember(UsartBits).description(""));
+    app->add_option("--stop", w.stop, "stop bits (default 1)")
+        ->type_name("1|2")
+        ->check(CLI::IsMember(UsartStops).description(""));
+    app->add_option("--parity", w.parity, "(default none)")
+        ->type_name("none|odd|even")
+        ->check(CLI::IsMember(UsartParities).description(""));
+    app->add_option("--mode", w.mode, "(default async)")
+        ->type_name("async|sync")
+        ->check(CLI::IsMember(UsartModes).description(""));
+}
 
+// The settings are read as the USART page's Apply reads its fields.
+std::string ReadUsartSettings(CliOptions& opt, const UsartWords& w) {
+    try {
+        opt.usart = seq::UsartSettingsFromText(opt.usartSpeed, opt.usartBits, IndexOf(w.stop, UsartStops),
+                                               IndexOf(w.parity, UsartParities), IndexOf(w.mode, UsartModes));
+    } catch (const std::exception& e) {
+        return "option '--speed': " + std::string(e.what());
+    }
+    return "";
+}
+
+void AddUsartSend(CommandLine& line, CLI::App* usart, const UsartWords& w) {
     CLI::App* send = usart->add_subcommand("send", "send entries on the USART");
-    settings(send);
-    AddEntries(send, o,
+    AddUsartSettings(send, line.o, w);
+    AddEntries(send, line.o,
                "an entry: hex bytes (\"00 1F a5\", \"AABBCC\"), one character (\"7\"), or text after S (\"S Hello\")");
     send->footer(
         "Sends each entry as the USART page does. Every entry is checked before anything\n"
         "is sent.\n" +
         GlobalsFooter());
-    line.Register(send, Command::UsartSend, [finishSettings](CliOptions& opt) {
+    line.Register(send, Command::UsartSend, [w](CliOptions& opt) {
         const std::string error = EntriesCheck(opt, "usart send");
-        return error.empty() ? finishSettings(opt) : error;
+        return error.empty() ? ReadUsartSettings(opt, w) : error;
     });
+}
 
+void AddUsartListen(CommandLine& line, CLI::App* usart, const UsartWords& w) {
     CLI::App* listen = usart->add_subcommand("listen", "write received USART bytes to standard output");
-    settings(listen);
-    AddListenOptions(listen, o, timestamps);
-    listen->add_flag("--dump", o.dump, "a hex and ASCII dump, 16 bytes a row after the offset");
+    AddUsartSettings(listen, line.o, w);
+    AddListenOptions(listen, line.o, w.timestamps);
+    listen->add_flag("--dump", line.o.dump, "a hex and ASCII dump, 16 bytes a row after the offset");
     listen->footer(
         "Writes the bytes received as they arrive: raw bytes, with --hex one hex pair a\n"
         "line, with --dump as a hex dump. Ends after N bytes, after SEC seconds or on\n"
         "Ctrl+C, then stops the USART.\n" +
         GlobalsFooter());
-    line.Register(listen, Command::UsartListen, [finishSettings, &timestamps](CliOptions& opt) -> std::string {
-        if (opt.dump && (opt.hex || opt.json || !timestamps.empty()))
+    line.Register(listen, Command::UsartListen, [w](CliOptions& opt) -> std::string {
+        if (opt.dump && (opt.hex || opt.json || !w.timestamps.empty()))
             return "--dump takes none of --hex, --json and --timestamps";
-        ApplyTimestamps(opt, timestamps);
-        return finishSettings(opt);
+        ApplyTimestamps(opt, w.timestamps);
+        return ReadUsartSettings(opt, w);
     });
+}
 
+void AddUsartTransact(CommandLine& line, CLI::App* usart, const UsartWords& w) {
     CLI::App* transact = usart->add_subcommand("transact", "send entries, then print the answer");
-    settings(transact);
-    AddEntries(transact, o, "an entry, as for 'usart send'");
+    AddUsartSettings(transact, line.o, w);
+    AddEntries(transact, line.o, "an entry, as for 'usart send'");
     transact
-        ->add_option("--wait", o.waitMs, "the answer ends when the line has been quiet MS milliseconds (default 100)")
+        ->add_option("--wait", line.o.waitMs,
+                     "the answer ends when the line has been quiet MS milliseconds (default 100)")
         ->type_name("MS")
         ->check(CLI::Range(0L, 3600000L).description(""));
     transact->footer(
         "Sends the entries as 'usart send' does, then writes what comes back (raw, or\n"
         "with --hex one hex pair a line) until the line has been quiet for MS ms.\n" +
         GlobalsFooter());
-    line.Register(transact, Command::UsartTransact, [finishSettings](CliOptions& opt) {
+    line.Register(transact, Command::UsartTransact, [w](CliOptions& opt) {
         const std::string error = EntriesCheck(opt, "usart transact");
-        return error.empty() ? finishSettings(opt) : error;
+        return error.empty() ? ReadUsartSettings(opt, w) : error;
     });
+}
 
+void AddUsartBridge(CommandLine& line, CLI::App* usart, const UsartWords& w) {
     CLI::App* bridge = usart->add_subcommand("bridge", "serve the USART as a pseudo-terminal or a network port");
-    settings(bridge);
-    bridge->add_option("--link", o.link, "make PATH a symbolic link to the pseudo-terminal")
+    AddUsartSettings(bridge, line.o, w);
+    bridge->add_option("--link", line.o.link, "make PATH a symbolic link to the pseudo-terminal")
         ->type_name("PATH")
         ->check(NotEmpty("PATH"));
     bridge
-        ->add_option("--listen", o.listen,
+        ->add_option("--listen", line.o.listen,
                      "serve the USART on TCP instead (RFC 2217, or raw bytes for a client that does\n"
                      "not negotiate); HOST defaults to 127.0.0.1")
         ->type_name("[HOST:]PORT");
@@ -274,14 +277,35 @@ void AddUsartCommands(CommandLine& line) {
                    "parity and stop bits a client sets on the terminal (or over RFC 2217) are\n"
                    "passed on to the board; one it cannot take is reported and the old kept.\n" +
                    GlobalsFooter());
-    line.Register(bridge, Command::UsartBridge, [finishSettings](CliOptions& opt) -> std::string {
+    line.Register(bridge, Command::UsartBridge, [w](CliOptions& opt) -> std::string {
         if (!opt.link.empty() && !opt.listen.empty()) return "--link and --listen exclude each other";
         if (!opt.listen.empty()) {
             std::string error;
             if (!ParseListenAddress(opt.listen, &error)) return "option '--listen': " + error;
         }
-        return finishSettings(opt);
+        return ReadUsartSettings(opt, w);
     });
+}
+
+}  // namespace
+
+void AddUsartCommands(CommandLine& line) {
+    // The texts live in the command line until it is read whole; the
+    // structure of references to them is copied freely.
+    const UsartWords words{line.Word("1"), line.Word("none"), line.Word("async"), line.Word("")};
+    CLI::App* usart = line.root.add_subcommand("usart", "the board's USART: send, listen, transact, bridge");
+    line.buses["usart"] = usart;
+    AddUsartSettings(usart, line.o, words);
+    usart->footer(
+        "Configures and starts the USART with the settings, runs the command, then\n"
+        "stops it. 'velquor-cli usart COMMAND --help' describes a command.\n" +
+        GlobalsFooter());
+    line.Register(usart, Command::None,
+                  [](CliOptions&) { return std::string("usart needs a command: send, listen, transact or bridge"); });
+    AddUsartSend(line, usart, words);
+    AddUsartListen(line, usart, words);
+    AddUsartTransact(line, usart, words);
+    AddUsartBridge(line, usart, words);
 }
 
 namespace {

@@ -131,8 +131,7 @@ std::string DumpRow(std::size_t offset, const std::vector<std::uint8_t>& row) {
     std::string text;
     for (std::size_t i = 0; i < 16; ++i) {
         if (i < row.size()) {
-            std::snprintf(buf, sizeof buf, "%02x", row[i]);
-            s += buf;
+            AppendHexByte(s, row[i], HexCase::Lower);
             text += row[i] >= 0x20 && row[i] < 0x7F ? static_cast<char>(row[i]) : '.';
         } else {
             s += "  ";

@@ -38,8 +38,7 @@ std::string Checked(Check&& check) {
 
 // -a: the reserved addresses too, as i2c-tools' -a allows them.
 void AddAllAddresses(CLI::App* app, bool& all) {
-    app->add_flag("-a,--all-addresses", all,
-                  "allow the reserved addresses 0x00-0x02 and 0x78-0x7f (as i2c-tools' -a)");
+    app->add_flag("-a,--all-addresses", all, "allow the reserved addresses 0x00-0x02 and 0x78-0x7f (as i2c-tools' -a)");
 }
 
 mem::AddressRange RangeOf(bool all) { return all ? mem::AddressRange::All : mem::AddressRange::Ordinary; }
@@ -100,8 +99,7 @@ void ReadEeprom(const EepromTexts& t, Kind kind, MemoryOptions& m) {
 }
 
 // One eeprom command: its options, its FILE and its check.
-void AddEepromJob(CommandLine& line, CLI::App* eeprom, const std::string& name, const std::string& about,
-                  Kind kind) {
+void AddEepromJob(CommandLine& line, CLI::App* eeprom, const std::string& name, const std::string& about, Kind kind) {
     CLI::App* app = eeprom->add_subcommand(name, about);
     auto t = std::make_shared<EepromTexts>();
     t->app = app;
@@ -137,8 +135,7 @@ void AddEepromJob(CommandLine& line, CLI::App* eeprom, const std::string& name, 
     line.Register(app, Command::Eeprom, [t, kind, name](CliOptions& opt) -> std::string {
         const std::string words = kind == Kind::EepromRead ? "at most one FILE" : "one FILE";
         const bool needsFile = kind == Kind::EepromWrite || kind == Kind::EepromVerify;
-        if (t->files.size() > 1 || (needsFile && t->files.empty()))
-            return "'eeprom " + name + "' takes " + words;
+        if (t->files.size() > 1 || (needsFile && t->files.empty())) return "'eeprom " + name + "' takes " + words;
         return Checked([&] { ReadEeprom(*t, kind, opt.memory); });
     });
 }
@@ -265,8 +262,8 @@ void AddI2cRegisterCommands(CommandLine& line) {
     const std::string about =
         "Register access in the manner of i2c-tools. ADDR is a 7-bit address, 0x03-0x77\n"
         "(all of 0x00-0x7f with -a); REG and VALUE are bytes.\n";
-    AddRegisterCommand(line, i2c, "get", "read a register: get ADDR REG (7-bit address)",
-                       about + "Prints the value.\n", Kind::RegGet);
+    AddRegisterCommand(line, i2c, "get", "read a register: get ADDR REG (7-bit address)", about + "Prints the value.\n",
+                       Kind::RegGet);
     AddRegisterCommand(line, i2c, "set", "write a register: set ADDR REG VALUE [--read-back]",
                        about + "Writes the value; --read-back reads it again and exits with 5 when it differs.\n",
                        Kind::RegSet);
