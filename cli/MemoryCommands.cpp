@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "cli/JsonText.h"
+#include "cli/ProcessSetup.h"
 #include "core/EepromParts.h"
 #include "core/HexDumpText.h"
 #include "core/PlatformError.h"
@@ -393,7 +394,7 @@ int RunMemoryCommand(const MemoryOptions& o, Streams io, HidLink& link, dataexch
             io.err << "velquor-cli: stopped after " << job.Done() << " of " << job.Total() << " bytes " << what
                    << "; the bus is idle\n";
             if (json) io.out << "{\"stopped\":true,\"done\":" << job.Done() << ",\"total\":" << job.Total() << "}\n";
-            return ExitInterrupted;
+            return InterruptExitCode();
         }
         if (o.kind == Kind::EepromRead) {
             mem::MemoryImage image;
