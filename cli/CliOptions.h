@@ -73,11 +73,12 @@ struct CliOptions {
     std::optional<long> count;       // listen --count N
     std::optional<double> timeout;   // listen --timeout SEC
     Timestamps timestamps = Timestamps::None;
-    bool dump = false;       // usart listen --dump
-    long waitMs = 100;       // usart transact --wait MS
-    std::string link;        // bridge --link PATH
-    std::string listen;      // bridge --listen HOST:PORT (empty: a pseudo-terminal)
-    double idleTimeout = 0;  // bridge --idle-timeout SEC (0: never)
+    bool dump = false;   // usart listen --dump
+    long waitMs = 100;   // usart transact --wait MS
+    std::string link;    // bridge --link PATH
+    std::string listen;  // bridge --listen HOST:PORT (empty: a pseudo-terminal)
+    // bridge --idle-timeout SEC: a network client with no traffic this long is ended (0: never)
+    double idleTimeout = 0;
     // eeprom, rtc, i2c get|set|dump: the command's words and options, read
     // by the memory tools themselves (cli/MemoryCommands).
     std::vector<std::string> memoryArgs;

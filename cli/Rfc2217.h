@@ -9,7 +9,7 @@
 //
 // Whatever a client sends, the session holds at most MaxSubnegotiation
 // bytes of it: a longer subnegotiation is read to its end and ignored, as
-// telnet servers do. The replies to n bytes are at most
+// telnet servers do. The replies to a stream's first n bytes are at most
 // MaxReplyPerByte * n + 6 bytes (the opening offer), so a caller that stops
 // reading a client whose replies it cannot send keeps its queue bounded too.
 

@@ -48,9 +48,9 @@ std::size_t UsartRelay::Pump(bool clientConnected) {
         toLine_.erase(toLine_.begin(), toLine_.begin() + static_cast<std::ptrdiff_t>(run));
         if (toLine_.empty()) std::deque<std::uint8_t>().swap(toLine_);
     }
-    // While bytes wait for the line, a read takes about as many values as
-    // were sent, so the two directions share the board evenly.
-    return run + Poll(clientConnected, toLine_.empty() ? 1024 : UsartSendsPerRead);
+    // The read takes whatever came meanwhile (for a few milliseconds at
+    // most), so a line that answers every byte sent keeps up.
+    return run + Poll(clientConnected);
 }
 
 bool UsartRelay::Cut() {
@@ -69,7 +69,7 @@ std::size_t UsartRelay::Poll(bool clientConnected, std::size_t max) {
     // A stream of values is taken in long runs (fewer system calls a byte
     // on the client's side), but never so long that the client's own bytes
     // wait: a run ends after a few milliseconds, though never before 16
-    // values (a Pump's read after a run of sends takes that many whole).
+    // values (as many as a Pump's run of sends can bring back).
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(4);
     std::size_t taken = 0;
     for (; taken < max; ++taken) {

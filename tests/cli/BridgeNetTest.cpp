@@ -215,8 +215,12 @@ TEST_F(BridgeNet, AClientThatNeverReadsItsRepliesIsNoLongerReadAndWhatItHadIsRel
 }
 
 TEST_F(BridgeNet, ANewClientGetsOnlyItsOwnBytes) {
+    // A device that answers each byte with 64 copies of it: the board holds
+    // more than the relay takes between two sends, so a client that goes
+    // leaves answers behind on the board.
+    board->SetUsartPeer([](std::uint8_t b) { return Bytes(64, b); });
     Start();
-    // It goes with its echo unread (the connection is reset), or shuts
+    // It goes with its answers unread (the connection is reset), or shuts
     // down its sending side and reads nothing more while the next connects.
     for (const bool reset : {true, false}) {
         const char* how = reset ? "after a reset" : "after a shutdown";
@@ -224,18 +228,20 @@ TEST_F(BridgeNet, ANewClientGetsOnlyItsOwnBytes) {
         Bytes mass(3000);
         for (std::size_t i = 0; i < mass.size(); ++i) mass[i] = static_cast<std::uint8_t>('a' + i % 26);
         ASSERT_TRUE(SendAll(*first, mass));
-        // Part of it is on the line and its echo waits for it when it goes.
-        EXPECT_TRUE(StepUntil([&] { return relay.ToLine() < 2000 && relay.ToLine() > 0; })) << how;
+        EXPECT_TRUE(StepUntil([&] { return relay.ToLine() > 0 && board->UsartPending() > 0; })) << how;
         if (reset) first->Close();
         else ::shutdown(first->fd, SHUT_WR);
         auto next = Connect();
         ASSERT_TRUE(SendAll(*next, Text("fresh")));
-        EXPECT_EQ(ReadAtLeast(*next, 5), Text("fresh")) << how;
+        Bytes expected;
+        for (const char c : std::string("fresh")) expected.insert(expected.end(), 64, static_cast<std::uint8_t>(c));
+        EXPECT_EQ(ReadAtLeast(*next, expected.size()), expected) << how;
         next->Close();
         first->Close();
         EXPECT_TRUE(StepUntil([&] { return bridge->CurrentPhase() == NetBridge::Phase::NoClient; }));
     }
-    EXPECT_GT(relay.DroppedWithoutClient() + relay.DroppedUnread() + relay.DroppedUnsent(), 0u);
+    // What the board still held when a client went was taken and counted.
+    EXPECT_GT(relay.DroppedWithoutClient(), 0u);
 }
 
 TEST_F(BridgeNet, AClientThatShutsDownItsSendingSideGetsEverythingTheBoardReturns) {

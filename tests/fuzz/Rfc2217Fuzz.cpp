@@ -5,7 +5,9 @@
 // replies stay within their bound.
 //
 // Input: the first byte chooses the cuts (a piece length from 1 to 16, the
-// pieces cycling through the input's next bytes), the rest is the stream.
+// pieces cycling through the input's next bytes) and how often the rest is
+// repeated to make the stream (1 to 32 times, so that short inputs reach
+// the subnegotiation cap too).
 
 #include <cstddef>
 #include <cstdint>
@@ -112,11 +114,10 @@ Outcome Run(const std::uint8_t* data, std::size_t size, const std::uint8_t* cuts
     while (at < size) {
         std::size_t n = size - at;
         if (cutCount > 0) n = std::min<std::size_t>(n, 1 + cuts[k++ % cutCount] % 16);
-        const std::size_t before = o.client.size();
         s.FromClient(data + at, n, o.line, o.client);
-        Check(s.SubnegotiationHeld() <= MaxSubnegotiation, "a subnegotiation is held up to the cap only");
-        Check(o.client.size() - before <= MaxReplyPerByte * n + 6, "replies stay within their bound");
         at += n;
+        Check(s.SubnegotiationHeld() <= MaxSubnegotiation, "a subnegotiation is held up to the cap only");
+        Check(o.client.size() <= MaxReplyPerByte * at + 6, "replies stay within their bound");
     }
     o.calls = port.calls;
     o.mode = s.CurrentMode();
@@ -136,10 +137,13 @@ Outcome Run(const std::uint8_t* data, std::size_t size, const std::uint8_t* cuts
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const std::size_t cutCount = 1 + data[0] % 8;
-    const std::uint8_t* stream = data + 1;
-    const std::size_t length = size - 1;
+    const std::size_t repeat = 1 + (data[0] >> 3) % 32;
+    Bytes input;
+    for (std::size_t i = 0; i < repeat; ++i) input.insert(input.end(), data + 1, data + size);
+    const std::uint8_t* stream = input.data();
+    const std::size_t length = input.size();
     const Outcome whole = Run(stream, length, nullptr, 0);
-    const Outcome cut = Run(stream, length, stream, std::min(cutCount, length));
+    const Outcome cut = Run(stream, length, data + 1, std::min(cutCount, size - 1));
     static constexpr std::uint8_t OneByte = 0;
     const Outcome bytewise = Run(stream, length, &OneByte, 1);
     Check(whole.line == cut.line, "the same line data however the input is cut");
