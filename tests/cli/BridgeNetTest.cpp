@@ -215,17 +215,20 @@ TEST_F(BridgeNet, AClientThatNeverReadsItsRepliesIsNoLongerReadAndWhatItHadIsRel
 }
 
 TEST_F(BridgeNet, ANewClientGetsOnlyItsOwnBytes) {
-    // A device that answers each byte with 64 copies of it: the board holds
-    // more than the relay takes between two sends, so a client that goes
-    // leaves answers behind on the board.
-    board->SetUsartPeer([](std::uint8_t b) { return Bytes(64, b); });
+    // A device that answers each byte with 100 copies of it: a run of sends
+    // brings more than one read takes (1,024 values at most), so a client
+    // that goes leaves answers behind on the board. Few enough for the cut
+    // to drain them all (UsartRelay::MaxCut).
+    constexpr std::size_t Copies = 100;
+    board->SetUsartPeer([](std::uint8_t b) { return Bytes(Copies, b); });
     Start();
     // It goes with its answers unread (the connection is reset), or shuts
     // down its sending side and reads nothing more while the next connects.
     for (const bool reset : {true, false}) {
         const char* how = reset ? "after a reset" : "after a shutdown";
         auto first = Connect();
-        Bytes mass(3000);
+        Bytes mass(300);
+        static_assert(300 * Copies < cli::UsartRelay::MaxCut);
         for (std::size_t i = 0; i < mass.size(); ++i) mass[i] = static_cast<std::uint8_t>('a' + i % 26);
         ASSERT_TRUE(SendAll(*first, mass));
         EXPECT_TRUE(StepUntil([&] { return relay.ToLine() > 0 && board->UsartPending() > 0; })) << how;
@@ -234,7 +237,7 @@ TEST_F(BridgeNet, ANewClientGetsOnlyItsOwnBytes) {
         auto next = Connect();
         ASSERT_TRUE(SendAll(*next, Text("fresh")));
         Bytes expected;
-        for (const char c : std::string("fresh")) expected.insert(expected.end(), 64, static_cast<std::uint8_t>(c));
+        for (const char c : std::string("fresh")) expected.insert(expected.end(), Copies, static_cast<std::uint8_t>(c));
         EXPECT_EQ(ReadAtLeast(*next, expected.size()), expected) << how;
         next->Close();
         first->Close();
