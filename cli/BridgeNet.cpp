@@ -59,13 +59,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long a round waits for the sockets when nothing moved: at once after
-// a round that moved something, then a millisecond while the line has been
-// busy lately, then IdleWait. The board is read once a round, so an idle
-// bridge reads it every IdleWait and costs almost no processor time; the
-// first byte after a quiet spell waits at most that long.
-constexpr int IdleWaitMs = 10;
-constexpr auto LatelyBusy = std::chrono::milliseconds(200);
+// How long a round waits for the sockets when nothing moved: not at all
+// after a round that moved something, a millisecond while anything moved
+// lately, then IdleWaitMs. The board is read once a round, so an idle
+// bridge reads it every IdleWaitMs and costs well below 1 % of a processor;
+// the first byte after a quiet spell waits at most that long on the board.
+constexpr int IdleWaitMs = 20;
+constexpr auto LatelyBusy = std::chrono::seconds(1);
 // How long a refused connection is kept for its reason to be read.
 constexpr auto RefusedLinger = std::chrono::seconds(1);
 // What a second client reads before its connection closes.
@@ -139,6 +139,8 @@ struct NetBridge::Impl {
     std::string peer;
     std::optional<rfc2217::Session> session;
     std::vector<std::uint8_t> toLine, toClient;
+    // What the last wait said of the sockets (both true when it did not wait).
+    bool listenerReady = true, clientReady = true;
     Clock::time_point connectedAt, lastTraffic, lastBoardByte, lineBusyAt, lastMoved;
     bool moved = true;  // the last round moved something
 
@@ -183,11 +185,14 @@ void NetBridge::Impl::Wait() {
     int ms = IdleWaitMs;
     if (moved) ms = 0;
     else if (phase == Phase::Closing || phase == Phase::Cutting || now - lastMoved < LatelyBusy) ms = 1;
+    listenerReady = clientReady = true;
     if (ms == 0) return;
 
     PollFd p[2 + MaxRefused] = {};
     unsigned long n = 0;
+    int listenerAt = -1, clientAt = -1;
     if (listener.s != NoSocket && (phase == Phase::NoClient || phase == Phase::Connected)) {
+        listenerAt = static_cast<int>(n);
         p[n].fd = listener.s;
         p[n++].events = POLLIN;
     }
@@ -196,6 +201,7 @@ void NetBridge::Impl::Wait() {
         const short events = static_cast<short>((reading ? POLLIN : 0) | (toClient.empty() ? 0 : POLLOUT));
         // A half-closed client would report its end on every poll: it is
         // only waited on for room to write.
+        if (events & POLLIN) clientAt = static_cast<int>(n);
         if (events != 0) {
             p[n].fd = client.s;
             p[n++].events = events;
@@ -205,8 +211,16 @@ void NetBridge::Impl::Wait() {
         p[n].fd = r.s;
         p[n++].events = POLLIN;
     }
-    if (n == 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    else PollSockets(p, n, ms);  // an interrupt ends the wait early: the caller looks at the stop request
+    if (n == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return;
+    }
+    // An interrupt ends the wait early (the caller looks at the stop
+    // request); the sockets are then all looked at.
+    if (PollSockets(p, n, ms) < 0) return;
+    // A socket the wait found nothing on is not read this round.
+    if (listenerAt >= 0) listenerReady = (p[listenerAt].revents & (POLLIN | POLLERR | POLLHUP)) != 0;
+    if (clientAt >= 0) clientReady = (p[clientAt].revents & (POLLIN | POLLERR | POLLHUP)) != 0;
 }
 
 void NetBridge::Impl::Step() {
@@ -216,8 +230,8 @@ void NetBridge::Impl::Step() {
     // The client's end is seen before the listener is looked at: a client
     // that closes and connects again at once is not refused by its own
     // earlier connection.
-    if (phase == Phase::Connected) any = ReadClient(now) || any;
-    if (phase == Phase::NoClient || phase == Phase::Connected) Accept(now);
+    if (phase == Phase::Connected && clientReady) any = ReadClient(now) || any;
+    if ((phase == Phase::NoClient || phase == Phase::Connected) && listenerReady) Accept(now);
     if (session && session->CurrentMode() == rfc2217::Session::Mode::Undecided && now - connectedAt >= times.rawAfter)
         session->DecideRaw();
 

@@ -99,12 +99,12 @@ private:
     enum class Phase { NoReader, Connected, Cutting };
 
     // As the network port: no wait while anything moves, a millisecond while
-    // the line was busy lately, then IdleWaitMs.
-    static constexpr int IdleWaitMs = 10;
+    // anything moved lately, then IdleWaitMs.
+    static constexpr int IdleWaitMs = 20;
 
     void Wait() {
         if (moved_) return;
-        const bool lately = std::chrono::steady_clock::now() - lastMoved_ < std::chrono::milliseconds(200);
+        const bool lately = std::chrono::steady_clock::now() - lastMoved_ < std::chrono::seconds(1);
         const int ms = lately ? 1 : IdleWaitMs;
         if (phase_ == Phase::Connected) {
             pollfd p{pty_.master, static_cast<short>(POLLIN | (relay_.Held() ? POLLOUT : 0)), 0};
