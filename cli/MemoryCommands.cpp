@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "cli/JsonText.h"
+#include "cli/ProcessSetup.h"
 #include "core/EepromParts.h"
 #include "core/HexDigits.h"
 #include "core/HexDumpText.h"
@@ -209,7 +210,7 @@ int RunEepromJob(const MemoryOptions& o, Streams io, session::Bus& bus, bool jso
         io.err << "velquor-cli: stopped after " << job.Done() << " of " << job.Total() << " bytes " << what
                << "; the bus is idle\n";
         if (json) io.out << "{\"stopped\":true,\"done\":" << job.Done() << ",\"total\":" << job.Total() << "}\n";
-        return ExitInterrupted;
+        return InterruptExitCode();
     }
     if (o.kind == Kind::EepromRead) return ReportEepromRead(o, io, job, json);
     if (job.MismatchCount() > 0) {
