@@ -420,11 +420,17 @@ class I2c:
     def read_i2c_block_data(self, i2c_addr: int, register: int, length: int, force: Optional[bool] = None) -> List[int]:
         """Reads length bytes from a register on, in one transaction. Unlike
         SMBus there is no limit of 32 bytes. No PEC (as in smbus2)."""
-        if not isinstance(length, int) or isinstance(length, bool) or length < 0:
-            raise ValueError(f"length must be a non-negative integer, not {length!r}")
-        address = _address(i2c_addr)
-        self._ready()
-        return self._session.i2c_read(address, self.all_addresses, _byte(register, "register"), length)
+        # The plain ints checked inline: this is the call that moves the most bytes.
+        if type(length) is not int or length < 0:
+            if not isinstance(length, int) or isinstance(length, bool) or length < 0:
+                raise ValueError(f"length must be a non-negative integer, not {length!r}")
+        if type(register) is not int or not 0 <= register <= 0xFF:
+            register = _byte(register, "register")
+        if type(i2c_addr) is not int:
+            i2c_addr = _address(i2c_addr)
+        if not self._started:
+            self.start()
+        return self._session.i2c_read(i2c_addr, self.all_addresses, register, length)
 
     def write_i2c_block_data(self, i2c_addr: int, register: int, data: Sequence[int], force: Optional[bool] = None) -> None:
         """Writes the bytes to a register on, in one transaction (any length). No PEC."""
