@@ -201,7 +201,7 @@ public:
             }
             std::optional<std::string> error;
             if (!memory.error.empty()) error = memory.error;
-            else error = PrepareMemoryCommand(memory);
+            else error = PrepareMemoryCommand(memory, io_.in);
             if (error) {
                 io_.err << "velquor-cli: " << *error << "\nRun 'velquor-cli " << o_.memoryArgs[0]
                         << (o_.memoryArgs[0] == "i2c" ? " " + o_.memoryArgs[1] : std::string()) << " --help'.\n";

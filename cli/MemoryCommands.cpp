@@ -3,11 +3,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <istream>
 #include <ostream>
 
 #include "cli/JsonText.h"
 #include "core/EepromParts.h"
 #include "core/HexDumpText.h"
+#include "core/MemoryFile.h"
 #include "core/PlatformError.h"
 #include "core/RegisterAccess.h"
 
@@ -44,14 +46,19 @@ const char* const EepromHelp =
     "or a hex listing on standard output without one. write splits the data at\n"
     "page boundaries, waits the write cycle after each page and reads every page\n"
     "back. verify lists the first 16 differences (offset, expected, found) and\n"
-    "their count. A HEX file with gaps writes and compares only what it holds.\n"
+    "their count. A HEX or S-record file with gaps writes and compares only what\n"
+    "it holds. FILE - is standard input (write, verify) or output (read).\n"
+    "A file to write or verify is read whole first: Intel HEX or S-records by its\n"
+    "content whatever its name, raw binary only when named .bin or given\n"
+    "--format bin; anything else is refused with its line and nothing is sent.\n"
     "\nOptions:\n"
     "  --part PART          the part: %s\n"
     "  --size N --addr-bytes 1|2 --page N   a part of another geometry\n"
     "  --address ADDR       7-bit device address (default 0x50, address bytes A0/A1)\n"
     "  --offset N           where the range or a binary file starts (default 0)\n"
     "  --length N           bytes of the range (default: to the end)\n"
-    "  --format bin|hex     file format (default: by extension, .hex is Intel HEX)\n"
+    "  --format bin|hex|srec  file format (read: by extension, .hex Intel HEX,\n"
+    "                       .s19/.s28/.s37/.srec S-records, - Intel HEX, else bin)\n"
     "  --write-cycle MS     wait after each page (default 5)\n"
     "  --no-verify          do not read written pages back\n"
     "  --fill XX            erase: the byte to fill with (default FF)\n"
@@ -285,7 +292,7 @@ bool IsMemoryCommandWord(const std::string& word, const std::string& next) {
 
 MemoryOptions ParseMemoryOptions(const std::vector<std::string>& args) { return Reader(args).Read(); }
 
-std::optional<std::string> PrepareMemoryCommand(MemoryOptions& o) {
+std::optional<std::string> PrepareMemoryCommand(MemoryOptions& o, std::istream& in) {
     try {
         mem::JobOrder& job = o.job;
         switch (o.kind) {
@@ -298,16 +305,26 @@ std::optional<std::string> PrepareMemoryCommand(MemoryOptions& o) {
             case Kind::EepromWrite:
             case Kind::EepromVerify: {
                 job.kind = o.kind == Kind::EepromWrite ? mem::JobKind::Write : mem::JobKind::Verify;
-                const mem::FileFormat format = o.format.value_or(mem::FormatForName(o.file));
-                mem::MemoryImage image = mem::ReadMemoryFile(o.file, format);
-                // A binary file starts at --offset; a HEX file's addresses are
-                // where its bytes go, and --offset/--length pick a window of them.
-                if (format == mem::FileFormat::Binary && o.offset) image = image.Shifted(*o.offset);
-                if (o.length || (format == mem::FileFormat::IntelHex && o.offset)) {
+                // Read whole before the board hears anything: addresses past
+                // the part are refused with their line. A binary file starts
+                // at --offset; a HEX or S-record file's addresses are where
+                // its bytes go, and --offset/--length pick a window of them.
+                mem::ImageRequest request;
+                request.format = o.format;
+                request.capacity = job.part.size;
+                request.binaryOffset = o.offset.value_or(0);
+                mem::ImageRead read = o.file == mem::StandardStream ? mem::ReadMemoryImage(in, o.file, request)
+                                                                    : mem::ReadMemoryFile(o.file, request);
+                if (read.error) return std::string(read.error->what());
+                mem::MemoryImage image = std::move(read.image);
+                if (o.length || (read.format != mem::FileFormat::Binary && o.offset)) {
                     const std::uint64_t from = o.offset.value_or(0);
                     image = image.Clipped(from, o.length.value_or(0x100000000ull - from));
                 }
-                if (image.Empty()) throw PlatformError("'" + o.file + "' holds no data in the range");
+                if (image.Empty())
+                    throw PlatformError(
+                        (o.file == mem::StandardStream ? std::string("standard input") : "'" + o.file + "'") +
+                        " holds no data in the range");
                 job.image = std::move(image);
                 break;
             }
@@ -398,15 +415,18 @@ int RunMemoryCommand(const MemoryOptions& o, Streams io, HidLink& link, dataexch
         if (o.kind == Kind::EepromRead) {
             mem::MemoryImage image;
             image.Put(job.RangeOffset(), job.Data());
+            const mem::FileFormat format = o.format.value_or(mem::FormatForName(o.file));
+            // A binary file holds the range itself, from its first byte.
+            if (!o.file.empty() && format == mem::FileFormat::Binary) image = image.Shifted(0 - job.RangeOffset());
             if (o.file.empty()) {
                 io.out << mem::HexListing(image);
+            } else if (o.file == mem::StandardStream) {
+                // The file's bytes on standard output, as srec_cat -o - does.
+                io.out << mem::MemoryFileText(format, image) << std::flush;
+                return ExitDone;
             } else {
-                const mem::FileFormat format = o.format.value_or(mem::FormatForName(o.file));
-                // A binary file holds the range itself, from its first byte.
                 try {
-                    mem::WriteMemoryFile(o.file, format,
-                                         format == mem::FileFormat::Binary ? image.Shifted(0 - job.RangeOffset())
-                                                                           : image);
+                    mem::WriteMemoryFile(o.file, format, image);
                 } catch (const PlatformError& e) {
                     io.err << "velquor-cli: " << e.what() << '\n';
                     return ExitFile;

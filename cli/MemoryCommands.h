@@ -13,7 +13,7 @@
 #include "cli/Commands.h"
 #include "cli/HidLink.h"
 #include "core/EepromJob.h"
-#include "core/MemoryImage.h"
+#include "core/MemoryFile.h"
 #include "core/RtcTime.h"
 
 namespace cli {
@@ -52,9 +52,10 @@ struct MemoryOptions {
 // args: the command's words and options, from "eeprom", "rtc" or "i2c" on.
 MemoryOptions ParseMemoryOptions(const std::vector<std::string>& args);
 
-// Reads the input file and checks the job against the part, before any
-// board is touched. Returns an error text, or nothing.
-std::optional<std::string> PrepareMemoryCommand(MemoryOptions& o);
+// Reads the input file (standard input `in` for "-") and checks the job
+// against the part, before any board is touched. Returns an error text, or
+// nothing.
+std::optional<std::string> PrepareMemoryCommand(MemoryOptions& o, std::istream& in);
 
 // Runs a prepared command; returns the exit code. Progress goes to io.err
 // when it is a terminal; StopRequested() cancels between pages. A board the
