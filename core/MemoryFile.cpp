@@ -25,7 +25,7 @@ constexpr std::uint64_t TextSlack = 64 * 1024;
 constexpr std::uint64_t TextPerByte = 20;
 // No file the programs take holds more text than this, whatever the capacity.
 constexpr std::uint64_t MostTextBytes = 1ull << 30;
-constexpr std::size_t ReadChunk = 64 * 1024;
+constexpr std::size_t ReadChunk = 1024 * 1024;
 
 std::string Lower(std::string_view text) {
     std::string s(text);
@@ -396,14 +396,20 @@ ImageRead ParseMemoryImage(std::string_view content, std::string_view name, cons
 ImageRead ReadMemoryImage(std::istream& in, std::string_view name, const ImageRequest& request) {
     std::optional<FileFormat> format = NamedFormat(name, request);
     // Until the content shows its format, the larger of the limits holds.
-    std::uint64_t limit = MaxFileBytes(request, format.value_or(FileFormat::IntelHex));
+    const std::uint64_t limit = MaxFileBytes(request, format.value_or(FileFormat::IntelHex));
     std::string content;
-    std::vector<char> chunk(ReadChunk);
+    // Chunks grow from 4 KiB, so a short stream costs little and a long one
+    // few reads.
+    std::size_t chunk = 4096;
     for (;;) {
         const std::uint64_t room = limit + 1 - content.size();
-        in.read(chunk.data(), static_cast<std::streamsize>(std::min<std::uint64_t>(chunk.size(), room)));
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, room));
+        const std::size_t had = content.size();
+        content.resize(had + want);
+        in.read(content.data() + had, static_cast<std::streamsize>(want));
         const auto got = static_cast<std::size_t>(in.gcount());
-        content.append(chunk.data(), got);
+        content.resize(had + got);
+        chunk = std::min(chunk * 2, ReadChunk);
         if (content.size() > limit) return Refused(TooLarge(name, request, format.value_or(FileFormat::IntelHex)));
         if (!format) {
             // The first mark decides: a text format reads on, anything else

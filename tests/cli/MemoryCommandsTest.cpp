@@ -68,7 +68,8 @@ TEST_F(MemoryCommands, WriteVerifyAndReadAHexFileWithGaps) {
     // (checksum of the first record is wrong on purpose: refused, nothing sent)
     Outcome r = Run({"eeprom", "write", "--part", "24C02", hex});
     EXPECT_EQ(r.code, cli::ExitUsage);
-    EXPECT_NE(r.err.find("line 1, column 18: checksum mismatch: the record's bytes need 42, not E2"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("line 1, column 18: checksum mismatch: the record's bytes need 42, not E2"), std::string::npos)
+        << r.err;
     EXPECT_TRUE(board->Written().empty());
 
     const std::string good = File("good.hex", ":040010001122334442\n:02008000AABB19\n:00000001FF\n");

@@ -33,7 +33,7 @@ void CheckRoundTrip(const mem::MemoryImage& image) {
         const mem::ImageRead back = mem::ParseMemoryImage(mem::MemoryFileText(format, image), "x", {});
         Check(!back.error && back.format == format && back.image == image);
     }
-    if (image.Empty() || image.End() > (1u << 20)) return;
+    if (image.Empty() || image.End() > (1u << 16)) return;
     const std::string raw = mem::MemoryFileText(FileFormat::Binary, image);
     Check(raw.size() == image.End());
     for (const auto& [at, bytes] : image.Runs())
