@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     // stands on its own.
     const std::string ascendingText = mem::IntelHexText(image);
     std::vector<std::string> records;
-    std::string upper;
+    std::string upper = ":020000040000FA\n";  // the writer gives none for the first 64 KiB
     std::size_t pos = 0;
     while (pos < ascendingText.size()) {
         const std::size_t end = ascendingText.find('\n', pos) + 1;
