@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "core/HexDigits.h"
 #include "core/PlatformError.h"
 
 namespace mem {
@@ -14,9 +15,8 @@ int FromBcd(std::uint8_t v, int low, int high, const char* what) {
     const int ones = v & 0x0F;
     const int value = tens * 10 + ones;
     if (tens > 9 || ones > 9 || value < low || value > high) {
-        char text[80];
-        std::snprintf(text, sizeof text, "the clock's %s register holds 0x%02X, not a valid value", what, v);
-        throw PlatformError(text);
+        throw PlatformError("the clock's " + std::string(what) + " register holds 0x" + HexByte(v) +
+                            ", not a valid value");
     }
     return value;
 }

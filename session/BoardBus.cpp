@@ -12,7 +12,7 @@ namespace session {
 BoardBus::BoardBus(HIDLibrary<dataexchange_t>& lib) : lib_(lib), link_(lib) {}
 
 void BoardBus::FindAgain() {
-    if (!FindDevice(lib_)) throw BoardLost(lib_.LastExchangeError());
+    if (!FindDevice(lib_)) throw BoardLost();
     link_.Found();
 }
 

@@ -29,9 +29,12 @@ StartUp::StartUp(const StartOptions& options, Report report, std::shared_ptr<dev
             throw StartError(e.what());
         }
         platform_ = demo_.platform;
-    } else {
-        platform_ = device::MakeNativePlatform();
     }
+}
+
+std::shared_ptr<device::HidPlatform> StartUp::Platform() {
+    if (!platform_) platform_ = device::MakeNativePlatform();
+    return platform_;
 }
 
 StartUp::~StartUp() = default;
@@ -39,8 +42,8 @@ StartUp::~StartUp() = default;
 void StartUp::Trace(HIDLibrary<dataexchange_t>& lib, TraceWriter::Clock::time_point start) {
     if (options_.traceFile.empty()) return;
     const std::string name = options_.traceFile;
-    auto writer = std::make_unique<TraceWriter>(
-        PathFromUtf8(name), start, [report = report_, name](const std::string& reason) {
+    auto writer =
+        std::make_unique<TraceWriter>(PathFromUtf8(name), start, [report = report_, name](const std::string& reason) {
             if (report) report("cannot write trace file '" + name + "': " + reason + "; tracing stopped");
         });
     if (!writer->Ok()) throw StartError("cannot open trace file '" + name + "': " + writer->OpenError());

@@ -57,14 +57,15 @@ public:
     using Report = std::function<void(const std::string& message)>;
 
     // Opens the platform: given when there is one (tests), else the
-    // simulated demo board when options ask for it, else the native one.
-    // StartError when the demo board's set-up is refused.
+    // simulated demo board when options ask for it, else the native one
+    // (opened when Platform() is first asked for it). StartError when the
+    // demo board's set-up is refused.
     StartUp(const StartOptions& options, Report report, std::shared_ptr<device::HidPlatform> given = nullptr);
     ~StartUp();
     StartUp(const StartUp&) = delete;
     StartUp& operator=(const StartUp&) = delete;
 
-    std::shared_ptr<device::HidPlatform> Platform() const { return platform_; }
+    std::shared_ptr<device::HidPlatform> Platform();
     // The demo board's set-up when simulated (tests unplug it); empty otherwise.
     const sim::DemoSetup& Demo() const { return demo_; }
 

@@ -7,10 +7,12 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <limits>
 #include <new>
+#include <sstream>
 #include <type_traits>
 
 #include "core/DeviceAddress.h"
@@ -59,14 +61,28 @@ py::bytes FromBytes(const std::vector<std::uint8_t>& data) {
     return py::bytes(reinterpret_cast<const char*>(data.data()), data.size());
 }
 
+// The ints 0 to 255, made once: a list of bytes is built from them with a
+// reference count step each.
+PyObject* const* ByteInts() {
+    static const std::array<PyObject*, 256> ints = [] {
+        std::array<PyObject*, 256> made{};
+        for (int i = 0; i < 256; ++i) made[static_cast<std::size_t>(i)] = PyLong_FromLong(i);
+        return made;
+    }();
+    return ints.data();
+}
+
 // A list of ints, built here rather than from bytes in Python (what smbus2
 // hands back for its block reads).
 py::list ToList(const std::vector<std::uint8_t>& data) {
     PyObject* list = PyList_New(static_cast<Py_ssize_t>(data.size()));
     if (!list) throw py::error_already_set();
-    for (std::size_t i = 0; i < data.size(); ++i)
-        // Small ints are the interpreter's cached objects: no allocation.
-        PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), PyLong_FromLong(data[i]));
+    PyObject* const* ints = ByteInts();
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        PyObject* value = ints[data[i]];
+        Py_INCREF(value);
+        PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), value);
+    }
     return py::reinterpret_steal<py::list>(list);
 }
 
@@ -385,9 +401,12 @@ void BindUsartAndSpi(py::class_<S>& c) {
         .def("spi_configure",
              [](S& s, double kHz, std::uint8_t roleIndex, std::uint8_t modeIndex, std::uint8_t methodIndex) {
                  const std::optional<std::uint8_t> speed = SpiSpeedIndex(kHz);
-                 if (!speed)
-                     throw std::invalid_argument("the board has no SPI rate of " +
-                                                 py::repr(py::float_(kHz)).cast<std::string>() + " kHz");
+                 if (!speed) {
+                     std::ostringstream text;
+                     text << "the board has no SPI rate of " << kHz << " kHz; it has";
+                     for (const SpiSpeed& rate : SpiSpeeds) text << ' ' << rate.text;
+                     throw std::invalid_argument(text.str());
+                 }
                  seq::SpiSettings settings;
                  settings.speedIndex = *speed;
                  settings.roleIndex = roleIndex;

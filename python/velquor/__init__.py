@@ -251,7 +251,10 @@ class Spi:
 
     def listen(self, timeout: float = 1.0, count: Optional[int] = None) -> bytes:
         """As slave: the bytes an outside master sends within timeout seconds
-        (returns early once count bytes came, when count is given)."""
+        (returns early once count bytes came, when count is given). The
+        timeout is velquor-cli's listen rule: it is looked at before each
+        poll, so listen(0) returns at once without asking the board; a few
+        milliseconds take what waits."""
         if self._role != "slave":
             raise Error("the SPI listens as slave: configure(role='slave') first")
         if timeout < 0:
