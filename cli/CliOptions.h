@@ -27,7 +27,7 @@
 #include "core/BusSequences.h"
 #include "core/DeviceAddress.h"
 #include "core/EepromJob.h"
-#include "core/MemoryImage.h"
+#include "core/MemoryFile.h"
 #include "core/RtcTime.h"
 #include "sim/SimFaults.h"
 

@@ -227,7 +227,7 @@ private:
     // The memory tools' input file and job, checked against the part.
     std::optional<int> PrepareMemory(MemoryOptions& memory) {
         if (!MemoryTool()) return std::nullopt;
-        const std::optional<std::string> error = PrepareMemoryCommand(memory);
+        const std::optional<std::string> error = PrepareMemoryCommand(memory, io_.in);
         if (!error) return std::nullopt;
         io_.err << "velquor-cli: " << *error << "\nRun '" << o_.commandName << " --help'.\n";
         return ExitUsage;

@@ -19,6 +19,7 @@
 #include "core/EepromParts.h"
 #include "core/EntryText.h"
 #include "core/I2cLine.h"
+#include "core/MemoryFile.h"
 #include "core/PlatformError.h"
 #include "core/RtcTime.h"
 #include "core/SpeedDivisor.h"
@@ -319,6 +320,49 @@ void BindModuleFunctions(py::module_& m) {
             return names;
         },
         "The names of the known 24-series parts, smallest first.");
+    m.def(
+        "memory_file_read",
+        [](const py::object& source, const std::string& name, const std::optional<std::string>& format,
+           std::uint64_t capacity, std::uint32_t binaryOffset) {
+            mem::ImageRequest request;
+            if (format) request.format = mem::ParseFormat(*format);
+            request.capacity = capacity;
+            request.binaryOffset = binaryOffset;
+            // A path is read by the core (kind and size checked first); bytes are the content.
+            mem::ImageRead read = py::isinstance<py::bytes>(source)
+                                      ? mem::ParseMemoryImage(std::string_view(source.cast<py::bytes>()), name, request)
+                                      : mem::ReadMemoryFile(source.cast<std::string>(), request);
+            if (read.error) throw *read.error;
+            py::list runs;
+            for (const auto& [at, bytes] : read.image.Runs()) runs.append(py::make_tuple(at, FromBytes(bytes)));
+            return py::make_tuple(std::string(mem::FormatWord(read.format)), runs);
+        },
+        py::arg("source"), py::arg("name"), py::arg("format"), py::arg("capacity"), py::arg("binary_offset"),
+        "A memory file read whole: source a path (str) or the file's bytes, name what messages call it. "
+        "(format read as: 'hex', 'srec' or 'bin'; [(address, bytes), ...] ascending). ValueError naming the "
+        "line and column for a file refused.");
+    m.def(
+        "memory_file_format",
+        [](const std::string& name) { return std::string(mem::FormatWord(mem::FormatForName(name))); }, py::arg("name"),
+        "The format a memory file is written in by its name: 'hex', 'srec' or 'bin'.");
+    m.def(
+        "memory_file_text",
+        [](const std::optional<std::string>& format, const std::string& name, const py::list& runs) {
+            mem::MemoryImage image;
+            for (const py::handle run : runs) {
+                const auto [at, bytes] = run.cast<std::pair<std::uint32_t, py::bytes>>();
+                image.Put(at, ToBytes(bytes));
+            }
+            return FromBytes([&] {
+                const std::string text =
+                    mem::MemoryFileText(format ? mem::ParseFormat(*format) : mem::FormatForName(name), image);
+                return std::vector<std::uint8_t>(text.begin(), text.end());
+            }());
+        },
+        py::arg("format"), py::arg("name"), py::arg("runs"),
+        "The bytes of a memory file holding runs [(address, bytes), ...]: in format ('hex', 'srec', 'bin'), or "
+        "by the name's extension when format is None (.hex Intel HEX, .s19/.s28/.s37/.srec S-records, else "
+        "raw binary from address 0 with gaps as 0xFF).");
     m.def(
         "check_address", [](std::int64_t address, bool allAddresses) { Checked(ToAddress(address, allAddresses)); },
         py::arg("address"), py::arg("all_addresses") = false,

@@ -38,6 +38,7 @@ threads are serialised on the one device link.
 from __future__ import annotations
 
 import datetime
+import errno
 import os
 import warnings
 from typing import Iterable, Iterator, List, Optional, Sequence, Tuple, Union
@@ -67,6 +68,8 @@ __all__ = [
     "SpeedOutOfRange",
     "VerifyFailed",
     "eeprom_parts",
+    "read_memory_file",
+    "write_memory_file",
     "SPI_SPEEDS_KHZ",
     "SPEED_TOLERANCE",
 ]
@@ -475,6 +478,46 @@ def eeprom_parts() -> List[str]:
     return _velquor.eeprom_parts()
 
 
+MemoryFile = Union[str, "os.PathLike[str]", bytes, bytearray, memoryview]
+
+
+def read_memory_file(file: MemoryFile, format: Optional[str] = None, size: Optional[int] = None,
+                     offset: int = 0) -> List[Tuple[int, bytes]]:
+    """A memory file read whole, as velquor-cli and the window read it: the
+    runs of bytes it holds, [(address, bytes), ...] in ascending order.
+
+    file is a path, or the file's content as bytes. It is Intel HEX or
+    Motorola S-records by its content whatever its name, and raw binary
+    (placed at offset) only when format is "bin" or the path ends in .bin;
+    format "hex" or "srec" insists on that format. Every record is checked
+    (checksums, counts, the end record); an address past size (the part's
+    size; any 32-bit address when None) or given two values is refused.
+    ValueError names the line and column of a refused file;
+    FileNotFoundError when the path does not exist. A directory, or a file
+    larger than the part could need, is refused before it is read.
+    """
+    if not isinstance(offset, int) or offset < 0:
+        raise ValueError(f"offset must be a non-negative integer, not {offset!r}")
+    capacity = 1 << 32 if size is None else size
+    if isinstance(file, (bytes, bytearray, memoryview)):
+        return _velquor.memory_file_read(bytes(file), "data", format, capacity, offset)[1]
+    path = os.fspath(file)
+    if not os.path.lexists(path):
+        raise FileNotFoundError(errno.ENOENT, os.strerror(errno.ENOENT), path)
+    return _velquor.memory_file_read(path, path, format, capacity, offset)[1]
+
+
+def write_memory_file(path: Union[str, "os.PathLike[str]"], runs: Sequence[Tuple[int, BytesLike]],
+                      format: Optional[str] = None) -> None:
+    """Writes runs [(address, bytes), ...] to a memory file: Intel HEX for a
+    .hex name, S-records for .s19/.s28/.s37/.srec, raw binary otherwise (from
+    address 0, gaps as 0xFF), or in format ("hex", "srec", "bin")."""
+    name = os.fspath(path)
+    content = _velquor.memory_file_text(format, name, [(int(at), _data(data)) for at, data in runs])
+    with open(name, "wb") as f:
+        f.write(content)
+
+
 class Eeprom:
     """A 24-series serial EEPROM on the I2C bus: ``board.eeprom(part, address)``.
 
@@ -528,6 +571,53 @@ class Eeprom:
         self.mismatch_count = count
         self.mismatches = list(mismatches)
         return count == 0
+
+    def write_file(self, file: MemoryFile, format: Optional[str] = None, offset: int = 0,
+                   verify: bool = True) -> int:
+        """Writes a memory file (a path, or its content as bytes): read whole
+        first by read_memory_file() against the part's size, so a refused
+        file sends nothing. HEX and S-record bytes go to their own
+        addresses, a raw binary file from offset on. Returns the bytes
+        written; VerifyFailed lists the differences read back."""
+        runs = read_memory_file(file, format, self.size, offset)
+        if not runs:
+            raise ValueError("the file holds no data")
+        written, count, mismatches = 0, 0, []
+        for at, data in runs:
+            _, done, _, n, found = self._run("write", at, None, data, verify)
+            written += done
+            count += n
+            mismatches += list(found)
+        if count:
+            raise VerifyFailed(f"{count} byte(s) read back differ from what was written to the {self.part}",
+                               count, mismatches)
+        return written
+
+    def verify_file(self, file: MemoryFile, format: Optional[str] = None, offset: int = 0) -> bool:
+        """Whether the part holds what a memory file holds (read as
+        write_file() reads it); the differences are left in mismatches and
+        mismatch_count."""
+        runs = read_memory_file(file, format, self.size, offset)
+        if not runs:
+            raise ValueError("the file holds no data")
+        count, mismatches = 0, []
+        for at, data in runs:
+            _, _, _, n, found = self._run("verify", at, None, data)
+            count += n
+            mismatches += list(found)
+        self.mismatch_count = count
+        self.mismatches = mismatches
+        return count == 0
+
+    def read_file(self, path: Union[str, "os.PathLike[str]"], offset: int = 0, length: Optional[int] = None,
+                  format: Optional[str] = None) -> int:
+        """Reads a range (the whole part by default) into a memory file,
+        written as write_memory_file() writes it (a raw binary file holds the
+        range from its first byte). Returns the bytes read."""
+        data = self.read(offset, length)
+        fmt = format if format is not None else _velquor.memory_file_format(os.fspath(path))
+        write_memory_file(path, [(0 if fmt == "bin" else offset, data)], fmt)
+        return len(data)
 
     def erase(self, fill: int = 0xFF, offset: int = 0, length: Optional[int] = None) -> None:
         """Fills a range (the whole part by default) with one byte value, read back."""
