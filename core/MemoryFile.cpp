@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/ControlPictures.h"
+#include "core/FileReplace.h"
 #include "core/HexDigits.h"
 
 namespace mem {
@@ -532,12 +533,8 @@ std::string MemoryFileText(FileFormat format, const MemoryImage& image) {
 }
 
 void WriteMemoryFile(const std::string& fileName, FileFormat format, const MemoryImage& image) {
-    const std::string content = MemoryFileText(format, image);
-    std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
-    if (!file) throw PlatformError::FileCreate(fileName, std::strerror(errno));
-    file.write(content.data(), static_cast<std::streamsize>(content.size()));
-    file.flush();
-    if (!file) throw PlatformError("cannot write '" + fileName + "': " + std::strerror(errno));
+    // A failed write leaves an older file of the same name as it was.
+    files::ReplaceFileContents(fileName, MemoryFileText(format, image));
 }
 
 }  // namespace mem
