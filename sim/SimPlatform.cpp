@@ -194,7 +194,7 @@ bool SimPlatform::SetFeature(device::HidHandle h, const unsigned char* report, s
     if (iface) ++iface->reports;
     if (!iface || iface->failSetFeature || !iface->board) return false;
     if (report == nullptr || length != sizeof(dataexchange_t) + 1 || report[0] != 0) return false;
-    if (iface->reportDelay.count() > 0) std::this_thread::sleep_for(iface->reportDelay);
+    iface->pacer.Wait(iface->reportDelay);
     dataexchange_t record;
     std::memcpy(record.byte, report + 1, sizeof record.byte);
     iface->board->Write(record);
@@ -207,7 +207,7 @@ bool SimPlatform::GetFeature(device::HidHandle h, unsigned char* report, std::si
     if (iface) ++iface->reports;
     if (!iface || iface->failGetFeature || !iface->board) return false;
     if (report == nullptr || length != sizeof(dataexchange_t) + 1 || report[0] != 0) return false;
-    if (iface->reportDelay.count() > 0) std::this_thread::sleep_for(iface->reportDelay);
+    iface->pacer.Wait(iface->reportDelay);
     const dataexchange_t record = iface->board->Read();
     std::memcpy(report + 1, record.byte, sizeof record.byte);
     return true;
