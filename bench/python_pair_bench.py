@@ -1,13 +1,25 @@
 #!/usr/bin/python3
-"""One I2C byte read from Python beside the same read from C++ and from
-velquor-cli, on the simulated board: a 256-byte block read from the EEPROM.
+"""Python beside C++ per byte, in one process: the C++ side (NativeSide.cpp,
+built as a module) is loaded here with ctypes and timed in turns with the
+Python package on the same work, each on its own simulated demo board. The
+floor of a Python call is the C++ call under it; each run's ratio is taken
+against the C++ figure of the same run, and the median of the runs is held
+to the target with min and max beside it.
 
-Usage: python_i2c_bench.py CXX_BENCH VELQUOR_CLI   (PYTHONPATH: the built package)
-Prints the figures and RESULT lines as the other benchmarks do; target:
-Python <= 1.2 x C++ per byte.
+  I2C: a 256-byte block read from the simulated EEPROM, register 0. Python
+       as smbus2 users call it (read_i2c_block_data, a list of ints) and the
+       session's own call under it (bytes).
+  USART: 256 bytes sent to the loopback peer and read back.
+
+Also velquor-cli reading 3 x 99 bytes, process start included (no target).
+
+Usage: python_pair_bench.py NATIVE_SIDE_SO VELQUOR_CLI [RUNS]
+       (PYTHONPATH: the built package)
 """
 
+import ctypes
 import os
+import statistics
 import subprocess
 import sys
 import time
@@ -17,9 +29,10 @@ import velquor
 BLOCK = 256
 EEPROM = 0x28  # 7-bit; address bytes 50/51
 TARGET = 1.2
+MIN_RUN = 0.05
 
 
-def ns_per_call(f, min_run=0.05, runs=5):
+def ns_per_call(f, min_run=MIN_RUN, runs=5):
     calls = 1
     while True:
         start = time.perf_counter()
@@ -43,39 +56,74 @@ def result(measure, figure, target="-", verdict="-"):
     print(f"RESULT\t{measure}\t{figure}\t{target}\t{verdict}", flush=True)
 
 
-def main():
-    cxx_bench, cli = sys.argv[1], sys.argv[2]
-    # The programs run as built: a library preloaded for this interpreter is not theirs.
-    env = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
+def spread(values):
+    return statistics.median(values), min(values), max(values)
 
-    out = subprocess.run([cxx_bench], check=True, capture_output=True, text=True, env=env).stdout
-    sys.stdout.write(out)
-    cxx = next(float(line.split("\t")[2].split()[0]) for line in out.splitlines() if line.startswith("RESULT"))
+
+def main():
+    native_path, cli = sys.argv[1], sys.argv[2]
+    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 5
+    native = ctypes.CDLL(os.path.abspath(native_path))
+    for name in ("velquor_i2c_block_ns_per_byte", "velquor_usart_ns_per_byte"):
+        getattr(native, name).restype = ctypes.c_double
+        getattr(native, name).argtypes = [ctypes.c_double]
 
     with velquor.Board(simulate=True) as board:
-        i2c = board.i2c
+        i2c, usart, session = board.i2c, board.usart, board._session
         block = i2c.read_i2c_block_data(EEPROM, 0, BLOCK)
-        assert len(block) == BLOCK
-        python = ns_per_call(lambda: i2c.read_i2c_block_data(EEPROM, 0, BLOCK)) / BLOCK
-    print(f"256-byte I2C block read from Python: {python * BLOCK:.0f} ns, {python:.1f} ns per byte")
+        assert len(block) == BLOCK and isinstance(block, list)
+        assert session.i2c_read(EEPROM, 0, BLOCK) == bytes(block)
+        usart.configure(115200)
+        usart.start()
+        out = bytes([0x41]) * BLOCK
+
+        def usart_round():
+            usart.write(out)
+            got = usart.read(BLOCK, timeout=5)
+            if len(got) != BLOCK:
+                sys.exit(f"the USART loopback brought {len(got)} bytes, not {BLOCK}")
+
+        usart_round()
+        rows = {"I2C block, list (smbus2)": [], "I2C block, bytes": [], "USART": []}
+        figures = {key: [] for key in rows}
+        for run in range(runs):
+            cxx_i2c = native.velquor_i2c_block_ns_per_byte(MIN_RUN)
+            py_list = ns_per_call(lambda: i2c.read_i2c_block_data(EEPROM, 0, BLOCK)) / BLOCK
+            py_bytes = ns_per_call(lambda: session.i2c_read(EEPROM, 0, BLOCK)) / BLOCK
+            cxx_usart = native.velquor_usart_ns_per_byte(MIN_RUN)
+            py_usart = ns_per_call(usart_round) / BLOCK
+            if cxx_i2c <= 0 or cxx_usart <= 0:
+                sys.exit("the C++ side's simulated board did not answer")
+            for key, py, cxx in (("I2C block, list (smbus2)", py_list, cxx_i2c), ("I2C block, bytes", py_bytes, cxx_i2c),
+                                 ("USART", py_usart, cxx_usart)):
+                rows[key].append(py / cxx)
+                figures[key].append((py, cxx))
+            print(f"  run {run + 1}: I2C C++ {cxx_i2c:.1f} ns/byte, Python list {py_list:.1f}, bytes {py_bytes:.1f}; "
+                  f"USART C++ {cxx_usart:.1f} ns/byte, Python {py_usart:.1f}")
 
     # The command line reads at most 99 bytes a line: three lines, one process.
+    env = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
     lines = ["A50 M00 A51 R99"] * 3
-    runs = []
-    for _ in range(5):
+    times = []
+    for _ in range(3):
         start = time.perf_counter()
         done = subprocess.run([cli, "--simulate", "i2c", "--hex", *lines], capture_output=True, text=True, env=env)
-        runs.append(time.perf_counter() - start)
+        times.append(time.perf_counter() - start)
         if done.returncode != 0 or len(done.stdout.split()) != 3 * 99:
             sys.exit(f"velquor-cli failed: {done.returncode} {done.stderr.strip()}")
-    cli_ns = min(runs) * 1e9 / (3 * 99)
-    print(f"velquor-cli reading 3 x 99 bytes, process start included: {min(runs) * 1e3:.1f} ms, "
+    cli_ns = min(times) * 1e9 / (3 * 99)
+    print(f"velquor-cli reading 3 x 99 bytes, process start included: {min(times) * 1e3:.1f} ms, "
           f"{cli_ns:.0f} ns per byte")
 
-    ratio = python / cxx
-    result("I2C byte of a 256-byte block read, Python", f"{python:.1f} ns")
+    for key, ratios in rows.items():
+        median, low, high = spread(ratios)
+        py = statistics.median(p for p, _ in figures[key])
+        cxx = statistics.median(c for _, c in figures[key])
+        held = key != "I2C block, bytes"
+        result(f"Python / C++ per byte, {key}",
+               f"{median:.2f} (min {low:.2f}, max {high:.2f}; {py:.0f} / {cxx:.0f} ns)",
+               f"<= {TARGET}" if held else "-", ("PASS" if median <= TARGET else "MISS") if held else "-")
     result("I2C byte from the command line (process start included)", f"{cli_ns:.0f} ns")
-    result("I2C byte read, Python / C++", f"{ratio:.2f} x", f"<= {TARGET} x", "PASS" if ratio <= TARGET else "MISS")
 
 
 if __name__ == "__main__":

@@ -51,16 +51,22 @@ Micros SteadyJobClock::Now() {
     return std::chrono::duration_cast<Micros>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
-// Sleeps to an absolute deadline, waking a little early and spinning the
-// rest: a sleep's wake-up lateness would otherwise be added to every write
-// cycle of a job.
 void SteadyJobClock::Sleep(Micros duration) {
     if (duration.count() <= 0) return;
     using Clock = std::chrono::steady_clock;
-    constexpr Micros Early{200};
+    constexpr Micros LeastEarly{200};
     const Clock::time_point deadline = Clock::now() + duration;
-    if (duration > Early) std::this_thread::sleep_until(deadline - Early);
-    while (Clock::now() < deadline) std::this_thread::yield();
+    // Never more than half the wait awake.
+    const Micros early = std::min(early_, duration / 2);
+    const Clock::time_point wake = deadline - early;
+    if (Clock::now() < wake) {
+        std::this_thread::sleep_until(wake);
+        const auto late = std::chrono::duration_cast<Micros>(Clock::now() - wake);
+        // Follows a later wake-up at once and an earlier one slowly.
+        early_ = std::max(LeastEarly, late > early_ ? late : (early_ * 7 + late) / 8);
+    }
+    while (Clock::now() < deadline) {
+    }
 }
 
 EepromJob::EepromJob(JobOrder order) : order_(std::move(order)) {

@@ -50,11 +50,17 @@ public:
     virtual void Sleep(Micros duration) = 0;
 };
 
-// The machine's monotonic clock and a real sleep.
+// The machine's monotonic clock and a real sleep to a deadline: the sleep
+// ends early by as much as recent sleeps woke late, and the rest is waited
+// out awake, so a busy machine's wake-up lateness is not added to every
+// write cycle of a job.
 class SteadyJobClock final : public JobClock {
 public:
     Micros Now() override;
     void Sleep(Micros duration) override;
+
+private:
+    Micros early_{200};
 };
 
 enum class JobKind { Read, Write, Verify, Erase };
