@@ -41,10 +41,10 @@
 #include "Timing.h"
 #include "cli/Bridge.h"
 #include "cli/Commands.h"
-#include "cli/HidLink.h"
 #include "cli/Rfc2217.h"
 #include "cli/UsartRelay.h"
 #include "device/FindDevice.h"
+#include "session/BoardBus.h"
 #include "sim/SimBoard.h"
 #include "sim/SimPlatform.h"
 
@@ -64,7 +64,7 @@ struct Board {
     std::shared_ptr<sim::SimPlatform> platform = std::make_shared<sim::SimPlatform>();
     std::shared_ptr<sim::SimBoard> board = std::make_shared<sim::SimBoard>();
     HIDLibrary<dataexchange_t> lib{platform};
-    cli::HidLink link{lib};
+    session::BoardBus link{lib};
     seq::UsartSettings settings = seq::UsartSettingsFromText("115200", "8", 0, 0, 0);
     std::ostringstream err;
 
@@ -73,8 +73,8 @@ struct Board {
         board->SetHistoryLimit(1024);
         board->SetUsartPeer([text = Text(bytes)](std::uint8_t) { return text; });
         FindDevice(lib);
-        link.Require(seq::UsartConfigure(link, link.record, settings));
-        link.Require(seq::UsartStart(link, link.record));
+        link.UsartConfigure(settings);
+        link.UsartStart();
     }
 };
 

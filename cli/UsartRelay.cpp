@@ -21,7 +21,7 @@ std::string LineSettingsText(const LineSettings& s) {
            std::to_string(s.stopBits);
 }
 
-UsartRelay::UsartRelay(HidLink& board, const seq::UsartSettings& settings, std::uint32_t speed, std::ostream& err,
+UsartRelay::UsartRelay(session::Bus& board, const seq::UsartSettings& settings, std::uint32_t speed, std::ostream& err,
                        std::size_t maxHeld)
     : board_(board), err_(err), settings_(settings), maxHeld_(maxHeld) {
     current_.speed = speed;
@@ -32,8 +32,7 @@ UsartRelay::UsartRelay(HidLink& board, const seq::UsartSettings& settings, std::
 
 void UsartRelay::Send(const std::uint8_t* data, std::size_t n) {
     if (n == 0) return;
-    board_.Require(seq::UsartSendBytes(board_, board_.record, std::vector<std::uint8_t>(data, data + n)));
-    board_.sent.clear();
+    board_.UsartSend(std::vector<std::uint8_t>(data, data + n));
 }
 
 std::size_t UsartRelay::Poll(bool clientConnected, std::size_t max) {
@@ -44,9 +43,7 @@ std::size_t UsartRelay::Poll(bool clientConnected, std::size_t max) {
     std::size_t taken = 0;
     for (; taken < max; ++taken) {
         if (taken % 16 == 15 && std::chrono::steady_clock::now() >= until) break;
-        board_.Require(board_.ReceiveRecord(board_.record));
-        const std::optional<std::uint8_t> value = seq::UsartTakeValue(board_, board_.record);
-        board_.Require();
+        const std::optional<std::uint8_t> value = board_.UsartTake();
         if (!value) break;
         if (!clientConnected) {
             ++droppedIdle_;
@@ -60,7 +57,6 @@ std::size_t UsartRelay::Poll(bool clientConnected, std::size_t max) {
         }
         held_.push_back(*value);
     }
-    board_.sent.clear();
     return taken;
 }
 
@@ -113,9 +109,8 @@ bool UsartRelay::Apply(const LineSettings& wanted) {
     next.parityIndex = wanted.parity;
     next.stopBitsIndex = static_cast<std::uint8_t>(wanted.stopBits - 1);
     // As the page's Apply: configure, then start.
-    board_.Require(seq::UsartConfigure(board_, board_.record, next));
-    board_.Require(seq::UsartStart(board_, board_.record));
-    board_.sent.clear();
+    board_.UsartConfigure(next);
+    board_.UsartStart();
     settings_ = next;
     current_ = wanted;
     err_ << "velquor-cli: line set to " << LineSettingsText(current_) << " (divisor "

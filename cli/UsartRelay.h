@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/HidLink.h"
 #include "cli/Rfc2217.h"
 #include "core/BusSequences.h"
+#include "session/Bus.h"
 
 namespace cli {
 
@@ -39,7 +39,7 @@ public:
 
     // The USART is configured with `settings` (read from `speed`) and
     // started. maxHeld: the most bytes held for a client that does not read.
-    UsartRelay(HidLink& board, const seq::UsartSettings& settings, std::uint32_t speed, std::ostream& err,
+    UsartRelay(session::Bus& board, const seq::UsartSettings& settings, std::uint32_t speed, std::ostream& err,
                std::size_t maxHeld = MaxHeld);
 
     // Bytes from the client, out on the line.
@@ -75,7 +75,7 @@ public:
     std::uint64_t DroppedUnread() const { return droppedFullTotal_; }
 
 private:
-    HidLink& board_;
+    session::Bus& board_;
     std::ostream& err_;
     seq::UsartSettings settings_;
     LineSettings current_;

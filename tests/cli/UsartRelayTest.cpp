@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "cli/UsartRelay.h"
+#include "session/BoardBus.h"
 #include "device/FindDevice.h"
 #include "sim/SimBoard.h"
 #include "sim/SimPlatform.h"
@@ -18,8 +19,8 @@ protected:
     void SetUp() override {
         platform->AddBoard(board, "/dev/hidraw1");
         ASSERT_TRUE(FindDevice(lib));
-        link.Require(seq::UsartConfigure(link, link.record, seq::UsartSettingsFromText("115200", "8", 0, 0, 0)));
-        link.Require(seq::UsartStart(link, link.record));
+        link.UsartConfigure(seq::UsartSettingsFromText("115200", "8", 0, 0, 0));
+        link.UsartStart();
         board->SetUsartPeer({});  // a quiet line: only injected bytes arrive
     }
 
@@ -32,7 +33,7 @@ protected:
     std::shared_ptr<sim::SimPlatform> platform = std::make_shared<sim::SimPlatform>();
     std::shared_ptr<sim::SimBoard> board = std::make_shared<sim::SimBoard>();
     HIDLibrary<dataexchange_t> lib{platform};
-    cli::HidLink link{lib};
+    session::BoardBus link{lib};
     std::ostringstream err;
     cli::UsartRelay relay{link, seq::UsartSettingsFromText("115200", "8", 0, 0, 0), 115200, err};
 };
