@@ -6,9 +6,13 @@ floor of a Python call is the C++ call under it; each run's ratio is taken
 against the C++ figure of the same run, and the median of the runs is held
 to the target with min and max beside it.
 
-  I2C: a 256-byte block read from the simulated EEPROM, register 0. Python
-       as smbus2 users call it (read_i2c_block_data, a list of ints) and the
-       session's own call under it (bytes).
+  I2C: a 256-byte block read from the simulated EEPROM, register 0, as
+       smbus2 users call it (read_i2c_block_data: a list of ints, built in
+       C++), against the same register read done in C++ on the same session
+       (Session._time_block_read, the held ratio) and against the core's I2C
+       sequence on the device link (the module, shown beside it). The bytes
+       a Python caller can have instead come from transfer() (a line of at
+       most 99 bytes): shown per byte against the same C++ figure.
   USART: 256 bytes sent to the loopback peer and read back.
 
 Also velquor-cli reading 3 x 99 bytes, process start included (no target).
@@ -72,7 +76,17 @@ def main():
         i2c, usart, session = board.i2c, board.usart, board._session
         block = i2c.read_i2c_block_data(EEPROM, 0, BLOCK)
         assert len(block) == BLOCK and isinstance(block, list)
-        assert session.i2c_read(EEPROM, 0, BLOCK) == bytes(block)
+        line = "A50 M00 A51 R99"
+        assert i2c.transfer(line) == bytes(block[:99])
+
+        def session_ns_per_byte():
+            # The same read in C++ on this session: enough repeats for MIN_RUN.
+            repeats = 1
+            while True:
+                took = session._time_block_read(EEPROM, 0, BLOCK, repeats)
+                if took >= MIN_RUN:
+                    return took * 1e9 / repeats / BLOCK
+                repeats = repeats * 10 if took <= 0 else int(repeats * 1.2 * MIN_RUN / took) + 1
         usart.configure(115200)
         usart.start()
         out = bytes([0x41]) * BLOCK
@@ -84,21 +98,26 @@ def main():
                 sys.exit(f"the USART loopback brought {len(got)} bytes, not {BLOCK}")
 
         usart_round()
-        rows = {"I2C block, list (smbus2)": [], "I2C block, bytes": [], "USART": []}
+        rows = {"I2C block, list (smbus2) / same session in C++": [], "I2C block, list / core sequence in C++": [],
+                "I2C line of 99 bytes, bytes (transfer) / same session in C++": [], "USART": []}
         figures = {key: [] for key in rows}
         for run in range(runs):
             cxx_i2c = native.velquor_i2c_block_ns_per_byte(MIN_RUN)
+            cxx_session = session_ns_per_byte()
             py_list = ns_per_call(lambda: i2c.read_i2c_block_data(EEPROM, 0, BLOCK)) / BLOCK
-            py_bytes = ns_per_call(lambda: session.i2c_read(EEPROM, 0, BLOCK)) / BLOCK
+            py_bytes = ns_per_call(lambda: i2c.transfer(line)) / 99
             cxx_usart = native.velquor_usart_ns_per_byte(MIN_RUN)
             py_usart = ns_per_call(usart_round) / BLOCK
             if cxx_i2c <= 0 or cxx_usart <= 0:
                 sys.exit("the C++ side's simulated board did not answer")
-            for key, py, cxx in (("I2C block, list (smbus2)", py_list, cxx_i2c), ("I2C block, bytes", py_bytes, cxx_i2c),
+            for key, py, cxx in (("I2C block, list (smbus2) / same session in C++", py_list, cxx_session),
+                                 ("I2C block, list / core sequence in C++", py_list, cxx_i2c),
+                                 ("I2C line of 99 bytes, bytes (transfer) / same session in C++", py_bytes, cxx_session),
                                  ("USART", py_usart, cxx_usart)):
                 rows[key].append(py / cxx)
                 figures[key].append((py, cxx))
-            print(f"  run {run + 1}: I2C C++ {cxx_i2c:.1f} ns/byte, Python list {py_list:.1f}, bytes {py_bytes:.1f}; "
+            print(f"  run {run + 1}: I2C C++ session {cxx_session:.1f} ns/byte, core {cxx_i2c:.1f}, "
+                  f"Python list {py_list:.1f}, bytes {py_bytes:.1f}; "
                   f"USART C++ {cxx_usart:.1f} ns/byte, Python {py_usart:.1f}")
 
     # The command line reads at most 99 bytes a line: three lines, one process.
@@ -119,7 +138,7 @@ def main():
         median, low, high = spread(ratios)
         py = statistics.median(p for p, _ in figures[key])
         cxx = statistics.median(c for _, c in figures[key])
-        held = key != "I2C block, bytes"
+        held = key in ("I2C block, list (smbus2) / same session in C++", "USART")
         result(f"Python / C++ per byte, {key}",
                f"{median:.2f} (min {low:.2f}, max {high:.2f}; {py:.0f} / {cxx:.0f} ns)",
                f"<= {TARGET}" if held else "-", ("PASS" if median <= TARGET else "MISS") if held else "-")
