@@ -87,7 +87,7 @@ def main():
                 if took >= MIN_RUN:
                     return took * 1e9 / repeats / BLOCK
                 repeats = repeats * 10 if took <= 0 else int(repeats * 1.2 * MIN_RUN / took) + 1
-        usart.configure(115200)
+        usart.configure(125000)  # a rate the board runs exactly
         usart.start()
         out = bytes([0x41]) * BLOCK
 
@@ -120,19 +120,21 @@ def main():
                   f"Python list {py_list:.1f}, bytes {py_bytes:.1f}; "
                   f"USART C++ {cxx_usart:.1f} ns/byte, Python {py_usart:.1f}")
 
-    # The command line reads at most 99 bytes a line: three lines, one process.
+    # The command line reads at most 99 bytes a line: three lines, one process
+    # ("-" for VELQUOR_CLI leaves it out).
     env = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
     lines = ["A50 M00 A51 R99"] * 3
     times = []
-    for _ in range(3):
+    for _ in range(3 if cli != "-" else 0):
         start = time.perf_counter()
         done = subprocess.run([cli, "--simulate", "i2c", "--hex", *lines], capture_output=True, text=True, env=env)
         times.append(time.perf_counter() - start)
         if done.returncode != 0 or len(done.stdout.split()) != 3 * 99:
             sys.exit(f"velquor-cli failed: {done.returncode} {done.stderr.strip()}")
-    cli_ns = min(times) * 1e9 / (3 * 99)
-    print(f"velquor-cli reading 3 x 99 bytes, process start included: {min(times) * 1e3:.1f} ms, "
-          f"{cli_ns:.0f} ns per byte")
+    if times:
+        cli_ns = min(times) * 1e9 / (3 * 99)
+        print(f"velquor-cli reading 3 x 99 bytes, process start included: {min(times) * 1e3:.1f} ms, "
+              f"{cli_ns:.0f} ns per byte")
 
     for key, ratios in rows.items():
         median, low, high = spread(ratios)
@@ -142,7 +144,8 @@ def main():
         result(f"Python / C++ per byte, {key}",
                f"{median:.2f} (min {low:.2f}, max {high:.2f}; {py:.0f} / {cxx:.0f} ns)",
                f"<= {TARGET}" if held else "-", ("PASS" if median <= TARGET else "MISS") if held else "-")
-    result("I2C byte from the command line (process start included)", f"{cli_ns:.0f} ns")
+    if times:
+        result("I2C byte from the command line (process start included)", f"{cli_ns:.0f} ns")
 
 
 if __name__ == "__main__":
