@@ -4,8 +4,9 @@
 // a window cost at the least.
 //  - On an X server (QT_QPA_PLATFORM=xcb, scripts/bench.sh runs one under
 //    Xvfb): the time from the spawn until the X server maps the program's
-//    window titled "Velquor", watched from here on the root window, against
-//    the same for the bare window; runs taken in turns, the figure is the
+//    window, watched from here on the root window, against
+//    the same for the bare window (the program's by its class instance,
+//    "velquor"; the bare one by its title); runs taken in turns, the figure is the
 //    median of the runs' ratios with min and max.
 //  - On any platform: the time until the program's window has been built
 //    (FormCreate's first record reaches its --trace file), and its resident
@@ -98,15 +99,18 @@ public:
     MapWatcher(const MapWatcher&) = delete;
     MapWatcher& operator=(const MapWatcher&) = delete;
 
-    // Waits until a window titled `title` is mapped; false on timeout.
-    bool WaitForMapped(const std::string& title, std::chrono::seconds timeout) {
+    // Waits until a window whose title or class instance (WM_CLASS, the
+    // program's name) is `name` is mapped; false on timeout.
+    bool WaitForMapped(const std::string& name, std::chrono::seconds timeout) {
         const auto until = bench::Clock::now() + timeout;
         while (bench::Clock::now() < until) {
             while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
                 const bool mapped = (event->response_type & 0x7F) == XCB_MAP_NOTIFY;
                 const xcb_window_t window = mapped ? reinterpret_cast<xcb_map_notify_event_t*>(event)->window : 0;
                 std::free(event);
-                if (mapped && Title(window) == title) return true;
+                if (mapped && (Text(window, XCB_ATOM_WM_NAME) == name ||
+                               Text(window, XCB_ATOM_WM_CLASS).c_str() == name))  // the instance, up to its NUL
+                    return true;
             }
             pollfd p{xcb_get_file_descriptor(c_), POLLIN, 0};
             ::poll(&p, 1, 5);
@@ -115,16 +119,15 @@ public:
     }
 
 private:
-    std::string Title(xcb_window_t window) {
+    std::string Text(xcb_window_t window, xcb_atom_t property) {
         xcb_get_property_reply_t* reply =
-            xcb_get_property_reply(c_,
-                                   xcb_get_property(c_, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
+            xcb_get_property_reply(c_, xcb_get_property(c_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
                                    nullptr);
         if (reply == nullptr) return {};
-        const std::string title(static_cast<const char*>(xcb_get_property_value(reply)),
-                                static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+        const std::string text(static_cast<const char*>(xcb_get_property_value(reply)),
+                               static_cast<std::size_t>(xcb_get_property_value_length(reply)));
         std::free(reply);
-        return title;
+        return text;
     }
 
     xcb_connection_t* c_;
@@ -132,11 +135,11 @@ private:
 };
 
 // Milliseconds from the spawn to the window mapped, or -1.
-double SpawnToMapped(const std::string& program, const std::vector<std::string>& args, const std::string& title) {
+double SpawnToMapped(const std::string& program, const std::vector<std::string>& args, const std::string& name) {
     MapWatcher watcher;
     const auto start = bench::Clock::now();
     bench::ChildProcess child(program, args);
-    const bool mapped = watcher.WaitForMapped(title, std::chrono::seconds(30));
+    const bool mapped = watcher.WaitForMapped(name, std::chrono::seconds(30));
     const double ms = Ms(start, bench::Clock::now());
     child.Stop();
     return mapped ? ms : -1;
@@ -145,7 +148,7 @@ double SpawnToMapped(const std::string& program, const std::vector<std::string>&
 void ShownOnX() {
     std::vector<double> program, bare, ratio;
     for (int run = 0; run < ShownRuns; ++run) {
-        const double p = SpawnToMapped(VELQUOR_PROGRAM, {"--simulate"}, "Velquor");
+        const double p = SpawnToMapped(VELQUOR_PROGRAM, {"--simulate"}, "velquor");
         const double b = SpawnToMapped(SelfPath(), {"--bare"}, "Velquor floor");
         if (p < 0 || b < 0) throw std::runtime_error("a window was not mapped within 30 s");
         program.push_back(p);
