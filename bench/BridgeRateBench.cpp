@@ -3,12 +3,20 @@
 // own board-side poller with nobody to hand them to. The bridge must not be
 // the bottleneck: each client figure is held to 95 % of the poller's.
 //
+// The poller's own floor: each received byte is one read report that brings
+// it and one acknowledgement, two reports a byte; at 1 ms per report (as
+// `--sim-fault delay=1` paces them) that is 500 bytes a second.
+//
+// Each run measures the poller, the pseudo-terminal and the RFC 2217 port in
+// turn, and each bridge's ratio is taken against the poller of the same run;
+// the figure is the median of the runs' ratios with their min and max.
+//
 // All in one process on the simulated board: the bridge runs in a thread as
 // `usart bridge` runs it, the client reads in this one. The board has a
 // long text waiting (printable bytes, so the telnet stream has nothing to
 // escape and every byte counts once).
 //
-// Usage: velquor_bridge_bench [bytes]   (default 300000)
+// Usage: velquor_bridge_bench [runs]   (default 3)
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -60,8 +68,8 @@ struct Board {
     seq::UsartSettings settings = seq::UsartSettingsFromText("115200", "8", 0, 0, 0);
     std::ostringstream err;
 
-    explicit Board(std::size_t bytes) {
-        platform->AddBoard(board, "/dev/hidraw0");
+    Board(std::size_t bytes, std::chrono::microseconds perReport) {
+        platform->Interface(platform->AddBoard(board, "/dev/hidraw0")).reportDelay = perReport;
         board->SetHistoryLimit(1024);
         board->SetUsartPeer([text = Text(bytes)](std::uint8_t) { return text; });
         FindDevice(lib);
@@ -72,8 +80,8 @@ struct Board {
 
 // Bytes a second the relay's poller takes from the board by itself, from
 // the byte that asks for the text to the text's last byte.
-double PollerRate(std::size_t bytes) {
-    Board b(bytes);
+double PollerRate(std::size_t bytes, std::chrono::microseconds perReport) {
+    Board b(bytes, perReport);
     cli::UsartRelay relay(b.link, b.settings, 115200, b.err);
     const std::uint8_t ask = '?';
     const auto start = bench::Clock::now();
@@ -96,9 +104,10 @@ struct Span {
 
 // Runs a bridge in a thread while `client` asks for the text and reads it;
 // returns bytes a second from the asking to the last byte.
-double ThroughBridge(std::size_t bytes, const std::function<int(cli::UsartRelay&, std::ostream&)>& serve,
+double ThroughBridge(std::size_t bytes, std::chrono::microseconds perReport,
+                     const std::function<int(cli::UsartRelay&, std::ostream&)>& serve,
                      const std::function<std::size_t(std::size_t, Span&)>& client) {
-    Board b(bytes);
+    Board b(bytes, perReport);
     cli::UsartRelay relay(b.link, b.settings, 115200, b.err);
     std::ostringstream out;
     cli::ClearStopRequest();
@@ -132,12 +141,13 @@ std::size_t ReadAll(int fd, std::size_t bytes, Span& span,
     return got;
 }
 
-double ThroughPty(std::size_t bytes) {
+double ThroughPty(std::size_t bytes, std::chrono::microseconds perReport) {
     const std::string link =
         (std::filesystem::temp_directory_path() / ("velquor-bench-" + std::to_string(::getpid()))).string();
     std::filesystem::remove(link);
     return ThroughBridge(
-        bytes, [&](cli::UsartRelay& relay, std::ostream& out) { return cli::RunPtyBridge(relay, link, out, out); },
+        bytes, perReport,
+        [&](cli::UsartRelay& relay, std::ostream& out) { return cli::RunPtyBridge(relay, link, out, out); },
         [&](std::size_t n, Span& span) -> std::size_t {
             for (int i = 0; i < 500 && !std::filesystem::exists(link); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -166,11 +176,11 @@ int FreePort() {
     return ntohs(a.sin_port);
 }
 
-double ThroughRfc2217(std::size_t bytes) {
+double ThroughRfc2217(std::size_t bytes, std::chrono::microseconds perReport) {
     cli::ListenAddress at;
     at.port = static_cast<std::uint16_t>(FreePort());
     return ThroughBridge(
-        bytes,
+        bytes, perReport,
         [&](cli::UsartRelay& relay, std::ostream& out) {
             return cli::RunNetBridge(relay, at, std::chrono::milliseconds(0), out, out);
         },
@@ -210,28 +220,52 @@ double ThroughRfc2217(std::size_t bytes) {
         });
 }
 
+struct Spread {
+    double min, median, max;
+};
+
+Spread SpreadOf(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return {v.front(), v[v.size() / 2], v.back()};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::size_t bytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 300000;
-    // Each figure is the best of a few runs, taken in turns, so that a busy
-    // moment on a shared machine disturbs the comparison less.
-    double poller = 0, pty = 0, net = 0;
-    for (int run = 0; run < 5; ++run) {
-        poller = std::max(poller, PollerRate(bytes));
-        pty = std::max(pty, ThroughPty(bytes));
-        net = std::max(net, ThroughRfc2217(bytes));
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    struct Pace {
+        int ms;
+        std::size_t bytes;  // about half a second to two seconds a run
+    };
+    for (const Pace pace : {Pace{0, 2'000'000}, Pace{1, 1000}}) {
+        const std::chrono::microseconds perReport(pace.ms * 1000);
+        std::vector<double> poller, pty, net;
+        for (int run = 0; run < runs; ++run) {
+            poller.push_back(PollerRate(pace.bytes, perReport));
+            pty.push_back(ThroughPty(pace.bytes, perReport) / poller.back());
+            net.push_back(ThroughRfc2217(pace.bytes, perReport) / poller.back());
+            std::printf("  %d ms per report, run %d: poller %.0f bytes/s, pty %.1f %%, RFC 2217 %.1f %%\n", pace.ms,
+                        run + 1, poller.back(), 100 * pty.back(), 100 * net.back());
+        }
+        const Spread p = SpreadOf(poller);
+        if (pace.ms > 0) {
+            const double floor = 1000.0 / (2 * pace.ms);  // two reports a byte
+            bench::PrintResult(bench::Format("bridge poller, %d ms/report: rate / floor (%.0f bytes/s)", pace.ms,
+                                             floor),
+                               bench::Format("%.3f (min %.3f, max %.3f)", p.median / floor, p.min / floor,
+                                             p.max / floor),
+                               ">= 0.9", bench::Verdict(p.median / floor >= 0.9));
+        } else {
+            bench::PrintResult("bridge poller, 0 ms/report",
+                               bench::Format("%.0f bytes/s (min %.0f, max %.0f)", p.median, p.min, p.max),
+                               bench::NoTarget, bench::NoTarget);
+        }
+        for (const auto& [name, ratios] : {std::pair{"pseudo-terminal", &pty}, std::pair{"RFC 2217 port", &net}}) {
+            const Spread s = SpreadOf(*ratios);
+            bench::PrintResult(bench::Format("bridge through the %s, %d ms/report: rate / poller", name, pace.ms),
+                               bench::Format("%.3f (min %.3f, max %.3f)", s.median, s.min, s.max),
+                               bench::Format(">= %.2f", TargetShare), bench::Verdict(s.median >= TargetShare));
+        }
     }
-    std::printf("bridge board-side poller: %.0f bytes/s\n", poller);
-    std::printf("through the pseudo-terminal: %.0f bytes/s (%.1f %%)\n", pty, 100 * pty / poller);
-    std::printf("through the RFC 2217 port: %.0f bytes/s (%.1f %%)\n", net, 100 * net / poller);
-    bench::PrintResult("bridge poller, simulated board", bench::Format("%.0f bytes/s", poller), bench::NoTarget,
-                       bench::NoTarget);
-    bench::PrintResult("bridge through the pseudo-terminal",
-                       bench::Format("%.0f bytes/s, %.1f %% of the poller", pty, 100 * pty / poller),
-                       ">= 95 % of the poller", bench::Verdict(pty >= TargetShare * poller));
-    bench::PrintResult("bridge through the RFC 2217 port",
-                       bench::Format("%.0f bytes/s, %.1f %% of the poller", net, 100 * net / poller),
-                       ">= 95 % of the poller", bench::Verdict(net >= TargetShare * poller));
     return 0;
 }

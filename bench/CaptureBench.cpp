@@ -172,7 +172,11 @@ int main(int argc, char** argv) {
                        "<= 50 ms", bench::Verdict(longestStall <= 50));
     bench::PrintResult("save of a 1M-line pane", bench::Format("%.2f s", saveSeconds), "< 2 s",
                        bench::Verdict(saveSeconds < 2));
-    bench::PrintResult("transmit list memory per row, 1M rows of 11 characters", bench::Format("%.1f B/row", rowBytes),
+    // A row's floor: its 11 characters as bytes and its 4-byte start.
+    constexpr double RowFloorBytes = 11 + 4;
+    bench::PrintResult("transmit list memory per row, 1M rows of 11 characters",
+                       bench::Format("%.1f B/row, %.2f x its %.0f B of text and start", rowBytes,
+                                     rowBytes / RowFloorBytes, RowFloorBytes),
                        "<= 32 B/row", bench::Verdict(rowBytes <= 32));
     // The list view lays every row out again after rows were added, so this
     // grows with the rows held.

@@ -1,23 +1,22 @@
-// Start-up: the time from start to the window shown, and resident memory
-// after start, both as a user starting the demo would meet them.
-//  - Window shown: this program re-runs itself as a child (--child) that
-//    does what the program's entry does with --simulate (application, demo
-//    board behind HidLib, the window, show) and reports when the window has
-//    painted for the first time; the time runs from the spawn, so loading
-//    the libraries counts. Median of five runs.
-//  - The program itself, `velquor --simulate --trace FILE`: the time until
-//    its window has been built (FormCreate's first record reaches the trace
-//    file), and its resident memory (VmRSS) and peak once it has run for
-//    1.5 s. Median of three runs.
-// Both run on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+// Start-up of the real program, `velquor --simulate`, against a floor: the
+// same toolkit showing a bare window of the same size (this benchmark's
+// child, --bare), which is what loading Qt, meeting the display and mapping
+// a window cost at the least.
+//  - On an X server (QT_QPA_PLATFORM=xcb, scripts/bench.sh runs one under
+//    Xvfb): the time from the spawn until the X server maps the program's
+//    window, watched from here on the root window, against
+//    the same for the bare window (the program's by its class instance,
+//    "velquor"; the bare one by its title); runs taken in turns, the figure is the
+//    median of the runs' ratios with min and max.
+//  - On any platform: the time until the program's window has been built
+//    (FormCreate's first record reaches its --trace file), and its resident
+//    memory (VmRSS) and peak once it has run for 1.5 s. Median of three.
 //
 // Usage: velquor_startup_bench
 
 #include <QApplication>
-#include <QEvent>
-#include <QEventLoop>
-#include <QTimer>
 #include <QWidget>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,7 +25,6 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,9 +34,10 @@
 #include "ProcessStatus.h"
 #include "QtBenchApp.h"
 #include "Timing.h"
-#include "device/HidLib.h"
-#include "sim/SimPlatform.h"
-#include "ui/Unit1.h"
+
+#ifdef VELQUOR_BENCH_XCB
+#include <xcb/xcb.h>
+#endif
 
 #ifndef VELQUOR_PROGRAM
 #error "VELQUOR_PROGRAM must name the program"
@@ -47,7 +46,9 @@
 namespace {
 
 constexpr double ResidentTargetMB = 60;
-constexpr int ReplicaRuns = 5;
+constexpr int ShownRuns = 5;
+// The program's start-up held to this many times the bare window's.
+constexpr double ShownTarget = 3.0;
 constexpr int ProgramRuns = 3;
 
 double Ms(bench::Clock::time_point from, bench::Clock::time_point to) {
@@ -61,54 +62,15 @@ double Median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// Ends a loop at the first paint of any widget of the watched window.
-class FirstPaint : public QObject {
-public:
-    FirstPaint(QWidget* window, QEventLoop* loop) : window_(window), loop_(loop) {}
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!painted && event->type() == QEvent::Paint && watched->isWidgetType() &&
-            static_cast<QWidget*>(watched)->window() == window_) {
-            painted = true;
-            QTimer::singleShot(0, loop_, &QEventLoop::quit);
-        }
-        return false;
-    }
-
-private:
-    QWidget* window_;
-    QEventLoop* loop_;
-};
-
-// The child: start as the program does, print "= <ms to shown> <ms to
-// application> <ms to window built> <VmRSS KiB> <VmHWM KiB>" and end.
-int Child(int argc, char** argv, bench::Clock::time_point start) {
-    sim::DemoSetup demo = sim::MakeDemoSetup();
-    HidLib.UsePlatform(demo.platform);
+// The floor's child: a bare window of the main window's size, shown, until
+// it is stopped.
+int Bare(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Velquor"));
-    const auto appMade = bench::Clock::now();
-    TForm1 form;
-    const auto formBuilt = bench::Clock::now();
-
-    QEventLoop loop;
-    FirstPaint watcher(&form, &loop);
-    app.installEventFilter(&watcher);
-    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-    form.show();
-    if (!watcher.painted) loop.exec();
-    const auto shown = bench::Clock::now();
-    app.removeEventFilter(&watcher);
-    if (!watcher.painted) {
-        std::printf("= failed\n");
-        return 1;
-    }
-    std::printf("= %.3f %.3f %.3f %ld %ld\n", Ms(start, shown), Ms(start, appMade), Ms(start, formBuilt),
-                bench::ResidentKiB(), bench::PeakResidentKiB());
-    std::fflush(stdout);
-    return 0;
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Velquor floor"));
+    window.setFixedSize(504, 362);  // the main window's client size
+    window.show();
+    return app.exec();
 }
 
 std::string SelfPath() {
@@ -122,33 +84,89 @@ std::string SelfPath() {
 // Rows of runs on another platform than offscreen carry its name.
 std::string Tag() { return bench::VariantTag(QString()); }
 
-void Replica() {
-    std::vector<double> spawnToShown, inProcess, rss;
-    for (int run = 0; run < ReplicaRuns; ++run) {
-        const auto start = bench::Clock::now();
-        bench::ChildProcess child(SelfPath(), {"--child"});
-        const std::string line = child.ReadLine(std::chrono::seconds(30));
-        const double total = Ms(start, bench::Clock::now());
-        child.Wait();
-        std::istringstream in(line.rfind("= ", 0) == 0 ? line.substr(2) : std::string());
-        double shown = 0, app = 0, built = 0;
-        long kib = 0, peak = 0;
-        if (!(in >> shown >> app >> built >> kib >> peak)) throw std::runtime_error("the window did not show: " + line);
-        spawnToShown.push_back(total);
-        inProcess.push_back(shown);
-        rss.push_back(static_cast<double>(kib));
-        std::printf(
-            "  run %d: spawn to first paint %7.1f ms (in process: application %.1f, window built %.1f, "
-            "painted %.1f ms); VmRSS %.1f MB, peak %.1f MB\n",
-            run + 1, total, app, built, shown, MB(kib), MB(peak));
+#ifdef VELQUOR_BENCH_XCB
+// Watches the X server's root window for top-level windows being mapped.
+class MapWatcher {
+public:
+    MapWatcher() : c_(xcb_connect(nullptr, nullptr)) {
+        if (xcb_connection_has_error(c_)) throw std::runtime_error("cannot connect to the X server");
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(c_);
     }
-    const double median = Median(spawnToShown);
-    std::printf("  median: %.1f ms from spawn, %.1f ms from main\n\n", median, Median(inProcess));
-    bench::PrintResult("start to window shown (spawn to first paint)" + Tag(), bench::Format("%.0f ms", median),
-                       bench::NoTarget, bench::NoTarget);
-    bench::PrintResult("resident memory at window shown" + Tag(),
-                       bench::Format("%.1f MB", MB(static_cast<long>(Median(rss)))), bench::NoTarget, bench::NoTarget);
+    ~MapWatcher() { xcb_disconnect(c_); }
+    MapWatcher(const MapWatcher&) = delete;
+    MapWatcher& operator=(const MapWatcher&) = delete;
+
+    // Waits until a window whose title or class instance (WM_CLASS, the
+    // program's name) is `name` is mapped; false on timeout.
+    bool WaitForMapped(const std::string& name, std::chrono::seconds timeout) {
+        const auto until = bench::Clock::now() + timeout;
+        while (bench::Clock::now() < until) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+                const bool mapped = (event->response_type & 0x7F) == XCB_MAP_NOTIFY;
+                const xcb_window_t window = mapped ? reinterpret_cast<xcb_map_notify_event_t*>(event)->window : 0;
+                std::free(event);
+                if (mapped && (Text(window, XCB_ATOM_WM_NAME) == name ||
+                               Text(window, XCB_ATOM_WM_CLASS).c_str() == name))  // the instance, up to its NUL
+                    return true;
+            }
+            pollfd p{xcb_get_file_descriptor(c_), POLLIN, 0};
+            ::poll(&p, 1, 5);
+        }
+        return false;
+    }
+
+private:
+    std::string Text(xcb_window_t window, xcb_atom_t property) {
+        xcb_get_property_reply_t* reply =
+            xcb_get_property_reply(c_, xcb_get_property(c_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
+                                   nullptr);
+        if (reply == nullptr) return {};
+        const std::string text(static_cast<const char*>(xcb_get_property_value(reply)),
+                               static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+        std::free(reply);
+        return text;
+    }
+
+    xcb_connection_t* c_;
+    xcb_window_t root_ = 0;
+};
+
+// Milliseconds from the spawn to the window mapped, or -1.
+double SpawnToMapped(const std::string& program, const std::vector<std::string>& args, const std::string& name) {
+    MapWatcher watcher;
+    const auto start = bench::Clock::now();
+    bench::ChildProcess child(program, args);
+    const bool mapped = watcher.WaitForMapped(name, std::chrono::seconds(30));
+    const double ms = Ms(start, bench::Clock::now());
+    child.Stop();
+    return mapped ? ms : -1;
 }
+
+void ShownOnX() {
+    std::vector<double> program, bare, ratio;
+    for (int run = 0; run < ShownRuns; ++run) {
+        const double p = SpawnToMapped(VELQUOR_PROGRAM, {"--simulate"}, "velquor");
+        const double b = SpawnToMapped(SelfPath(), {"--bare"}, "Velquor floor");
+        if (p < 0 || b < 0) throw std::runtime_error("a window was not mapped within 30 s");
+        program.push_back(p);
+        bare.push_back(b);
+        ratio.push_back(p / b);
+        std::printf("  run %d: velquor --simulate %7.1f ms, bare window %7.1f ms, %.2f x\n", run + 1, p, b, p / b);
+    }
+    std::sort(ratio.begin(), ratio.end());
+    const double median = ratio[ratio.size() / 2];
+    bench::PrintResult("velquor --simulate: spawn to window mapped" + Tag(),
+                       bench::Format("%.0f ms (bare Qt window %.0f ms; machine-dependent)", Median(program),
+                                     Median(bare)),
+                       bench::NoTarget, bench::NoTarget);
+    bench::PrintResult("start-up / a bare Qt window's" + Tag(),
+                       bench::Format("%.2f (min %.2f, max %.2f)", median, ratio.front(), ratio.back()),
+                       bench::Format("<= %.1f", ShownTarget), bench::Verdict(median <= ShownTarget));
+}
+#endif
 
 void Program() {
     std::vector<double> built, rss, peak;
@@ -195,13 +213,17 @@ void Program() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto start = bench::Clock::now();
     bench::DefaultToOffscreen();
-    if (argc > 1 && std::strcmp(argv[1], "--child") == 0) return Child(argc, argv, start);
+    if (argc > 1 && std::strcmp(argv[1], "--bare") == 0) return Bare(argc, argv);
     try {
-        std::printf("Start-up on the %s platform, demo board\n", std::getenv("QT_QPA_PLATFORM"));
-        std::printf("This window code, started as the program starts (a child of this benchmark):\n");
-        Replica();
+        const std::string platform = std::getenv("QT_QPA_PLATFORM");
+        std::printf("Start-up on the %s platform, demo board\n", platform.c_str());
+#ifdef VELQUOR_BENCH_XCB
+        if (platform == "xcb") {
+            std::printf("To the window mapped, %s --simulate beside a bare window:\n", VELQUOR_PROGRAM);
+            ShownOnX();
+        }
+#endif
         std::printf("The program, %s --simulate:\n", VELQUOR_PROGRAM);
         Program();
     } catch (const std::exception& e) {

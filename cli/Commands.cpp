@@ -402,19 +402,29 @@ private:
                 if (stamped) out << TimeText(o.timestamps, start_) << ' ';
                 out << ValueText(value, usart_ && o.base == ValueBase::Decimal ? ValueBase::Hex : o.base) << '\n';
             }
+            // A stream that never leaves the board idle still shows promptly.
+            if (std::chrono::steady_clock::now() - flushed_ >= MostHeld) Flush();
+        }
+        // Before a wait for the board: what came so far goes out in one write.
+        void Flush() {
             run_.Flush();
+            flushed_ = std::chrono::steady_clock::now();
         }
         // The last, partly filled row of a dump.
         void End() {
-            if (row_.empty()) return;
-            run_.io_.out << DumpRow(received_ - row_.size(), row_);
-            run_.Flush();
+            if (!row_.empty()) run_.io_.out << DumpRow(received_ - row_.size(), row_);
+            Flush();
         }
 
     private:
+        // Output is written in batches: before each wait for the board, or
+        // after this long while values keep coming.
+        static constexpr std::chrono::milliseconds MostHeld{50};
+
         Run& run_;
         bool usart_;
         std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::time_point flushed_ = start_;
         std::size_t received_ = 0;
         std::vector<std::uint8_t> row_;  // --dump: the row being filled
     };
@@ -430,7 +440,8 @@ private:
                 std::chrono::duration<double>(*o_.timeout));
         options.onValue = [&](std::uint8_t value) { printer.Value(value); };
         options.stopRequested = [] { return StopRequested(); };
-        options.pause = [this] {
+        options.pause = [this, &printer] {
+            printer.Flush();
             if (ReaderGone(io_.outFd)) throw OutputLost{true};
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         };
@@ -462,6 +473,7 @@ private:
         bus_.Link().KeepSent(false);
         using Clock = std::chrono::steady_clock;
         auto last = Clock::now();
+        auto flushed = last;
         const auto quiet = std::chrono::milliseconds(o_.waitMs);
         std::vector<std::uint8_t> answer;
         while (!StopRequested()) {
@@ -471,13 +483,22 @@ private:
                 if (o_.json) continue;
                 if (o_.base == ValueBase::Decimal) io_.out.put(static_cast<char>(*value));
                 else io_.out << ValueText(*value, ValueBase::Hex) << '\n';
-                Flush();
+                // A long answer that never pauses still shows promptly.
+                if (last - flushed >= std::chrono::milliseconds(50)) {
+                    Flush();
+                    flushed = last;
+                }
                 continue;
             }
+            // Nothing waiting: what came so far goes out in one write before
+            // the wait, not one write a byte.
+            Flush();
+            flushed = Clock::now();
             if (Clock::now() - last >= quiet) break;
             if (ReaderGone(io_.outFd)) throw OutputLost{true};
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        Flush();
         if (o_.json) {
             io_.out << "{\"answer\":[";
             for (std::size_t i = 0; i < answer.size(); ++i) io_.out << (i ? "," : "") << JsonValue(answer[i], o_.base);

@@ -39,7 +39,7 @@ void Split(std::uint32_t offset, std::uint32_t length, std::uint32_t unit, std::
 
 std::uint64_t ReadMessages(const EepromPart& part, std::uint32_t n) {
     // start, device, address bytes, stop, start, device, read begin,
-    // n - 1 reads, read last, read, stop
+    // n - 1 fetches, read last, fetch, stop
     return 1 + 1 + part.addressBytes + 1 + 1 + 1 + 1 + (n - 1) + 1 + 1 + 1;
 }
 
@@ -52,14 +52,27 @@ Micros SteadyJobClock::Now() {
 }
 
 void SteadyJobClock::Sleep(Micros duration) {
-    if (duration.count() > 0) std::this_thread::sleep_for(duration);
+    if (duration.count() <= 0) return;
+    using Clock = std::chrono::steady_clock;
+    constexpr Micros LeastEarly{200};
+    const Clock::time_point deadline = Clock::now() + duration;
+    // Never more than half the wait awake.
+    const Micros early = std::min(early_, duration / 2);
+    const Clock::time_point wake = deadline - early;
+    if (Clock::now() < wake) {
+        std::this_thread::sleep_until(wake);
+        const auto late = std::chrono::duration_cast<Micros>(Clock::now() - wake);
+        // Follows a later wake-up at once and an earlier one slowly.
+        early_ = std::max(LeastEarly, late > early_ ? late : (early_ * 7 + late) / 8);
+    }
+    while (Clock::now() < deadline) {
+    }
 }
 
 EepromJob::EepromJob(JobOrder order) : order_(std::move(order)) {
     const EepromPart& part = order_.part;
     CheckDeviceAddress(part, order_.device7, order_.addressRange);
     if (order_.writeCycle.count() < 0) throw PlatformError("the write cycle cannot be negative");
-    const std::uint32_t block = part.BlockSize();
 
     if (order_.kind == JobKind::Read || order_.kind == JobKind::Erase) {
         if (order_.offset >= part.size)
@@ -73,11 +86,7 @@ EepromJob::EepromJob(JobOrder order) : order_(std::move(order)) {
             order_.image = MemoryImage();
             order_.image.Put(order_.offset, std::vector<std::uint8_t>(static_cast<std::size_t>(length), order_.fill));
         } else {
-            Split(order_.offset, static_cast<std::uint32_t>(length), block, order_.readChunk,
-                  [&](std::uint32_t at, std::uint32_t n) {
-                      tasks_.push_back({at, {}, false});
-                      tasks_.back().bytes.resize(n);
-                  });
+            AddReads(order_.offset, {}, static_cast<std::uint32_t>(length));
             data_.reserve(static_cast<std::size_t>(length));
             total_ = length;
         }
@@ -87,19 +96,47 @@ EepromJob::EepromJob(JobOrder order) : order_(std::move(order)) {
             throw PlatformError("there is nothing to " +
                                 std::string(order_.kind == JobKind::Verify ? "compare" : "write"));
         CheckInside(part, order_.image.Runs().begin()->first, order_.image.End(), "the data");
-        const bool write = order_.kind != JobKind::Verify;
+        total_ = order_.image.ByteCount();
+        if (order_.kind == JobKind::Verify) {
+            for (const auto& [start, bytes] : order_.image.Runs())
+                AddReads(start, bytes, static_cast<std::uint32_t>(bytes.size()));
+            return;
+        }
+        const bool perPage = order_.verifyWrites && order_.verifyPass == VerifyPass::PerPage;
+        const bool atEnd = order_.verifyWrites && !perPage;
+        // Written and read back at the end: each pass is half the progress.
+        if (atEnd) unitsPerByte_ = 2;
         for (const auto& run : order_.image.Runs()) {
             const std::uint32_t start = run.first;
             const std::vector<std::uint8_t>& bytes = run.second;
-            Split(start, static_cast<std::uint32_t>(bytes.size()), write ? part.pageSize : block,
-                  write ? 0 : order_.readChunk, [&](std::uint32_t at, std::uint32_t n) {
+            Split(start, static_cast<std::uint32_t>(bytes.size()), part.pageSize, 0,
+                  [&](std::uint32_t at, std::uint32_t n) {
                       const auto from = bytes.begin() + static_cast<std::ptrdiff_t>(at - start);
-                      tasks_.push_back(
-                          {at, std::vector<std::uint8_t>(from, from + static_cast<std::ptrdiff_t>(n)), write});
+                      std::vector<std::uint8_t> page(from, from + static_cast<std::ptrdiff_t>(n));
+                      tasks_.push_back({at, page, true, !perPage});
+                      if (perPage) tasks_.push_back({at, std::move(page), false, true});
                   });
         }
-        total_ = order_.image.ByteCount();
+        if (atEnd)
+            for (const auto& [start, bytes] : order_.image.Runs())
+                AddReads(start, bytes, static_cast<std::uint32_t>(bytes.size()));
     }
+}
+
+// One sequential read per block the range touches: a block is addressed by
+// the device address, so crossing into the next one needs a new address
+// phase. Within a block the part's pointer carries the read on.
+void EepromJob::AddReads(std::uint32_t offset, const std::vector<std::uint8_t>& expected, std::uint32_t length) {
+    Split(offset, length, order_.part.BlockSize(), 0, [&](std::uint32_t at, std::uint32_t n) {
+        Task task{at, {}, false, true};
+        if (expected.empty()) {
+            task.bytes.resize(n);
+        } else {
+            const auto from = expected.begin() + static_cast<std::ptrdiff_t>(at - offset);
+            task.bytes.assign(from, from + static_cast<std::ptrdiff_t>(n));
+        }
+        tasks_.push_back(std::move(task));
+    });
 }
 
 void EepromJob::LoadWriteSteps(const Task& task) {
@@ -126,51 +163,51 @@ void EepromJob::LoadReadSteps(std::uint32_t offset, std::uint32_t length) {
     steps_.push_back({I2cAction::StartCondition});
     steps_.push_back({I2cAction::WriteByte, static_cast<std::uint8_t>((a.device7 << 1) | 1)});
     steps_.push_back({I2cAction::ReadBegin});
-    for (std::uint32_t i = 1; i < length; ++i) steps_.push_back({I2cAction::ReadNext});
+    steps_.insert(steps_.end(), length - 1, I2cStep{I2cAction::ReadNext});
     steps_.push_back({I2cAction::ReadLast});
     steps_.push_back({I2cAction::ReadFinal});
     steps_.push_back({I2cAction::StopCondition});
     stepAt_ = 0;
-    received_.clear();
-    received_.reserve(length);
+    receivedInTask_ = 0;
     phase_ = Phase::Reading;
 }
 
-void EepromJob::BeginTask(JobClock&) {
-    const Task& task = tasks_[nextTask_];
-    if (task.write) LoadWriteSteps(task);
-    else LoadReadSteps(task.offset, static_cast<std::uint32_t>(task.bytes.size()));
+// A cancel in the middle of a read: the next byte is fetched as the last
+// one and the bus is stopped, so the part and the board end the transfer as
+// they would at its end.
+void EepromJob::EndReadEarly() {
+    steps_.resize(stepAt_);
+    steps_.push_back({I2cAction::ReadLast});
+    steps_.push_back({I2cAction::ReadFinal});
+    steps_.push_back({I2cAction::StopCondition});
+    cancelled_ = true;
 }
 
-void EepromJob::Compare(const Task& task) {
-    for (std::size_t i = 0; i < task.bytes.size(); ++i) {
-        const std::uint8_t found = i < received_.size() ? received_[i] : 0xFF;
-        if (found == task.bytes[i]) continue;
+void EepromJob::Received(std::uint8_t value) {
+    const Task& task = tasks_[nextTask_];
+    const std::uint32_t i = receivedInTask_++;
+    if (order_.kind == JobKind::Read) {
+        data_.push_back(value);
+    } else if (i < task.bytes.size() && value != task.bytes[i]) {
         ++mismatchCount_;
-        if (mismatches_.size() < MismatchesKept)
-            mismatches_.push_back({task.offset + static_cast<std::uint32_t>(i), task.bytes[i], found});
+        if (mismatches_.size() < MismatchesKept) mismatches_.push_back({task.offset + i, task.bytes[i], value});
     }
+    if (task.counts) ++units_;
 }
 
 void EepromJob::UnitDone(JobClock& clock) {
     const Task& task = tasks_[nextTask_];
-    if (phase_ == Phase::Writing) {
+    phase_ = Phase::Idle;
+    ++nextTask_;
+    if (task.write) {
+        if (task.counts) units_ += task.bytes.size();
         // The part is busy for its write cycle from the stop condition on.
         waitUntil_ = clock.Now() + order_.writeCycle;
         state_ = State::Waiting;
-        readBackPending_ = order_.verifyWrites;
-        phase_ = Phase::Idle;
-        if (!readBackPending_) {
-            done_ += task.bytes.size();
-            ++nextTask_;
-        }
         return;
     }
-    if (order_.kind == JobKind::Read) data_.insert(data_.end(), received_.begin(), received_.end());
-    else Compare(task);
-    done_ += task.bytes.size();
-    ++nextTask_;
-    phase_ = Phase::Idle;
+    // A read that could not fetch every byte (it was ended early) ends the job.
+    if (receivedInTask_ < task.bytes.size()) state_ = State::Finished;
 }
 
 EepromJob::State EepromJob::Step(BoardLink& link, dataexchange_t& record, JobClock& clock, std::size_t budget) {
@@ -178,11 +215,6 @@ EepromJob::State EepromJob::Step(BoardLink& link, dataexchange_t& record, JobClo
     if (state_ == State::Waiting) {
         if (clock.Now() < waitUntil_) return state_;
         state_ = State::Running;
-        if (readBackPending_) {
-            readBackPending_ = false;
-            const Task& task = tasks_[nextTask_];
-            LoadReadSteps(task.offset, static_cast<std::uint32_t>(task.bytes.size()));
-        }
     }
     while (budget > 0) {
         if (phase_ == Phase::Idle) {
@@ -195,7 +227,11 @@ EepromJob::State EepromJob::Step(BoardLink& link, dataexchange_t& record, JobClo
                 state_ = State::Finished;
                 return state_;
             }
-            BeginTask(clock);
+            const Task& task = tasks_[nextTask_];
+            if (task.write) LoadWriteSteps(task);
+            else LoadReadSteps(task.offset, static_cast<std::uint32_t>(task.bytes.size()));
+        } else if (cancelRequested_ && !cancelled_ && steps_[stepAt_].action == I2cAction::ReadNext) {
+            EndReadEarly();
         }
         const I2cStep& step = steps_[stepAt_++];
         std::optional<std::uint8_t> value;
@@ -203,13 +239,16 @@ EepromJob::State EepromJob::Step(BoardLink& link, dataexchange_t& record, JobClo
         ++messages_;
         --budget;
         if (!ok) throw PlatformError("the board did not answer");
-        if (value) received_.push_back(*value);
+        if (value) Received(*value);
         if (stepAt_ == steps_.size()) {
             // Every unit ends here, so callers see progress and can cancel
             // between units.
             UnitDone(clock);
             return state_;
         }
+        // A progress point inside a read: the transfer goes on at the next
+        // call, or ends there when cancelled.
+        if (value && order_.readChunk != 0 && receivedInTask_ % order_.readChunk == 0) return state_;
     }
     return state_;
 }
@@ -234,30 +273,24 @@ void RunJob(EepromJob& job, BoardLink& link, dataexchange_t& record, JobClock& c
 }
 
 std::uint64_t MessagesNeeded(const JobOrder& order) {
-    const EepromJob job(order);  // the same split as the job itself
+    const EepromJob job(order);  // the same order, checked and completed as the job's own
+    const JobOrder& o = job.Order();
+    const std::uint32_t block = o.part.BlockSize();
     std::uint64_t n = 0;
-    const std::uint32_t block = order.part.BlockSize();
-    if (order.kind == JobKind::Read) {
-        Split(job.RangeOffset(), static_cast<std::uint32_t>(job.Total()), block, order.readChunk,
-              [&](std::uint32_t, std::uint32_t len) { n += ReadMessages(order.part, len); });
+    const auto reads = [&](std::uint32_t start, std::uint32_t len) {
+        Split(start, len, block, 0, [&](std::uint32_t, std::uint32_t k) { n += ReadMessages(o.part, k); });
+    };
+    if (o.kind == JobKind::Read) {
+        reads(job.RangeOffset(), static_cast<std::uint32_t>(job.Total()));
         return n;
     }
-    MemoryImage image = order.image;
-    if (order.kind == JobKind::Erase) {
-        image = MemoryImage();
-        image.Put(order.offset,
-                  std::vector<std::uint8_t>(order.length.value_or(order.part.size - order.offset), order.fill));
-    }
-    for (const auto& [start, bytes] : image.Runs()) {
+    for (const auto& [start, bytes] : o.image.Runs()) {
         const auto len = static_cast<std::uint32_t>(bytes.size());
-        if (order.kind == JobKind::Verify) {
-            Split(start, len, block, order.readChunk,
-                  [&](std::uint32_t, std::uint32_t k) { n += ReadMessages(order.part, k); });
-            continue;
-        }
-        Split(start, len, order.part.pageSize, 0, [&](std::uint32_t, std::uint32_t k) {
-            n += WriteMessages(order.part, k);
-            if (order.verifyWrites) n += ReadMessages(order.part, k);
+        if (o.kind == JobKind::Verify || (o.verifyWrites && o.verifyPass == VerifyPass::AtEnd)) reads(start, len);
+        if (o.kind == JobKind::Verify) continue;
+        Split(start, len, o.part.pageSize, 0, [&](std::uint32_t, std::uint32_t k) {
+            n += WriteMessages(o.part, k);
+            if (o.verifyWrites && o.verifyPass == VerifyPass::PerPage) n += ReadMessages(o.part, k);
         });
     }
     return n;

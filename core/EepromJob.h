@@ -7,9 +7,23 @@
 // A job is a step machine: Step() carries out a bounded number of messages
 // and returns, so the window can run a job in slices from its event loop
 // while the command-line program (and scripts) run it to the end with
-// RunJob(). Each unit of work (a read chunk, one page write, its read-back)
-// starts and ends with the bus idle; a cancel takes effect between units,
-// so a cancelled job leaves the bus idle after a stop condition.
+// RunJob(). Each unit of work (one page write, one sequential read) starts
+// and ends with the bus idle. A read addresses the part once per block and
+// then fetches on while the part's pointer carries on; it pauses at a
+// progress point every read chunk (Step returns there, so callers show
+// progress), and a cancel ends it at the next byte with the read's last
+// fetch and a stop. Writes are cancelled between pages. Either way a
+// cancelled job leaves the bus idle after a stop condition.
+//
+// What goes on the wire for a 24C256 (two address bytes), n bytes:
+//   read:   start, device, 2 address bytes, stop, start, device+R, read
+//           begin, n - 1 fetches, read last, fetch, stop      = n + 10
+//   write:  per page of k bytes: start, device, 2 address bytes, k data
+//           bytes, stop                                       = k + 5
+//   write and verify, one pass at the end (the default): the page writes,
+//           then one read of each run of bytes                = writes + n + 10
+//   write and verify per page: each page read back at once, addressed
+//           again                                             = + 10 per page
 
 #include <chrono>
 #include <cstdint>
@@ -36,19 +50,35 @@ public:
     virtual void Sleep(Micros duration) = 0;
 };
 
-// The machine's monotonic clock and a real sleep.
+// The machine's monotonic clock and a real sleep to a deadline: the sleep
+// ends early by as much as recent sleeps woke late, and the rest is waited
+// out awake, so a busy machine's wake-up lateness is not added to every
+// write cycle of a job.
 class SteadyJobClock final : public JobClock {
 public:
     Micros Now() override;
     void Sleep(Micros duration) override;
+
+private:
+    Micros early_{200};
 };
 
 enum class JobKind { Read, Write, Verify, Erase };
 
 inline constexpr Micros DefaultWriteCycle{5000};
-// Reads go in transfers of at most this many bytes, so progress is shown and
-// a cancel is taken about once a second on a real board, for 1 % more reports.
+// A read pauses at a progress point after this many bytes, so progress is
+// shown and a cancel is taken about once a second on a real board. The
+// transfer goes on across the point: it costs no report.
 inline constexpr std::uint32_t DefaultReadChunk = 1024;
+
+// When a write is read back.
+//   AtEnd:   after the last page, one sequential read of all that was
+//            written: the fewest reports (the protocol's floor), but a bad
+//            page shows only at the end.
+//   PerPage: each page right after its write cycle, addressed again: a bad
+//            page shows at once, for 10 more reports a page (a whole
+//            24C256: 73,216 reports instead of 68,106, +7.5 %).
+enum class VerifyPass { AtEnd, PerPage };
 
 struct JobOrder {
     JobKind kind = JobKind::Read;
@@ -64,7 +94,8 @@ struct JobOrder {
     std::uint8_t fill = 0xFF;  // erase
     Micros writeCycle = DefaultWriteCycle;
     bool verifyWrites = true;
-    // Most bytes one read transfer asks for; 0 for as many as a block holds.
+    VerifyPass verifyPass = VerifyPass::AtEnd;
+    // Bytes between a read's progress points; 0: only at the end of a block.
     std::uint32_t readChunk = DefaultReadChunk;
 };
 
@@ -91,13 +122,17 @@ public:
     State CurrentState() const { return state_; }
     Micros WaitUntil() const { return waitUntil_; }
 
-    // Stops before the next read chunk or page; the unit under way ends.
+    // A read under way ends at its next byte; a write stops before the next
+    // page.
     void Cancel() { cancelRequested_ = true; }
     bool Cancelled() const { return cancelled_; }
 
     const JobOrder& Order() const { return order_; }
-    // Bytes finished (read, or written and checked) and the job's total.
-    std::uint64_t Done() const { return done_; }
+    // Progress in bytes of the job's total: bytes read or compared; for a
+    // write, bytes written (without verifying) or written and checked (per
+    // page); when the whole write is read back at the end, the write pass and
+    // the read-back each count for half.
+    std::uint64_t Done() const { return units_ / unitsPerByte_; }
     std::uint64_t Total() const { return total_; }
     // Read: the bytes from the range's start, as far as they came.
     const std::vector<std::uint8_t>& Data() const { return data_; }
@@ -113,14 +148,16 @@ private:
         std::uint32_t offset;
         std::vector<std::uint8_t> bytes;  // write: what goes there; read/verify: what is expected
         bool write;
+        bool counts;  // whether its bytes add to the progress
     };
     enum class Phase { Idle, Writing, Reading };
 
-    void BeginTask(JobClock& clock);
+    void AddReads(std::uint32_t offset, const std::vector<std::uint8_t>& expected, std::uint32_t length);
     void LoadWriteSteps(const Task& task);
     void LoadReadSteps(std::uint32_t offset, std::uint32_t length);
+    void EndReadEarly();
+    void Received(std::uint8_t value);
     void UnitDone(JobClock& clock);
-    void Compare(const Task& task);
 
     JobOrder order_;
     std::vector<Task> tasks_;
@@ -129,12 +166,12 @@ private:
     Phase phase_ = Phase::Idle;
     std::vector<I2cStep> steps_;
     std::size_t stepAt_ = 0;
-    std::vector<std::uint8_t> received_;
+    std::uint32_t receivedInTask_ = 0;
     Micros waitUntil_{0};
-    bool readBackPending_ = false;
     bool cancelRequested_ = false;
     bool cancelled_ = false;
-    std::uint64_t done_ = 0;
+    std::uint64_t units_ = 0;
+    std::uint64_t unitsPerByte_ = 1;
     std::uint64_t total_ = 0;
     std::uint32_t rangeOffset_ = 0;
     std::vector<std::uint8_t> data_;
@@ -149,7 +186,7 @@ void RunJob(EepromJob& job, BoardLink& link, dataexchange_t& record, JobClock& c
             const std::function<void(const EepromJob&)>& progress = {},
             const std::function<bool()>& cancelRequested = {});
 
-// How many records a job needs: the protocol's floor for its duration.
+// How many records a job sends when it runs to its end.
 std::uint64_t MessagesNeeded(const JobOrder& order);
 
 }  // namespace mem

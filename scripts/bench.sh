@@ -4,6 +4,13 @@
 # its target and PASS or MISS. A miss is reported, not treated as a failure;
 # the script fails only when a benchmark cannot be built or does not run.
 #
+# Where a figure has a floor (the reports the protocol needs at least, the
+# time those take at a given time per report, the C++ call under a Python
+# one, the poller under a bridge, a bare window under the program's), it is
+# shown as a ratio against it, measured in the same run with the repeats
+# taken in turns (median, min and max); see each benchmark's opening comment
+# for how its floor is made.
+#
 # The window benchmarks run on the offscreen platform; when Xvfb is there
 # they run again on a virtual X server (rows tagged [xcb]), and the poller
 # runs once more with Qt's own event dispatcher instead of glib's (rows
@@ -29,7 +36,7 @@ if [[ -f "$build/bench/CMakeFiles/velquor_hidapi_bench.dir/build.make" ]]; then
 fi
 python_bench=0
 if grep -q '^VELQUOR_PYTHON:BOOL=ON' "$build/CMakeCache.txt"; then
-  targets+=(velquor_i2c_read_bench velquor_python velquor-cli)
+  targets+=(velquor_native_side velquor_python velquor-cli)
   python_bench=1
 fi
 echo "Building ${targets[*]} ..."
@@ -66,20 +73,20 @@ if [[ -x "$bin/velquor_hidapi_bench" ]]; then
 else
   echo "bench: umockdev not found, the hidapi benchmark is not built" >&2
 fi
-run "EEPROM read and write against the protocol floor" "$bin/velquor_eeprom_bench"
+run "EEPROM read, write and write+verify against the protocol floor" "$bin/velquor_eeprom_bench"
 run "memory files in any record order" "$bin/velquor_memory_file_bench"
 run "receive poller rate" env QT_QPA_PLATFORM=offscreen "$bin/velquor_poller_bench"
 run "receive poller rate, Qt's own dispatcher" env QT_QPA_PLATFORM=offscreen QT_NO_GLIB=1 "$bin/velquor_poller_bench"
 run "start-up" env QT_QPA_PLATFORM=offscreen "$bin/velquor_startup_bench"
-run "usart bridge rate" "$bin/velquor_bridge_bench"
+run "usart bridge rate against its poller, 0 and 1 ms per report" "$bin/velquor_bridge_bench"
 run "USART sends per read of the board" "$bin/velquor_usart_pacing_bench"
 run "long captures" env QT_QPA_PLATFORM=offscreen "$bin/velquor_capture_bench"
 run "memory per sent entry" env QT_QPA_PLATFORM=offscreen "$bin/velquor_entry_bench"
 # A short soak of the whole window (scripts/soak.sh runs the long one).
 run "soak, 2 minutes" env QT_QPA_PLATFORM=offscreen "$bin/velquor_soak_bench" --minutes 2 --sample 15
 if ((python_bench)); then
-  run "I2C byte read from Python, C++ and velquor-cli" env PYTHONPATH="$build/python" \
-    /usr/bin/python3 bench/python_i2c_bench.py "$bin/velquor_i2c_read_bench" "$build/cli/velquor-cli"
+  run "Python beside C++ per byte, one process; velquor-cli" env PYTHONPATH="$build/python" \
+    /usr/bin/python3 bench/python_pair_bench.py "$bin/libvelquor_native_side.so" "$build/cli/velquor-cli"
 else
   echo "bench: pybind11 not found, the Python benchmark is not built" >&2
 fi
@@ -93,7 +100,7 @@ if command -v Xvfb >/dev/null; then
   if [[ -s "$displayfile" ]]; then
     display=":$(head -1 "$displayfile")"
     run "receive poller rate on X" env QT_QPA_PLATFORM=xcb DISPLAY="$display" "$bin/velquor_poller_bench"
-    run "start-up on X" env QT_QPA_PLATFORM=xcb DISPLAY="$display" "$bin/velquor_startup_bench"
+    run "start-up on X: to the window mapped, beside a bare window" env QT_QPA_PLATFORM=xcb DISPLAY="$display" "$bin/velquor_startup_bench"
   else
     echo "bench: Xvfb did not start, the X rows are left out" >&2
   fi
@@ -105,8 +112,10 @@ fi
 echo
 echo "=== Results (targets: tick < 50 us, FindDevice linear, poller >= 950 values/s, memory < 60 MB,"
 echo "    hidapi tick <= 1.5 x the two-ioctl floor, <= 1 enumeration per 1000 poller ticks,"
-echo "    pane <= 64 B/value, stall <= 50 ms, bridge >= 95 % of its poller, sent entry < 4096 B,"
-echo "    soak slope <= 16 B/value and an hour < 100 MB, Python I2C byte <= 1.2 x C++)"
+echo "    EEPROM reports <= 1.01 x the protocol floor (write+verify 1.02), time <= 1.1 x floor at 1-2 ms/report,"
+echo "    pane <= 64 B/value, stall <= 50 ms, transmit list <= 32 B/row, bridge >= 0.95 x its poller,"
+echo "    start-up <= 3 x a bare Qt window, sent entry < 4096 B, soak slope <= 16 B/value and an hour < 100 MB,"
+echo "    Python <= 1.2 x C++ per byte)"
 grep '^RESULT' "$log" | awk -F'\t' '
   BEGIN { printf "%-58s %-62s %-32s %s\n", "measure", "figure", "target", "verdict";
           printf "%-58s %-62s %-32s %s\n", "-------", "------", "------", "-------" }

@@ -201,7 +201,7 @@ bool SimPlatform::SetFeature(device::HidHandle h, const unsigned char* report, s
     // A device that stalls the report, as a failing one does on a real bus.
     if (iface->failSetFeature || !iface->board) return Failed("broken pipe");
     if (report == nullptr || length != sizeof(dataexchange_t) + 1 || report[0] != 0) return Failed("invalid argument");
-    if (iface->reportDelay.count() > 0) std::this_thread::sleep_for(iface->reportDelay);
+    iface->pacer.Wait(iface->reportDelay);
     dataexchange_t record;
     std::memcpy(record.byte, report + 1, sizeof record.byte);
     iface->board->Write(record);
@@ -216,7 +216,7 @@ bool SimPlatform::GetFeature(device::HidHandle h, unsigned char* report, std::si
     // A device that stalls the report, as a failing one does on a real bus.
     if (iface->failGetFeature || !iface->board) return Failed("broken pipe");
     if (report == nullptr || length != sizeof(dataexchange_t) + 1 || report[0] != 0) return Failed("invalid argument");
-    if (iface->reportDelay.count() > 0) std::this_thread::sleep_for(iface->reportDelay);
+    iface->pacer.Wait(iface->reportDelay);
     const dataexchange_t record = iface->board->Read();
     std::memcpy(report + 1, record.byte, sizeof record.byte);
     return true;

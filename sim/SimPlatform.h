@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "ReportPacer.h"
 #include "SimBoard.h"
 #include "SimFaults.h"
 #include "device/HidPlatform.h"
@@ -33,8 +34,10 @@ struct SimInterface {
     bool pathQueryFails = false;                  // listed, but its path can't be read (an empty path)
     std::string openError = "permission denied";  // why the open fails when not openable
     unsigned plugCount = 0;                       // bumped by Replug: older handles stay dead
-    // Time each feature report takes, as on a slow USB device (0: none).
+    // Time each feature report takes, as on a slow USB device (0: none),
+    // paced to deadlines so the lateness of one wait is not added to the next.
     std::chrono::microseconds reportDelay{0};
+    ReportPacer pacer;
     // Feature reports that reached the device, written or read.
     std::size_t reports = 0;
 };

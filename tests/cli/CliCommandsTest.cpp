@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -312,6 +313,44 @@ TEST_F(CliCommands, UsartTransactPrintsTheAnswerUntilTheLineIsQuiet) {
     EXPECT_FALSE(board->UsartStarted());
     const Outcome hex = Run({"--hex", "usart", "transact", "S ok"});
     EXPECT_EQ(hex.out, "4F\n4B\n");
+}
+
+// Counts the flushes that reach the output: on a real one each is a write(2).
+class CountingBuffer final : public std::stringbuf {
+public:
+    int syncs = 0;
+
+protected:
+    int sync() override {
+        ++syncs;
+        return std::stringbuf::sync();
+    }
+};
+
+// A long answer goes out in batches (before each wait for the board), not in
+// one write a byte.
+TEST_F(CliCommands, UsartTransactWritesTheAnswerInBatches) {
+    std::vector<std::uint8_t> text(200);
+    for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<std::uint8_t>('a' + i % 26);
+    board->SetUsartPeer([text](std::uint8_t) { return text; });
+    for (const bool hex : {false, true}) {
+        SCOPED_TRACE(hex);
+        CountingBuffer buffer;
+        std::ostream out(&buffer);
+        std::istringstream in;
+        std::ostringstream err;
+        std::vector<std::string> args{"usart", "transact", "S ?", "--wait", "30"};
+        if (hex) args.insert(args.begin(), "--hex");
+        EXPECT_EQ(cli::RunCli(args, {in, out, err}, platform), cli::ExitDone) << err.str();
+        std::string expected;
+        for (const std::uint8_t b : text) {
+            char pair[4];
+            std::snprintf(pair, sizeof pair, "%02X\n", b);
+            expected += hex ? std::string(pair) : std::string(1, static_cast<char>(b));
+        }
+        EXPECT_EQ(buffer.str(), expected);
+        EXPECT_LT(buffer.syncs, 20) << "one flush a byte would be 200";
+    }
 }
 
 TEST_F(CliCommands, LastI2cLineLeftOpenIsEndedWithAStop) {

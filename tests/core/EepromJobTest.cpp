@@ -206,6 +206,7 @@ TEST(EepromJobs, CancelStopsBetweenPagesWithTheBusIdle) {
     JobOrder write = Order(JobKind::Write, part);
     const auto data = Pattern(32 * 10, 2);
     write.image.Put(0, data);
+    write.verifyPass = mem::VerifyPass::PerPage;
     const EepromJob job = b.Run(write, [](EepromJob& j) {
         if (j.Done() >= 64) j.Cancel();
     });
@@ -222,15 +223,17 @@ TEST(EepromJobs, CancelStopsBetweenPagesWithTheBusIdle) {
 // that went to a part still busy with its previous page.
 TEST(EepromJobs, TooShortWriteCycleFailsTheReadBackAndTheRightOnePasses) {
     const auto part = *mem::FindPart("24C256");
-    for (const auto& [cycle, fails] :
-         {std::pair{Micros(1000), true}, std::pair{Micros(4999), true}, std::pair{Micros(5000), false}}) {
-        SCOPED_TRACE(cycle.count());
-        Bench b(part);
-        JobOrder write = Order(JobKind::Write, part);
-        write.image.Put(0, Pattern(64 * 4, 3));
-        write.writeCycle = cycle;
-        EXPECT_EQ(b.Run(write).MismatchCount() > 0, fails);
-    }
+    for (const mem::VerifyPass pass : {mem::VerifyPass::AtEnd, mem::VerifyPass::PerPage})
+        for (const auto& [cycle, fails] :
+             {std::pair{Micros(1000), true}, std::pair{Micros(4999), true}, std::pair{Micros(5000), false}}) {
+            SCOPED_TRACE(cycle.count());
+            Bench b(part);
+            JobOrder write = Order(JobKind::Write, part);
+            write.image.Put(0, Pattern(64 * 4, 3));
+            write.writeCycle = cycle;
+            write.verifyPass = pass;
+            EXPECT_EQ(b.Run(write).MismatchCount() > 0, fails);
+        }
 }
 
 TEST(EepromJobs, EraseFillsTheRangeAndReadStopsAtIt) {
@@ -294,6 +297,107 @@ TEST(EepromJobs, SlicedRunMatchesAndHoldsItsBudget) {
     EXPECT_EQ(job.MismatchCount(), 0u);
     EXPECT_TRUE(std::equal(data.begin(), data.end(), b.Memory().begin() + 50));
     EXPECT_EQ(job.Messages(), mem::MessagesNeeded(write));
+}
+
+// The reports a job sends, against what the protocol needs at least for the
+// same work (two address bytes): a sequential read of n bytes is start,
+// device, two address bytes, stop, start, device, read begin, n - 1 fetches,
+// read last, fetch, stop; a page write of k bytes is start, device, two
+// address bytes, k bytes, stop.
+TEST(EepromJobs, ReportsAreTheProtocolsFloor) {
+    const auto part = *mem::FindPart("24C256");
+    const std::uint64_t n = part.size, pages = n / part.pageSize;
+    const std::uint64_t read = n + 10, writes = pages * (part.pageSize + 5);
+    struct Case {
+        const char* what;
+        JobKind kind;
+        bool verify;
+        mem::VerifyPass pass;
+        std::uint64_t floor;
+    };
+    const Case cases[] = {
+        {"read", JobKind::Read, false, mem::VerifyPass::AtEnd, read},
+        {"verify", JobKind::Verify, false, mem::VerifyPass::AtEnd, read},
+        {"write", JobKind::Write, false, mem::VerifyPass::AtEnd, writes},
+        {"write, verify at the end", JobKind::Write, true, mem::VerifyPass::AtEnd, writes + read},
+        // Each page addressed again for its read-back: ten more a page.
+        {"write, verify per page", JobKind::Write, true, mem::VerifyPass::PerPage,
+         writes + pages * (part.pageSize + 10)},
+    };
+    const auto data = Pattern(n, 7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bench b(part);
+        if (c.kind != JobKind::Write) std::copy(data.begin(), data.end(), b.Memory().begin());
+        JobOrder order = Order(c.kind, part);
+        if (c.kind != JobKind::Read) order.image.Put(0, data);
+        order.verifyWrites = c.verify;
+        order.verifyPass = c.pass;
+        std::vector<std::uint64_t> progress;
+        const EepromJob job = b.Run(order, [&](EepromJob& j) { progress.push_back(j.Done()); });
+        EXPECT_EQ(job.Messages(), c.floor);
+        EXPECT_EQ(mem::MessagesNeeded(order), c.floor);
+        EXPECT_EQ(job.MismatchCount(), 0u);
+        EXPECT_EQ(job.Done(), n);
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), b.Memory().begin()));
+        if (c.kind == JobKind::Read) EXPECT_EQ(job.Data(), data);
+        // Progress goes up in steps all the way, never back.
+        EXPECT_GE(progress.size(), 32u);
+        EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    }
+}
+
+// A read addresses the part once and pauses at every read chunk without a
+// new address phase; a cancel at a pause fetches one more byte as the last
+// and stops the bus.
+TEST(EepromJobs, ReadPausesWithoutAddressingAgainAndCancelEndsTheTransfer) {
+    const auto part = *mem::FindPart("24C256");
+    Bench b(part);
+    const auto data = Pattern(part.size, 9);
+    std::copy(data.begin(), data.end(), b.Memory().begin());
+    JobOrder read = Order(JobKind::Read, part);
+    read.offset = 0x7000;  // to the end of the part
+    read.readChunk = 1024;
+    std::vector<std::uint64_t> progress;
+    const EepromJob whole = b.Run(read, [&](EepromJob& j) { progress.push_back(j.Done()); });
+    EXPECT_EQ(progress, (std::vector<std::uint64_t>{1024, 2048, 3072, 4096}));
+    EXPECT_EQ(b.AddressBytes(), (std::vector<std::uint8_t>{0xA0, 0xA1}));
+    EXPECT_EQ(whole.Data(), std::vector<std::uint8_t>(data.begin() + 0x7000, data.end()));
+
+    Bench c(part);
+    std::copy(data.begin(), data.end(), c.Memory().begin());
+    read.offset = 0x100;
+    const EepromJob stopped = c.Run(read, [](EepromJob& j) {
+        if (j.Done() >= 2048) j.Cancel();
+    });
+    EXPECT_TRUE(stopped.Cancelled());
+    EXPECT_EQ(stopped.Done(), 2049u);
+    EXPECT_EQ(stopped.Data(), std::vector<std::uint8_t>(data.begin() + 0x100, data.begin() + 0x100 + 2049));
+    EXPECT_EQ(stopped.Messages(), 2049u + 10);
+    const auto& written = c.board.Written();
+    ASSERT_GE(written.size(), 2u);
+    EXPECT_EQ(written[written.size() - 2][proto::field::Command], proto::command::Fetch);
+    EXPECT_EQ(written[written.size() - 2][proto::field::Address], 1) << "read last";
+    EXPECT_EQ(written.back()[proto::field::Operation], proto::i2c_op::StopCondition);
+}
+
+// Write and verify with the read-back at the end: progress counts the write
+// pass and the read-back each for half, and a cancel in the write pass stops
+// after the page under way without reading back.
+TEST(EepromJobs, VerifyAtTheEndCountsBothPassesAndCancelsBetweenPages) {
+    const auto part = *mem::FindPart("24C64");
+    Bench b(part);
+    JobOrder write = Order(JobKind::Write, part);
+    const auto data = Pattern(32 * 10, 2);
+    write.image.Put(0, data);
+    const EepromJob job = b.Run(write, [](EepromJob& j) {
+        if (j.Done() >= 32) j.Cancel();
+    });
+    EXPECT_TRUE(job.Cancelled());
+    EXPECT_EQ(job.Done(), 32u) << "two pages written, none read back";
+    EXPECT_TRUE(std::equal(data.begin(), data.begin() + 64, b.Memory().begin()));
+    EXPECT_TRUE(std::all_of(b.Memory().begin() + 64, b.Memory().end(), [](std::uint8_t v) { return v == 0xFF; }));
+    EXPECT_EQ(b.board.Written().back()[proto::field::Operation], proto::i2c_op::StopCondition);
 }
 
 }  // namespace

@@ -172,7 +172,9 @@ TEST_F(MemoryPage, CancelStopsBetweenPagesWithTheBusIdle) {
     form->Timer4Timer();  // the first page and its wait
     Click(form->M_Cancel);
     RunJob();
-    EXPECT_TRUE(form->M_Status->text().startsWith(QStringLiteral("Stopped after 8 of 256 bytes")))
+    // One page of 8 bytes written, none read back yet: the write pass is half
+    // the progress when everything is read back at the end.
+    EXPECT_TRUE(form->M_Status->text().startsWith(QStringLiteral("Stopped after 4 of 256 bytes")))
         << form->M_Status->text().toStdString();
     const dataexchange_t& last = Sent().back();
     EXPECT_EQ(last[0], proto::command::I2c);
