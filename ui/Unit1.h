@@ -9,6 +9,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include "PollTimer.h"
@@ -237,12 +238,39 @@ public:
     std::size_t SpiLineNext = 0;
     bool SpiValueAwaited = false;  // a read request has brought no value yet
     void SpiSendNextRun();
+    // The SPI page's Send with the line as typed: refused whole, held while a
+    // value asked for is still on its way, or sent.
+    void SendSpiLine(const QString& typed);
+
+    // --- Sends held back while a value asked for is on its way (ui/HeldSends.cpp)
+    // The board keeps one read value at a time, so a line sent before the
+    // poller has fetched the value of an earlier read request would replace
+    // it. A send that comes meanwhile (a click, Enter, an auto-send tick, on
+    // either page) is held and goes out, in the order it came, once every
+    // value asked for has been fetched or shown as "--".
+    enum class HeldSendKind { SpiLine, I2cLine, Paced };
+    struct HeldSend {
+        HeldSendKind kind;
+        QString line;  // as typed when it was sent; empty for a paced send
+    };
+    // Whether the SPI master's poller still has a value to fetch.
+    bool ValuesAwaited() const;
+    // Holds the send while a value is awaited (true: held). A paced send is
+    // held once: the auto-send ticks that come while one waits add nothing.
+    bool HoldSend(HeldSendKind kind, const QString& line = QString());
+    // Sends what was held, in order, as long as no value is awaited.
+    void SendHeldLines();
+    // The poller stopped for good (page change, stop, a board gone): no
+    // value is awaited any more and the held sends are dropped.
+    void DropHeldSends();
 
     // --- I2C page (channels/i2c/)
     void I_StartClick();
     void I_SendClick();
     void I_AutoClick();
     void I_BinClick();
+    // The I2C page's Send with the line as typed.
+    void SendI2cLine(const QString& typed);
 
     // --- Memory page (channels/memory/)
     void M_BrowseClick();
@@ -292,6 +320,7 @@ private:
     void FinishMemoryJob();
     std::unique_ptr<mem::EepromJob> memoryJob_;
     std::unique_ptr<mem::MemoryImage> memoryView_;
+    std::deque<HeldSend> heldSends_;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

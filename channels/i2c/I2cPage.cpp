@@ -54,13 +54,16 @@ void TForm1::ShowI2cState(StartButton start) {
 
 // The I2C page's Send: logs the entry line and runs its transaction on the
 // bus. Reads happen right here, one record per byte, and every byte read
-// becomes a line of the receive pane.
-void TForm1::I_SendClick() {
+// becomes a line of the receive pane. A line that comes while the SPI
+// master's poller still awaits a value waits for it (ui/HeldSends.cpp).
+void TForm1::I_SendClick() { SendI2cLine(I_Data->text()); }
+
+void TForm1::SendI2cLine(const QString& typed) {
     // The whole line is checked first: a line with an error is refused
     // before anything is looked up, sent or listed.
-    const QString typed = I_Data->text();
     const I2cLineScan scan = ScanI2cLine(typed.toStdU16String());
     if (scan.error) throw *scan.error;
+    if (HoldSend(HeldSendKind::I2cLine, typed)) return;
 
     if (LookUpBoard() != BoardLookup::Same) return;
     ActiveChannel = Channel::I2c;

@@ -25,6 +25,8 @@ void TForm1::S_ApplyClick() {
     // Starting configures from scratch, so a board plugged in again will do;
     // a stop finds it stopped already.
     const bool starting = !SpiRunning;
+    // A start or stop ends whatever line the master was sending.
+    DropHeldSends();
     const BoardLookup lookup = LookUpBoard();
     if (lookup == BoardLookup::Gone || (lookup == BoardLookup::Fresh && !starting)) return;
     if (starting) {
@@ -68,11 +70,14 @@ void TForm1::ShowSpiState(StartButton apply) {
 // The SPI page's Send: logs the entry line and sends the writes and read
 // requests it holds, in order, to the line's one memory address. The line is
 // read whole first: a refused line changes nothing, sends nothing and is not
-// listed.
-void TForm1::S_SendClick() {
-    const QString typed = S_Data->text();
+// listed. While a value asked for is still on its way the line waits for it
+// (ui/HeldSends.cpp).
+void TForm1::S_SendClick() { SendSpiLine(S_Data->text()); }
+
+void TForm1::SendSpiLine(const QString& typed) {
     SpiLineScan scan = ScanSpiLine(typed.toStdU16String());
     if (scan.error) throw *scan.error;
+    if (HoldSend(HeldSendKind::SpiLine, typed)) return;
 
     // A send ends any polling, the endless slave polling included.
     Timer2->stop();
@@ -109,6 +114,8 @@ void TForm1::SpiReceiveTick(seq::SpiAckFor who) {
             if (SpiValueAwaited) S_Rec->appendPlainText(QStringLiteral("--"));
             SpiValueAwaited = false;
             if (SpiLineNext < SpiLine.steps.size()) SpiSendNextRun();
+            // Every value the line asked for is in: what waited goes out.
+            else SendHeldLines();
         }
         return;
     }
