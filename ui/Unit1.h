@@ -186,7 +186,8 @@ public:
     // the Start/Apply caption offers to start or stop by the running flag,
     // Send and Auto send are enabled while the bus runs (SPI Auto send only
     // as master), and a page whose Auto send is disabled has nothing to
-    // repeat, so its auto-send ends. The start buttons are set as told.
+    // repeat, so its auto-send ends. Save is enabled once the page has
+    // something to save. The start buttons are set as told.
     // Defined with the page's handlers (channels/usart|spi|i2c/).
     void ShowUsartState(StartButton apply = StartButton::Keep, StartButton start = StartButton::Keep);
     void ShowSpiState(StartButton apply = StartButton::Keep);
@@ -316,6 +317,12 @@ private:
     unsigned long boardIdentification_ = 0;
     // The role the SPI port was last started in: a slave has no Auto send.
     bool spiStartedAsSlave_ = false;
+    // Set once a page's panes are worth saving, never cleared: the USART
+    // page's by its start or a send, the SPI and I2C pages' by a send that
+    // reached its end. Their Save buttons follow (Show*State).
+    bool usartPanesSaveable_ = false;
+    bool spiPanesSaveable_ = false;
+    bool i2cPanesSaveable_ = false;
     void StartMemoryJob(int kind);
     void FinishMemoryJob();
     std::unique_ptr<mem::EepromJob> memoryJob_;

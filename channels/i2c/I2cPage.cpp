@@ -41,13 +41,14 @@ void TForm1::I_StartClick() {
 }
 
 // The I2C page's controls: Start offers to start or stop by I2cRunning, Send
-// and Auto send work while the bus runs; Start's enabled state as the caller
-// says.
+// and Auto send work while the bus runs, Save once a send reached its end;
+// Start's enabled state as the caller says.
 void TForm1::ShowI2cState(StartButton start) {
     const bool running = I2cRunning != 0;
     I_Start->setText(running ? QStringLiteral("Stop") : QStringLiteral("Start"));
     I_Send->setEnabled(running);
     I_Auto->setEnabled(running);
+    I_Save->setEnabled(i2cPanesSaveable_);
     if (!running) EndAutoSendOf(Timer3, I_Auto);
     SetStartButton(I_Start, start);
 }
@@ -80,7 +81,8 @@ void TForm1::SendI2cLine(const QString& typed) {
         I_Rec->appendPlainText(QString::fromStdString(ReceivedValueText(*value, BcdView == 1)));
         if (last) SetPanelText(Panel::Received, QStringLiteral("R <----"));
     });
-    I_Save->setEnabled(true);
+    i2cPanesSaveable_ = true;
+    ShowI2cState();
     SetPanelText(Panel::Transmitted, QStringLiteral("T ---->"));
 }
 

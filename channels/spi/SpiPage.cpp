@@ -56,13 +56,14 @@ void TForm1::S_ApplyClick() {
 
 // The SPI page's controls: Apply offers to start or stop by SpiRunning, Send
 // works while the port runs and Auto send while it runs as master (a slave
-// cannot start a transfer, so it has nothing to repeat); Apply's enabled
-// state as the caller says.
+// cannot start a transfer, so it has nothing to repeat), Save once a send
+// reached its end; Apply's enabled state as the caller says.
 void TForm1::ShowSpiState(StartButton apply) {
     const bool running = SpiRunning != 0;
     S_Apply->setText(running ? QStringLiteral("Stop") : QStringLiteral("Apply"));
     S_Send->setEnabled(running);
     S_Auto->setEnabled(running && !spiStartedAsSlave_);
+    S_Save->setEnabled(spiPanesSaveable_);
     if (!S_Auto->isEnabled()) EndAutoSendOf(Timer3, S_Auto);
     SetStartButton(S_Apply, apply);
 }
@@ -89,7 +90,8 @@ void TForm1::SendSpiLine(const QString& typed) {
     SpiLineNext = 0;
     SpiSendNextRun();
     if (SpiLine.stepCounter) StepCounter = *SpiLine.stepCounter;
-    S_Save->setEnabled(true);
+    spiPanesSaveable_ = true;
+    ShowSpiState();
     SetPanelText(Panel::Transmitted, QStringLiteral("T ---->"));
 }
 
