@@ -213,6 +213,12 @@ void TForm1::Guarded(const std::function<void()>& handler) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    bool mayClose = true;
+    Guarded([this, &mayClose] { mayClose = MemoryJobAllowsClose(); });
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
     Guarded([this] { FormClose(); });
     // The window ends with the close, its timers with it: the run loop winds
     // down only after this event, and a tick in between would reach the

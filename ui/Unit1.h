@@ -157,6 +157,11 @@ public:
     // Asks for the log file name with sSaveDialog1; returns the chosen path
     // or an empty string when the user cancels. Tests replace it.
     std::function<QString()> AskSaveFileName;
+    // Asks a question with two answers (the standard question box:
+    // "Velquor", question icon, one button for each answer); true for the
+    // first answer, false for the second or when the box is closed. Tests
+    // replace it to answer.
+    std::function<bool(const QString& text, const QString& first, const QString& second)> AskQuestion;
     // Asks for a memory file to open (save false) or to save to; empty when
     // the user cancels. Tests replace it.
     std::function<QString(bool save)> AskMemoryFileName;
@@ -289,6 +294,11 @@ public:
     // Whether a memory job holds the bus (the monitor, the poller and
     // auto-send stay off it meanwhile).
     bool MemoryJobRunning() const;
+    // Whether the window may close now. A write or an erase under way would
+    // leave the part half written, so the user is asked: stop after the
+    // current page (the window closes once the job has stopped) or keep
+    // writing (the window stays).
+    bool MemoryJobAllowsClose();
 
     // --- Transfer panes and log files (log/)
     void sButton3Click();
@@ -324,9 +334,12 @@ private:
     bool spiPanesSaveable_ = false;
     bool i2cPanesSaveable_ = false;
     void StartMemoryJob(int kind);
+    void StartMemoryJobChecked(int kind);
     void FinishMemoryJob();
     std::unique_ptr<mem::EepromJob> memoryJob_;
     std::unique_ptr<mem::MemoryImage> memoryView_;
+    bool closeAfterMemoryJob_ = false;  // the user asked to close once the job stops
+    bool Ask(const QString& text, const QString& first, const QString& second);
     std::deque<HeldSend> heldSends_;
 
 protected:
