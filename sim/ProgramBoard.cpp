@@ -13,8 +13,11 @@ ProgramBoard::~ProgramBoard() = default;
 
 bool ProgramBoard::Simulate(const SimFaults& faults, const SimMemoryOptions& memory) {
     try {
+        if (!memory.stateFile.empty()) stateLock_ = std::make_unique<SimStateLock>(memory.stateFile);
         demo_ = MakeDemoSetup(faults, memory);
+        if (!memory.stateFile.empty()) stateAtStart_ = SimStateText(*demo_.board);
     } catch (const std::exception& e) {
+        stateLock_.reset();
         report_(e.what());
         return false;
     }
@@ -39,9 +42,15 @@ bool ProgramBoard::Trace(HIDLibrary<dataexchange_t>& lib, const std::filesystem:
 
 bool ProgramBoard::Finish(HIDLibrary<dataexchange_t>& lib, const std::string& stateFile) {
     lib.SetExchangeObserver(nullptr);
+    // The lock ends with this call, whatever it returns.
+    const std::unique_ptr<SimStateLock> lock = std::move(stateLock_);
     if (!demo_.board || stateFile.empty()) return true;
     try {
-        SaveSimState(*demo_.board, stateFile);
+        const std::string text = SimStateText(*demo_.board);
+        // Nothing changed (a read, a verify, the clock read): the file stays
+        // as it is, and a read-only folder is no obstacle.
+        if (text == stateAtStart_) return true;
+        WriteSimState(text, stateFile);
     } catch (const std::exception& e) {
         report_(e.what());
         return false;

@@ -14,6 +14,7 @@
 #include "device/HIDLibrary.h"
 #include "device/TraceWriter.h"
 #include "sim/SimPlatform.h"
+#include "sim/SimStateLock.h"
 
 namespace sim {
 
@@ -26,7 +27,9 @@ public:
     ProgramBoard& operator=(const ProgramBoard&) = delete;
 
     // The demo board of --simulate. False, reported, when its state file or
-    // its EEPROM part is refused.
+    // its EEPROM part is refused, or when another program works on the same
+    // state file (sim/SimStateLock.h): one program at a time, so neither
+    // writes over the other's changes.
     bool Simulate(const SimFaults& faults, const SimMemoryOptions& memory);
     // The demo set-up, once Simulate succeeded (empty before).
     const DemoSetup& Demo() const { return demo_; }
@@ -39,14 +42,18 @@ public:
                TraceWriter::Clock::time_point start);
 
     // The end: lib's trace detached, and the demo board's memories and clock
-    // written to stateFile (when there is a demo board and a file). False,
-    // reported, when that write fails.
+    // written to stateFile (when there is a demo board and a file) if the run
+    // changed them; a run that only read them leaves the file alone. False,
+    // reported, when that write fails. The state file is free for another
+    // program afterwards.
     bool Finish(HIDLibrary<dataexchange_t>& lib, const std::string& stateFile);
 
 private:
     Report report_;
     DemoSetup demo_;
     std::unique_ptr<TraceWriter> trace_;
+    std::unique_ptr<SimStateLock> stateLock_;
+    std::string stateAtStart_;  // the state file's text for the board as the run began
 };
 
 }  // namespace sim
