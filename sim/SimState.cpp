@@ -56,10 +56,18 @@ bool LoadSimState(SimBoard& board, const std::string& fileName) {
         if (kind == "clock") {
             std::int64_t offset = 0;
             int weekday = 0;
-            std::string ram;
+            std::string ram, halted;
             in >> offset >> weekday >> ram;
             board.Clock().SetOffset(offset, weekday);
             FromHex(ram, board.Clock().Registers(), "the clock's registers");
+            // A halted clock keeps the time it stands still at.
+            if (in >> halted) {
+                std::array<std::uint8_t, 7> time{};
+                if (halted != "halted" || !(in >> ram))
+                    throw std::runtime_error("simulation state: a broken clock line");
+                FromHex(ram, time, "the halted clock's time");
+                board.Clock().Halt(time);
+            }
         } else if (kind == "spi") {
             std::string hex;
             in >> hex;
@@ -106,7 +114,9 @@ std::string SimStateText(SimBoard& board) {
     auto clockRegisters = board.Clock().Registers();
     std::fill_n(clockRegisters.begin(), 7, std::uint8_t{0});
     out << "clock " << board.Clock().OffsetSeconds() << ' ' << board.Clock().WeekdayAdjust() << ' '
-        << HexOf(clockRegisters) << '\n';
+        << HexOf(clockRegisters);
+    if (board.Clock().Halted()) out << " halted " << HexOf(board.Clock().HaltedRegisters());
+    out << '\n';
     out << "spi " << HexOf(board.SpiMemory()) << '\n';
     out << "memory " << HexOf(board.EepromMemory()) << '\n';
     for (const SimSerialEeprom& e : board.SerialEeproms()) {

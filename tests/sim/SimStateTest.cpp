@@ -11,6 +11,7 @@
 #include <unistd.h>
 #endif
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -180,6 +181,31 @@ TEST_F(SimState, AFailedWriteLeavesThePreviousStateAndNothingBesideIt) {
     EXPECT_THROW(sim::WriteSimState("x", (dir / "missing" / "state.txt").string()), std::runtime_error);
     EXPECT_EQ(Read(state), text);
     EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+// A halted clock stays halted at its time from one run to the next; a
+// running one keeps its offset from the host's time.
+TEST_F(SimState, TheClockKeepsItsSettingAndItsHalt) {
+    const std::array<std::uint8_t, 7> halted{0x80 | 0x12, 0x34, 0x05, 0x02, 0x29, 0x02, 0x40};
+    ASSERT_TRUE(Run("", [&](sim::SimBoard& board) { board.Clock().Halt(halted); }));
+    ASSERT_TRUE(Run("", [&](sim::SimBoard& board) {
+        EXPECT_TRUE(board.Clock().Halted());
+        EXPECT_EQ(board.Clock().TimeRegisters(), halted);
+        // Cleared: the clock runs again.
+        board.Clock().BeginWrite();
+        board.Clock().WriteByte(0);
+        board.Clock().WriteByte(0x12);
+        board.Clock().EndTransfer();
+    }));
+    ASSERT_TRUE(Run("", [&](sim::SimBoard& board) {
+        EXPECT_FALSE(board.Clock().Halted());
+        EXPECT_EQ(board.Clock().TimeRegisters()[6], 0x40) << "the year set while halted";
+    }));
+    std::ofstream(state, std::ios::trunc)
+        << "velquor-sim-state 1\nclock 0 0 " << std::string(128, '0') << " stopped 00000000000000\n";
+    sim::SimBoard board;
+    EXPECT_THROW(sim::LoadSimState(board, state), std::runtime_error);
+    EXPECT_TRUE(reports.empty());
 }
 
 TEST_F(SimState, BrokenSpareLinesAreRefused) {
