@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@
 #include "core/Version.h"
 #include "device/HidLib.h"
 #include "log/HeapRelease.h"
-#include "sim/ProgramBoard.h"
+#include "session/StartUp.h"
 #include "ui/ErrorBox.h"
 #include "ui/Unit1.h"
 
@@ -45,13 +46,24 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // The demo board and the trace live as long as the program.
-    sim::ProgramBoard board([](const std::string& message) { std::fprintf(stderr, "velquor: %s\n", message.c_str()); });
-    if (options.simulate) {
-        if (!board.Simulate(options.simFaults, {options.simEeprom, options.simState})) return 2;
-        HidLib.UsePlatform(board.Demo().platform);
+    // The demo board and the trace live as long as the program; HidLib keeps
+    // its native platform unless the demo board is asked for.
+    session::StartOptions startOptions;
+    startOptions.simulate = options.simulate;
+    startOptions.faults = options.simFaults;
+    startOptions.simEeprom = options.simEeprom;
+    startOptions.simState = options.simState;
+    startOptions.traceFile = options.traceFile;
+    const auto report = [](const std::string& message) { std::fprintf(stderr, "velquor: %s\n", message.c_str()); };
+    std::optional<session::StartUp> board;
+    try {
+        board.emplace(startOptions, report);
+        if (options.simulate) HidLib.UsePlatform(board->Platform());
+        board->Trace(HidLib, start);
+    } catch (const session::StartError& e) {
+        report(e.what());
+        return 2;
     }
-    if (!options.traceFile.empty() && !board.Trace(HidLib, options.traceFile, options.traceFile, start)) return 2;
 
     // The application sees the program name and the toolkit's own options only.
     std::vector<std::string> qtArgs{programName};
@@ -91,7 +103,7 @@ int main(int argc, char** argv) {
     }
     form.reset();
     // A state file that cannot be written is reported; the window's work is done.
-    board.Finish(HidLib, options.simState);
+    board->Finish(HidLib);
     // Errors shown at start-up end the program normally too.
     return 0;
 }

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "cli/Bridge.h"
-#include "cli/MemoryCommands.h"
 #include "cli/NetAddress.h"
+#include "core/SpiSpeeds.h"
 #include "core/Version.h"
 
 namespace cli {
@@ -18,12 +18,6 @@ std::uint8_t IndexOf(const std::string& word, const std::vector<std::string>& wo
     for (std::size_t i = 0; i < words.size(); ++i)
         if (words[i] == word) return static_cast<std::uint8_t>(i);
     return 0;
-}
-
-std::string FullName(const CLI::App* app) {
-    std::string name;
-    for (; app != nullptr; app = app->get_parent()) name = app->get_name() + (name.empty() ? "" : " " + name);
-    return name;
 }
 
 // The deepest command the parser had entered.
@@ -62,12 +56,21 @@ public:
     }
 };
 
-const std::string GlobalsFooter =
-    "\nGlobal options, before or after the command: --simulate, --sim-fault NAME,\n"
-    "--sim-eeprom PART, --sim-state FILE, --trace FILE, --json, --hex, --version.\n"
-    "'velquor-cli --help' describes them.";
-
 }  // namespace
+
+std::string FullName(const CLI::App* app) {
+    std::string name;
+    for (; app != nullptr; app = app->get_parent()) name = app->get_name() + (name.empty() ? "" : " " + name);
+    return name;
+}
+
+const std::string& GlobalsFooter() {
+    static const std::string text =
+        "\nGlobal options, before or after the command: --simulate, --sim-fault NAME,\n"
+        "--sim-eeprom PART, --sim-state FILE, --trace FILE, --json, --hex, --version.\n"
+        "'velquor-cli --help' describes them.";
+    return text;
+}
 
 std::string CliVersionText() { return std::string("velquor-cli ") + VelquorVersion + '\n'; }
 
@@ -75,14 +78,12 @@ std::string ExitCodesText() {
     return "Exit codes: 0 done, 1 board not found or lost, 2 bad usage, 3 a line refused\n"
            "(nothing of it is sent), 4 listen ended by --timeout before --count values came,\n"
            "5 verify or read-back found differences, 6 an output file not written,\n"
-           "130 interrupted (Ctrl+C).\n";
+           "130 interrupted (Ctrl+C; 143 after SIGTERM).\n";
 }
 
-namespace {
-
-// The global options every command takes, on the root and again on the
-// memory tools, which read their own options and so pass nothing up.
-void AddSharedGlobals(CLI::App& app, CliOptions& o) {
+void AddGlobalOptions(CommandLine& line) {
+    CLI::App& app = line.root;
+    CliOptions& o = line.o;
     app.add_flag("--simulate", o.simulate, "use the simulated board instead of the hardware");
     app.add_option_function<std::vector<std::string>>(
            "--sim-fault",
@@ -106,14 +107,6 @@ void AddSharedGlobals(CLI::App& app, CliOptions& o) {
         ->type_name("FILE")
         ->check(NotEmpty("FILE"));
     app.add_flag("--json", o.json, "one JSON object per line on standard output");
-}
-
-}  // namespace
-
-void AddGlobalOptions(CommandLine& line) {
-    CLI::App& app = line.root;
-    CliOptions& o = line.o;
-    AddSharedGlobals(app, o);
     app.add_flag("--hex", o.hex, "values in hex (USART: one hex pair a line)");
     app.set_version_flag("--version", CliVersionText().substr(0, CliVersionText().size() - 1),
                          "show the program's version");
@@ -124,7 +117,7 @@ void AddListCommand(CommandLine& line) {
     list->footer(
         "Lists the HID interfaces that carry the board's IDs, tells which one is the board\n"
         "and, for any that cannot be opened, why. Exits with 1 when no board is found.\n" +
-        GlobalsFooter);
+        GlobalsFooter());
     line.Register(list, Command::List);
 }
 
@@ -174,127 +167,171 @@ const std::vector<std::string> UsartModes = {"async", "sync"};
 
 }  // namespace
 
-void AddUsartCommands(CommandLine& line) {
-    CliOptions& o = line.o;
-    std::string& stop = line.Word("1");
-    std::string& parity = line.Word("none");
-    std::string& mode = line.Word("async");
-    std::string& timestamps = line.Word("");
+namespace {
 
-    // The settings are taken before or after the command word.
-    const auto settings = [&](CLI::App* app) {
-        app->add_option("--speed", o.usartSpeed, "bit/s, 2919 to 750000 (default 9600)")->type_name("N");
-        app->add_option("--bits", o.usartBits, "data bits (default 8)")
-            ->type_name("5..9")
-            ->check(CLI::IsMember(UsartBits).description(""));
-        app->add_option("--stop", stop, "stop bits (default 1)")
-            ->type_name("1|2")
-            ->check(CLI::IsMember(UsartStops).description(""));
-        app->add_option("--parity", parity, "(default none)")
-            ->type_name("none|odd|even")
-            ->check(CLI::IsMember(UsartParities).description(""));
-        app->add_option("--mode", mode, "(default async)")
-            ->type_name("async|sync")
-            ->check(CLI::IsMember(UsartModes).description(""));
-    };
-    // The settings are read as the USART page's Apply reads its fields.
-    const auto finishSettings = [&stop, &parity, &mode](CliOptions& opt) -> std::string {
-        try {
-            opt.usart = seq::UsartSettingsFromText(opt.usartSpeed, opt.usartBits, IndexOf(stop, UsartStops),
-                                                   IndexOf(parity, UsartParities), IndexOf(mode, UsartModes));
-        } catch (const std::exception& e) {
-            return "option '--speed': " + std::string(e.what());
-        }
-        return "";
-    };
+// The USART's line settings as typed (CommandLine::Word keeps them), shared
+// by the usart command and its subcommands.
+struct UsartWords {
+    std::string& stop;
+    std::string& parity;
+    std::string& mode;
+    std::string& timestamps;
+};
 
-    CLI::App* usart = line.root.add_subcommand("usart", "the board's USART: send, listen, transact, bridge");
-    line.buses["usart"] = usart;
-    settings(usart);
-    usart->footer(
-        "Configures and starts the USART with the settings, runs the command, then\n"
-        "stops it. 'velquor-cli usart COMMAND --help' describes a command.\n" +
-        GlobalsFooter);
-    line.Register(usart, Command::None,
-                  [](CliOptions&) { return std::string("usart needs a command: send, listen, transact or bridge"); });
+// The settings are taken before or after the command word.
+void AddUsartSettings(CLI::App* app, CliOptions& o, const UsartWords& w) {
+    app->add_option("--speed", o.usartSpeed, "bit/s, 2919 to 750000 (default 9600)")->type_name("N");
+    app->add_option("--bits", o.usartBits, "data bits (default 8)")
+        ->type_name("5..9")
+        ->check(CLI::IsMember(UsartBits).description(""));
+    app->add_option("--stop", w.stop, "stop bits (default 1)")
+        ->type_name("1|2")
+        ->check(CLI::IsMember(UsartStops).description(""));
+    app->add_option("--parity", w.parity, "(default none)")
+        ->type_name("none|odd|even")
+        ->check(CLI::IsMember(UsartParities).description(""));
+    app->add_option("--mode", w.mode, "(default async)")
+        ->type_name("async|sync")
+        ->check(CLI::IsMember(UsartModes).description(""));
+}
 
+// The settings are read as the USART page's Apply reads its fields.
+std::string ReadUsartSettings(CliOptions& opt, const UsartWords& w) {
+    try {
+        opt.usart = seq::UsartSettingsFromText(opt.usartSpeed, opt.usartBits, IndexOf(w.stop, UsartStops),
+                                               IndexOf(w.parity, UsartParities), IndexOf(w.mode, UsartModes));
+    } catch (const std::exception& e) {
+        return "option '--speed': " + std::string(e.what());
+    }
+    return "";
+}
+
+void AddUsartSend(CommandLine& line, CLI::App* usart, const UsartWords& w) {
     CLI::App* send = usart->add_subcommand("send", "send entries on the USART");
-    settings(send);
-    AddEntries(send, o,
+    AddUsartSettings(send, line.o, w);
+    AddEntries(send, line.o,
                "an entry: hex bytes (\"00 1F a5\", \"AABBCC\"), one character (\"7\"), or text after S (\"S Hello\")");
     send->footer(
         "Sends each entry as the USART page does. Every entry is checked before anything\n"
         "is sent.\n" +
-        GlobalsFooter);
-    line.Register(send, Command::UsartSend, [finishSettings](CliOptions& opt) {
+        GlobalsFooter());
+    line.Register(send, Command::UsartSend, [w](CliOptions& opt) {
         const std::string error = EntriesCheck(opt, "usart send");
-        return error.empty() ? finishSettings(opt) : error;
+        return error.empty() ? ReadUsartSettings(opt, w) : error;
     });
+}
 
+void AddUsartListen(CommandLine& line, CLI::App* usart, const UsartWords& w) {
     CLI::App* listen = usart->add_subcommand("listen", "write received USART bytes to standard output");
-    settings(listen);
-    AddListenOptions(listen, o, timestamps);
-    listen->add_flag("--dump", o.dump, "a hex and ASCII dump, 16 bytes a row after the offset");
+    AddUsartSettings(listen, line.o, w);
+    AddListenOptions(listen, line.o, w.timestamps);
+    listen->add_flag("--dump", line.o.dump, "a hex and ASCII dump, 16 bytes a row after the offset");
     listen->footer(
         "Writes the bytes received as they arrive: raw bytes, with --hex one hex pair a\n"
         "line, with --dump as a hex dump. Ends after N bytes, after SEC seconds or on\n"
         "Ctrl+C, then stops the USART.\n" +
-        GlobalsFooter);
-    line.Register(listen, Command::UsartListen, [finishSettings, &timestamps](CliOptions& opt) -> std::string {
-        if (opt.dump && (opt.hex || opt.json || !timestamps.empty()))
+        GlobalsFooter());
+    line.Register(listen, Command::UsartListen, [w](CliOptions& opt) -> std::string {
+        if (opt.dump && (opt.hex || opt.json || !w.timestamps.empty()))
             return "--dump takes none of --hex, --json and --timestamps";
-        ApplyTimestamps(opt, timestamps);
-        return finishSettings(opt);
+        ApplyTimestamps(opt, w.timestamps);
+        return ReadUsartSettings(opt, w);
     });
+}
 
+void AddUsartTransact(CommandLine& line, CLI::App* usart, const UsartWords& w) {
     CLI::App* transact = usart->add_subcommand("transact", "send entries, then print the answer");
-    settings(transact);
-    AddEntries(transact, o, "an entry, as for 'usart send'");
+    AddUsartSettings(transact, line.o, w);
+    AddEntries(transact, line.o, "an entry, as for 'usart send'");
     transact
-        ->add_option("--wait", o.waitMs, "the answer ends when the line has been quiet MS milliseconds (default 100)")
+        ->add_option("--wait", line.o.waitMs,
+                     "the answer ends when the line has been quiet MS milliseconds (default 100)")
         ->type_name("MS")
         ->check(CLI::Range(0L, 3600000L).description(""));
     transact->footer(
         "Sends the entries as 'usart send' does, then writes what comes back (raw, or\n"
         "with --hex one hex pair a line) until the line has been quiet for MS ms.\n" +
-        GlobalsFooter);
-    line.Register(transact, Command::UsartTransact, [finishSettings](CliOptions& opt) {
+        GlobalsFooter());
+    line.Register(transact, Command::UsartTransact, [w](CliOptions& opt) {
         const std::string error = EntriesCheck(opt, "usart transact");
-        return error.empty() ? finishSettings(opt) : error;
+        return error.empty() ? ReadUsartSettings(opt, w) : error;
     });
+}
 
+void AddUsartBridge(CommandLine& line, CLI::App* usart, const UsartWords& w) {
     CLI::App* bridge = usart->add_subcommand("bridge", "serve the USART as a pseudo-terminal or a network port");
-    settings(bridge);
-    bridge->add_option("--link", o.link, "make PATH a symbolic link to the pseudo-terminal")
+    AddUsartSettings(bridge, line.o, w);
+    bridge->add_option("--link", line.o.link, "make PATH a symbolic link to the pseudo-terminal")
         ->type_name("PATH")
         ->check(NotEmpty("PATH"));
     bridge
-        ->add_option("--listen", o.listen,
+        ->add_option("--listen", line.o.listen,
                      "serve the USART on TCP instead (RFC 2217, or raw bytes for a client that does\n"
                      "not negotiate); HOST defaults to 127.0.0.1")
         ->type_name("[HOST:]PORT");
+    bridge
+        ->add_option("--idle-timeout", o.idleTimeout,
+                     "with --listen: end a client after SEC seconds with no traffic either way\n"
+                     "(default 0: never), so a forgotten one does not hold the only place")
+        ->type_name("SEC")
+        ->check(CLI::Range(0.0, 1e6).description(""));
     // Where the system has no pseudo-terminals, the help says so first.
     const std::string_view ptyMissing = PtyBridgeUnavailableReason();
     bridge->footer((ptyMissing.empty() ? std::string() : std::string(ptyMissing) + ".\n") +
                    "Opens a pseudo-terminal, prints its name on standard output and relays bytes both\n"
-                   "ways between it and the USART until Ctrl+C or SIGTERM. The speed, data bits,\n"
-                   "parity and stop bits a client sets on the terminal (or over RFC 2217) are\n"
-                   "passed on to the board; one it cannot take is reported and the old kept.\n" +
-                   GlobalsFooter);
-    line.Register(bridge, Command::UsartBridge, [finishSettings](CliOptions& opt) -> std::string {
+                   "ways between it and the USART until Ctrl+C or SIGTERM. The speed and stop bits\n"
+                   "a client sets on the terminal are passed on to the board; data bits and parity\n"
+                   "stay as given here (Linux resets them on a pseudo-terminal). Over RFC 2217 the\n"
+                   "client sets all four. A setting the board cannot take is reported and the old\n"
+                   "one kept. With --listen a second client is told why and closed.\n" +
+                   GlobalsFooter());
+    line.Register(bridge, Command::UsartBridge, [w](CliOptions& opt) -> std::string {
         if (!opt.link.empty() && !opt.listen.empty()) return "--link and --listen exclude each other";
+        if (opt.idleTimeout > 0 && opt.listen.empty()) return "--idle-timeout needs --listen";
         if (!opt.listen.empty()) {
             std::string error;
             if (!ParseListenAddress(opt.listen, &error)) return "option '--listen': " + error;
         }
-        return finishSettings(opt);
+        return ReadUsartSettings(opt, w);
     });
+}
+
+}  // namespace
+
+void AddUsartCommands(CommandLine& line) {
+    // The texts live in the command line until it is read whole; the
+    // structure of references to them is copied freely.
+    const UsartWords words{line.Word("1"), line.Word("none"), line.Word("async"), line.Word("")};
+    CLI::App* usart = line.root.add_subcommand("usart", "the board's USART: send, listen, transact, bridge");
+    line.buses["usart"] = usart;
+    AddUsartSettings(usart, line.o, words);
+    usart->footer(
+        "Configures and starts the USART with the settings, runs the command, then\n"
+        "stops it. 'velquor-cli usart COMMAND --help' describes a command.\n" +
+        GlobalsFooter());
+    line.Register(usart, Command::None,
+                  [](CliOptions&) { return std::string("usart needs a command: send, listen, transact or bridge"); });
+    AddUsartSend(line, usart, words);
+    AddUsartListen(line, usart, words);
+    AddUsartTransact(line, usart, words);
+    AddUsartBridge(line, usart, words);
 }
 
 namespace {
 
 const std::vector<std::string> SpiRoles = {"slave", "master"};
-const std::vector<std::string> SpiSpeeds = {"3000", "750", "187.5", "93.75", "6000", "1500", "375"};
+// The board's rates as --speed takes them, in the order of its speed code.
+std::vector<std::string> SpiSpeedWords() {
+    std::vector<std::string> words;
+    for (const SpiSpeed& speed : SpiSpeeds) words.emplace_back(speed.text);
+    return words;
+}
+
+std::string SpiSpeedChoices() {
+    std::string text;
+    for (const SpiSpeed& speed : SpiSpeeds) text += (text.empty() ? "" : "|") + std::string(speed.text);
+    return text;
+}
 const std::vector<std::string> SpiModes = {"0", "1", "2", "3"};
 const std::vector<std::string> SpiMethods = {"direct", "inverse"};
 
@@ -314,8 +351,8 @@ void AddSpiCommands(CommandLine& line) {
             ->type_name("master|slave")
             ->check(CLI::IsMember(SpiRoles).description(""));
         app->add_option("--speed", speed, "kHz (default 750)")
-            ->type_name("3000|750|187.5|93.75|6000|1500|375")
-            ->check(CLI::IsMember(SpiSpeeds).description(""));
+            ->type_name(SpiSpeedChoices())
+            ->check(CLI::IsMember(SpiSpeedWords()).description(""));
         app->add_option("--mode", mode, "SPI mode (default 0)")
             ->type_name("0..3")
             ->check(CLI::IsMember(SpiModes).description(""));
@@ -325,7 +362,7 @@ void AddSpiCommands(CommandLine& line) {
         AddBcd(app, o);
     };
     const auto finishSettings = [&role, &speed, &mode, &method](CliOptions& opt) {
-        opt.spi = {IndexOf(speed, SpiSpeeds), IndexOf(role, SpiRoles), IndexOf(mode, SpiModes),
+        opt.spi = {SpiSpeedIndex(speed).value_or(0), IndexOf(role, SpiRoles), IndexOf(mode, SpiModes),
                    IndexOf(method, SpiMethods)};
     };
 
@@ -339,7 +376,7 @@ void AddSpiCommands(CommandLine& line) {
         "written one a line in decimal, or in hex (--hex), or decoded from packed BCD\n"
         "(--bcd). As slave, 'spi --role slave listen' writes the bytes an outside master\n"
         "sends.\n" +
-        GlobalsFooter);
+        GlobalsFooter());
     line.Register(spi, Command::Spi, [finishSettings](CliOptions& opt) -> std::string {
         finishSettings(opt);
         const std::string error = EntriesCheck(opt, "spi");
@@ -354,7 +391,7 @@ void AddSpiCommands(CommandLine& line) {
     listen->footer(
         "Configures the SPI port as slave and writes each byte an outside master sends,\n"
         "one a line. Ends after N values, after SEC seconds or on Ctrl+C.\n" +
-        GlobalsFooter);
+        GlobalsFooter());
     line.Register(listen, Command::SpiListen, [finishSettings, &timestamps](CliOptions& opt) -> std::string {
         finishSettings(opt);
         ApplyTimestamps(opt, timestamps);
@@ -377,57 +414,8 @@ void AddI2cCommand(CommandLine& line) {
         "written one a line in decimal, hex (--hex) or BCD (--bcd). Every line is checked\n"
         "before anything is sent. When the last line leaves a transaction open, a stop\n"
         "condition ends it (said on standard error).\n" +
-        GlobalsFooter);
+        GlobalsFooter());
     line.Register(i2c, Command::I2c, [](CliOptions& opt) { return EntriesCheck(opt, "i2c"); });
-}
-
-namespace {
-
-// A memory tool: its words and options are read by the memory tools' own
-// reader (cli/MemoryCommands), which checks them whole; CLI11 takes only the
-// global options and --help, whose text is the tool's own.
-CLI::App* AddMemoryTool(CommandLine& line, CLI::App* parent, const std::string& name, const std::string& about,
-                        Command command, std::vector<std::string> head) {
-    CLI::App* app = parent->add_subcommand(name, about);
-    app->fallthrough(false);
-    app->allow_extras();
-    app->positionals_at_end(false);
-    AddSharedGlobals(*app, line.o);
-    app->add_flag("--hex", line.o.hex, "values in hex");
-    app->set_version_flag("--version", CliVersionText().substr(0, CliVersionText().size() - 1),
-                          "show the program's version");
-    const MemoryOptions help = ParseMemoryOptions({head[0], "--help"});
-    app->footer("\n" + help.helpText + GlobalsFooter);
-    line.Register(app, command, [app, head](CliOptions& opt) -> std::string {
-        // "i2c A50 get": a register command only as the first word after i2c.
-        if (!opt.lines.empty() || !opt.scriptFile.empty())
-            return "'i2c " + head.back() + "' comes right after 'i2c', without LINE arguments or -f";
-        opt.memoryArgs = head;
-        for (const std::string& word : app->remaining()) opt.memoryArgs.push_back(word);
-        return "";
-    });
-    return app;
-}
-
-}  // namespace
-
-void AddEepromCommand(CommandLine& line) {
-    AddMemoryTool(line, &line.root, "eeprom", "24-series EEPROMs: read|write|verify|erase --part PART [FILE]",
-                  Command::Eeprom, {"eeprom"});
-}
-
-void AddRtcCommand(CommandLine& line) {
-    AddMemoryTool(line, &line.root, "rtc", "a DS1307-style clock: get|set [TIME]", Command::Rtc, {"rtc"});
-}
-
-void AddI2cRegisterCommands(CommandLine& line) {
-    CLI::App* i2c = line.Bus("i2c");
-    AddMemoryTool(line, i2c, "get", "read a register: get ADDR REG (7-bit address)", Command::I2cRegisters,
-                  {"i2c", "get"});
-    AddMemoryTool(line, i2c, "set", "write a register: set ADDR REG VALUE [--read-back]", Command::I2cRegisters,
-                  {"i2c", "set"});
-    AddMemoryTool(line, i2c, "dump", "a 16x16 register grid: dump ADDR [--range A-B]", Command::I2cRegisters,
-                  {"i2c", "dump"});
 }
 
 CliOptions ParseCliOptions(const std::vector<std::string>& args) {
@@ -472,6 +460,7 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
     for (auto it = line.commands.rbegin(); it != line.commands.rend(); ++it) {
         if (!it->app->parsed()) continue;
         o.command = it->command;
+        o.commandName = FullName(it->app);
         const std::string error = it->finish ? it->finish(o) : "";
         if (!error.empty()) fail(error, it->app);
         break;

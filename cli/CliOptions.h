@@ -25,6 +25,10 @@
 #include <CLI/CLI.hpp>
 
 #include "core/BusSequences.h"
+#include "core/DeviceAddress.h"
+#include "core/EepromJob.h"
+#include "core/MemoryImage.h"
+#include "core/RtcTime.h"
 #include "sim/SimFaults.h"
 
 namespace cli {
@@ -42,6 +46,33 @@ enum class Command {
     Eeprom,        // eeprom read|write|verify|erase
     Rtc,           // rtc get|set
     I2cRegisters,  // i2c get|set|dump
+};
+
+// The memory and register tools: `eeprom read|write|verify|erase`,
+// `i2c get|set|dump` and `rtc get|set`, read whole by CLI11 and the core's
+// number, address and time parsers (cli/MemoryOptions.cpp). Device
+// addresses are 7-bit, as i2c-tools take them (0x50 is the address byte pair
+// A0/A1 of the I2C line syntax), in the range core/DeviceAddress.h checks:
+// 0x03-0x77, or all of 0x00-0x7F with -a.
+struct MemoryOptions {
+    enum class Kind { EepromRead, EepromWrite, EepromVerify, EepromErase, RegGet, RegSet, RegDump, RtcGet, RtcSet };
+    Kind kind = Kind::EepromRead;
+
+    // eeprom: the job as far as the options tell it (the file is read and
+    // the job checked whole before the board is touched: PrepareMemoryCommand)
+    mem::JobOrder job;
+    std::string file;
+    std::optional<mem::FileFormat> format;
+    std::optional<std::uint32_t> offset;
+    std::optional<std::uint32_t> length;
+    // registers and clock
+    mem::Device7 device{0x50};
+    std::uint8_t reg = 0;
+    std::uint8_t value = 0;
+    bool readBack = false;
+    std::uint8_t first = 0x00;
+    std::uint8_t last = 0xFF;
+    std::optional<mem::RtcTime> time;  // rtc set TIME; nothing: the host's clock
 };
 
 // How read values are written to standard output, one a line.
@@ -77,19 +108,21 @@ struct CliOptions {
     long waitMs = 100;   // usart transact --wait MS
     std::string link;    // bridge --link PATH
     std::string listen;  // bridge --listen HOST:PORT (empty: a pseudo-terminal)
-    // eeprom, rtc, i2c get|set|dump: the command's words and options, read
-    // by the memory tools themselves (cli/MemoryCommands).
-    std::vector<std::string> memoryArgs;
+    // eeprom, rtc, i2c get|set|dump.
+    MemoryOptions memory;
+    // bridge --idle-timeout SEC: a network client with no traffic this long is ended (0: never)
+    double idleTimeout = 0;
     // The simulated board: the 24-series part at 0x50, and a file keeping
     // its memories between runs.
     std::string simEeprom;
     std::string simState;
 
     // Set when the run ends at the command line itself:
-    std::string error;       // not understood (exit 2)
-    std::string errorHelp;   // the command whose --help to name: "velquor-cli usart"
-    std::string text;        // --help or --version text for standard output (exit 0)
-    bool usageOnly = false;  // no command at all: `text` is the usage, exit 2
+    std::string commandName;  // the command run, as its --help is asked for: "velquor-cli eeprom write"
+    std::string error;        // not understood (exit 2)
+    std::string errorHelp;    // the command whose --help to name: "velquor-cli usart"
+    std::string text;         // --help or --version text for standard output (exit 0)
+    bool usageOnly = false;   // no command at all: `text` is the usage, exit 2
 };
 
 // What the registration functions work on.
@@ -125,6 +158,11 @@ void AddEepromCommand(CommandLine& line);
 void AddRtcCommand(CommandLine& line);
 
 CliOptions ParseCliOptions(const std::vector<std::string>& args);
+
+// The footer every command's help ends with: where the global options go.
+const std::string& GlobalsFooter();
+// The command's name as its help shows it ("velquor-cli i2c get").
+std::string FullName(const CLI::App* app);
 
 std::string CliVersionText();
 

@@ -13,11 +13,8 @@
 #include <optional>
 #include <thread>
 
-#include "device/TraceWriter.h"
 #include "cli/Bridge.h"
-#include "cli/HidLink.h"
 #include "cli/CliOptions.h"
-#include "cli/FileNames.h"
 #include "cli/JsonText.h"
 #include "cli/MemoryCommands.h"
 #include "cli/ReaderGone.h"
@@ -31,9 +28,10 @@
 #include "core/SpiLine.h"
 #include "core/StrToInt.h"
 #include "core/UsartLine.h"
-#include "device/BoardAccess.h"
-#include "device/FindDevice.h"
-#include "sim/ProgramBoard.h"
+#include "device/TraceWriter.h"
+#include "session/BoardBus.h"
+#include "session/Lookup.h"
+#include "session/StartUp.h"
 
 namespace cli {
 
@@ -133,8 +131,7 @@ std::string DumpRow(std::size_t offset, const std::vector<std::uint8_t>& row) {
     std::string text;
     for (std::size_t i = 0; i < 16; ++i) {
         if (i < row.size()) {
-            std::snprintf(buf, sizeof buf, "%02x", row[i]);
-            s += buf;
+            AppendHexByte(s, row[i], HexCase::Lower);
             text += row[i] >= 0x20 && row[i] < 0x7F ? static_cast<char>(row[i]) : '.';
         } else {
             s += "  ";
@@ -183,104 +180,24 @@ std::string RefusalPlace(int number, const PlatformError& error) {
 
 class Run {
 public:
-    Run(const CliOptions& o, Streams io, HIDLibrary<dataexchange_t>& lib) : o_(o), io_(io), lib_(lib), link_(lib) {}
+    Run(const CliOptions& o, Streams io, HIDLibrary<dataexchange_t>& lib) : o_(o), io_(io), lib_(lib), bus_(lib) {}
 
     int Execute() {
         if (o_.command == Command::List) return List();
         if (o_.command == Command::UsartBridge && o_.listen.empty() && !PtyBridgeUnavailableReason().empty())
             return Fail(std::string(PtyBridgeUnavailableReason()), ExitUsage);
-
-        MemoryOptions memory;
-        const bool memoryTool =
-            o_.command == Command::Eeprom || o_.command == Command::Rtc || o_.command == Command::I2cRegisters;
-        if (memoryTool) {
-            memory = ParseMemoryOptions(o_.memoryArgs);
-            if (memory.help) {
-                io_.out << memory.helpText;
-                return ExitDone;
-            }
-            std::optional<std::string> error;
-            if (!memory.error.empty()) error = memory.error;
-            else error = PrepareMemoryCommand(memory);
-            if (error) {
-                io_.err << "velquor-cli: " << *error << "\nRun 'velquor-cli " << o_.memoryArgs[0]
-                        << (o_.memoryArgs[0] == "i2c" ? " " + o_.memoryArgs[1] : std::string()) << " --help'.\n";
-                return ExitUsage;
-            }
-        }
-
+        // Everything the command sends is read whole before the board is touched.
+        MemoryOptions memory = o_.memory;
+        if (const std::optional<int> code = PrepareMemory(memory)) return *code;
         std::vector<Plan> plans;
-        if (o_.command == Command::UsartSend || o_.command == Command::UsartTransact || o_.command == Command::Spi ||
-            o_.command == Command::I2c) {
-            std::vector<Entry> entries;
-            if (!o_.scriptFile.empty()) {
-                if (o_.scriptFile == "-") {
-                    entries = EntriesFromScript(io_.in);
-                } else {
-                    // A folder opens as a file on some systems and reads as
-                    // empty: it is refused like a file that cannot be read.
-                    std::error_code ec;
-                    const std::filesystem::path path = PathFromUtf8(o_.scriptFile);
-                    const bool folder = std::filesystem::is_directory(path, ec);
-                    std::ifstream file;
-                    if (!folder) file.open(path);
-                    if (folder || !file) {
-                        const std::string why = folder ? "it is a directory" : std::strerror(errno);
-                        return Fail("cannot read '" + o_.scriptFile + "': " + why, ExitUsage);
-                    }
-                    entries = EntriesFromScript(file);
-                    if (file.bad()) return Fail("cannot read '" + o_.scriptFile + "'", ExitUsage);
-                }
-            } else {
-                entries = EntriesFromArguments(o_.lines);
-            }
-            for (Entry& e : entries) {
-                Plan plan{e, {}, {}, {}};
-                if (const std::optional<PlatformError> error = Scan(o_.command, plan)) {
-                    io_.err << "velquor-cli: " << RefusalPlace(e.number, *error) << ": " << error->what() << '\n';
-                    if (o_.json) {
-                        io_.out << "{\"line\":" << e.number << ",\"entry\":" << JsonString(e.text);
-                        if (error->Column() != 0) io_.out << ",\"column\":" << error->Column();
-                        io_.out << ",\"error\":" << JsonString(error->what()) << ",\"exit\":" << ExitRefused << "}\n";
-                    }
-                    return ExitRefused;
-                }
-                plans.push_back(std::move(plan));
-            }
-        }
-
-        if (!FindDevice(lib_)) {
-            const std::string hint = BoardAccessHint(lib_);
-            return Fail(hint.empty() ? "no board found" : "no board found\nvelquor-cli: " + hint, ExitNoBoard);
-        }
+        if (const std::optional<int> code = ReadPlans(plans)) return *code;
         try {
-            switch (o_.command) {
-                case Command::UsartSend: UsartSend(plans); break;
-                case Command::UsartListen: return UsartListen();
-                case Command::UsartTransact: UsartTransact(plans); break;
-                case Command::UsartBridge: return UsartBridge();
-                case Command::Spi: Spi(plans); break;
-                case Command::SpiListen: return SpiListen();
-                case Command::I2c: I2c(plans); break;
-                case Command::Eeprom:
-                case Command::Rtc:
-                case Command::I2cRegisters: {
-                    link_.Require(seq::I2cConfigure(link_, link_.record));
-                    const int code = RunMemoryCommand(memory, io_, link_, link_.record, o_.json);
-                    link_.sent.clear();
-                    return code;
-                }
-                default: break;
-            }
-        } catch (const BoardLost& e) {
-            io_.out.flush();
-            return Fail(e.what(), ExitNoBoard);
-        } catch (const OutputLost& lost) {
-            if (lost.readerGone) return ExitDone;
-            io_.err << "velquor-cli: cannot write standard output\n";
-            return ExitNoBoard;
+            session::FindBoard(lib_);
+        } catch (const session::BoardNotFound& e) {
+            return Fail(e.Hint().empty() ? e.what() : std::string(e.what()) + "\nvelquor-cli: " + e.Hint(),
+                        ExitNoBoard);
         }
-        return ExitDone;
+        return OnTheBoard(plans, memory);
     }
 
 private:
@@ -303,124 +220,224 @@ private:
         if (!io_.out) throw OutputLost{errno == EPIPE || ReaderGone(io_.outFd)};
     }
 
+    bool MemoryTool() const {
+        return o_.command == Command::Eeprom || o_.command == Command::Rtc || o_.command == Command::I2cRegisters;
+    }
+
+    // The memory tools' input file and job, checked against the part.
+    std::optional<int> PrepareMemory(MemoryOptions& memory) {
+        if (!MemoryTool()) return std::nullopt;
+        const std::optional<std::string> error = PrepareMemoryCommand(memory);
+        if (!error) return std::nullopt;
+        io_.err << "velquor-cli: " << *error << "\nRun '" << o_.commandName << " --help'.\n";
+        return ExitUsage;
+    }
+
+    // The entries of a command that sends them, each read by its page's
+    // grammar: the first refused one ends the command with ExitRefused.
+    std::optional<int> ReadPlans(std::vector<Plan>& plans) {
+        if (o_.command != Command::UsartSend && o_.command != Command::UsartTransact && o_.command != Command::Spi &&
+            o_.command != Command::I2c)
+            return std::nullopt;
+        std::vector<Entry> entries;
+        if (const std::optional<int> code = ReadEntries(entries)) return *code;
+        for (Entry& e : entries) {
+            Plan plan{e, {}, {}, {}};
+            if (const std::optional<PlatformError> error = Scan(o_.command, plan)) {
+                io_.err << "velquor-cli: " << RefusalPlace(e.number, *error) << ": " << error->what() << '\n';
+                if (o_.json) {
+                    io_.out << "{\"line\":" << e.number << ",\"entry\":" << JsonString(e.text);
+                    if (error->Column() != 0) io_.out << ",\"column\":" << error->Column();
+                    io_.out << ",\"error\":" << JsonString(error->what()) << ",\"exit\":" << ExitRefused << "}\n";
+                }
+                return ExitRefused;
+            }
+            plans.push_back(std::move(plan));
+        }
+        return std::nullopt;
+    }
+
+    // The LINE arguments, or the lines of -f FILE (- for standard input).
+    std::optional<int> ReadEntries(std::vector<Entry>& entries) {
+        if (o_.scriptFile.empty()) {
+            entries = EntriesFromArguments(o_.lines);
+            return std::nullopt;
+        }
+        if (o_.scriptFile == "-") {
+            entries = EntriesFromScript(io_.in);
+            return std::nullopt;
+        }
+        // A folder opens as a file on some systems and reads as empty: it is
+        // refused like a file that cannot be read.
+        std::error_code ec;
+        const std::filesystem::path path = session::PathFromUtf8(o_.scriptFile);
+        const bool folder = std::filesystem::is_directory(path, ec);
+        std::ifstream file;
+        if (!folder) file.open(path);
+        if (folder || !file) {
+            const std::string why = folder ? "it is a directory" : std::strerror(errno);
+            return Fail("cannot read '" + o_.scriptFile + "': " + why, ExitUsage);
+        }
+        entries = EntriesFromScript(file);
+        if (file.bad()) return Fail("cannot read '" + o_.scriptFile + "'", ExitUsage);
+        return std::nullopt;
+    }
+
+    // The command on the board that was found; a lost board or a reader that
+    // went away ends it.
+    int OnTheBoard(const std::vector<Plan>& plans, const MemoryOptions& memory) {
+        // The JSON report lists the records each entry sent.
+        bus_.Link().KeepSent(o_.json && !plans.empty());
+        try {
+            switch (o_.command) {
+                case Command::UsartSend: UsartSend(plans); break;
+                case Command::UsartListen: return UsartListen();
+                case Command::UsartTransact: UsartTransact(plans); break;
+                case Command::UsartBridge: return UsartBridge();
+                case Command::Spi: return Spi(plans);
+                case Command::SpiListen: return SpiListen();
+                case Command::I2c: I2c(plans); break;
+                case Command::Eeprom:
+                case Command::Rtc:
+                case Command::I2cRegisters: bus_.I2cConfigure(); return RunMemoryCommand(memory, io_, bus_, o_.json);
+                default: break;
+            }
+        } catch (const session::BoardLost& e) {
+            io_.out.flush();
+            return Fail(e.what(), ExitNoBoard);
+        } catch (const OutputLost& lost) {
+            if (lost.readerGone) return ExitDone;
+            io_.err << "velquor-cli: cannot write standard output\n";
+            return ExitNoBoard;
+        }
+        return ExitDone;
+    }
+
     int List() {
-        const int examined = lib_.Enumerate();
-        const std::string identity = DeviceIdentity();
-        bool board = false;
-        for (const std::string& path : lib_.DevicePaths) {
-            const std::string description = lib_.DeviceNames[path];
-            const bool isBoard = !board && description == identity;
-            board = board || isBoard;
-            const std::optional<std::string> why = isBoard ? std::nullopt : WhyUnopened(lib_, path);
+        const session::DeviceList list = session::ListDevices(lib_);
+        for (const session::DeviceEntry& e : list.entries) {
             if (o_.json) {
-                io_.out << "{\"path\":" << JsonString(path) << ",\"board\":" << (isBoard ? "true" : "false");
-                if (why) io_.out << ",\"opens\":false,\"reason\":" << JsonString(*why);
-                else io_.out << ",\"opens\":true,\"description\":" << JsonString(description);
+                io_.out << "{\"path\":" << JsonString(e.path) << ",\"board\":" << (e.board ? "true" : "false");
+                if (!e.opens) io_.out << ",\"opens\":false,\"reason\":" << JsonString(e.reason);
+                else io_.out << ",\"opens\":true,\"description\":" << JsonString(e.description);
                 io_.out << "}\n";
-            } else if (isBoard) {
-                io_.out << path << "\tboard\t" << description << '\n';
-            } else if (why) {
-                io_.out << path << "\tcannot be opened" << (why->empty() ? "" : ": " + *why) << '\n';
+            } else if (e.board) {
+                io_.out << e.path << "\tboard\t" << e.description << '\n';
+            } else if (!e.opens) {
+                io_.out << e.path << "\tcannot be opened" << (e.reason.empty() ? "" : ": " + e.reason) << '\n';
             } else {
-                io_.out << path << "\tnot the board\t" << description << '\n';
+                io_.out << e.path << "\tnot the board\t" << e.description << '\n';
             }
         }
-        if (!board)
-            return Fail("no board found (" + std::to_string(examined) + " HID interface" + (examined == 1 ? "" : "s") +
-                            " examined)",
+        if (!list.BoardFound())
+            return Fail("no board found (" + std::to_string(list.examined) + " HID interface" +
+                            (list.examined == 1 ? "" : "s") + " examined)",
                         ExitNoBoard);
         return ExitDone;
     }
 
+    // One entry's outcome: with --json the records it sent and the values
+    // read, otherwise the values one a line.
     void Report(const Plan& plan, const std::vector<std::uint8_t>& read) {
+        const std::vector<dataexchange_t> sent = bus_.TakeSent();
         if (o_.json) {
             io_.out << "{\"line\":" << plan.entry.number << ",\"entry\":" << JsonString(plan.entry.text)
                     << ",\"sent\":[";
-            for (std::size_t i = 0; i < link_.sent.size(); ++i)
-                io_.out << (i ? "," : "") << JsonString(RecordHex(link_.sent[i]));
+            for (std::size_t i = 0; i < sent.size(); ++i) io_.out << (i ? "," : "") << JsonString(RecordHex(sent[i]));
             io_.out << "],\"read\":[";
             for (std::size_t i = 0; i < read.size(); ++i) io_.out << (i ? "," : "") << JsonValue(read[i], o_.base);
             io_.out << "]}\n";
         } else {
             for (std::uint8_t b : read) io_.out << ValueText(b, o_.base) << '\n';
         }
-        link_.sent.clear();
         Flush();
     }
 
+    // --- USART
+
     void UsartConfigureAndStart() {
-        link_.Require(seq::UsartConfigure(link_, link_.record, o_.usart));
+        bus_.UsartConfigure(o_.usart);
         // The speed was read when the options were; the board runs anyway.
         const std::string warning = UsartRateWarning(StrToInt(o_.usartSpeed));
         if (!warning.empty()) io_.err << "velquor-cli: " << warning << '\n';
-        link_.Require(seq::UsartStart(link_, link_.record));
-        link_.sent.clear();
+        bus_.UsartStart();
+        bus_.TakeSent();
     }
 
     void UsartSend(const std::vector<Plan>& plans) {
         UsartConfigureAndStart();
         for (const Plan& plan : plans) {
-            link_.Require(seq::UsartSendBytes(link_, link_.record, plan.usartBytes));
+            bus_.UsartSend(plan.usartBytes);
             Report(plan, {});
         }
     }
 
-    // Polls the board until told to stop, the count is reached or the
-    // time is up. take() acknowledges and returns a waiting value, if any.
-    // ExitShort when the time ran out before --count values came.
-    template <typename Take>
-    int Listen(Take&& take) {
-        using Clock = std::chrono::steady_clock;
-        const auto start = Clock::now();
-        const bool usart = o_.command == Command::UsartListen;
-        long received = 0;
-        bool timedOut = false;
-        std::vector<std::uint8_t> row;  // --dump: the row being filled
-        while (!StopRequested()) {
-            if (o_.count && received >= *o_.count) break;
-            if (o_.timeout && std::chrono::duration<double>(Clock::now() - start).count() >= *o_.timeout) {
-                timedOut = true;
-                break;
-            }
-            link_.Require(link_.ReceiveRecord(link_.record));
-            const std::optional<std::uint8_t> taken = take();
-            link_.Require();
-            link_.sent.clear();
-            if (!taken) {
-                if (ReaderGone(io_.outFd)) throw OutputLost{true};
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                continue;
-            }
-            const std::uint8_t value = *taken;
-            ++received;
-            const bool stamped = o_.timestamps != Timestamps::None;
-            if (o_.json) {
-                io_.out << '{';
+    // Writes each value a listen takes as --json, --dump, --hex or
+    // --timestamps ask.
+    class ListenPrinter {
+    public:
+        ListenPrinter(Run& run, bool usart) : run_(run), usart_(usart) {}
+
+        void Value(std::uint8_t value) {
+            const CliOptions& o = run_.o_;
+            std::ostream& out = run_.io_.out;
+            ++received_;
+            const bool stamped = o.timestamps != Timestamps::None;
+            if (o.json) {
+                out << '{';
                 if (stamped) {
-                    const std::string t = TimeText(o_.timestamps, start);
-                    io_.out << "\"t\":" << (o_.timestamps == Timestamps::Relative ? t : JsonString(t)) << ',';
+                    const std::string t = TimeText(o.timestamps, start_);
+                    out << "\"t\":" << (o.timestamps == Timestamps::Relative ? t : JsonString(t)) << ',';
                 }
-                io_.out << "\"read\":" << JsonValue(value, o_.base) << "}\n";
-            } else if (o_.dump) {
-                row.push_back(value);
-                if (row.size() < 16) continue;
-                io_.out << DumpRow(static_cast<std::size_t>(received) - 16, row);
-                row.clear();
-            } else if (usart && o_.base == ValueBase::Decimal && !stamped) {
-                io_.out.put(static_cast<char>(value));  // raw bytes
+                out << "\"read\":" << JsonValue(value, o.base) << "}\n";
+            } else if (o.dump) {
+                row_.push_back(value);
+                if (row_.size() < 16) return;
+                out << DumpRow(received_ - 16, row_);
+                row_.clear();
+            } else if (usart_ && o.base == ValueBase::Decimal && !stamped) {
+                out.put(static_cast<char>(value));  // raw bytes
             } else {
                 // Stamped USART bytes are written as hex, one a line.
-                if (stamped) io_.out << TimeText(o_.timestamps, start) << ' ';
-                io_.out << ValueText(value, usart && o_.base == ValueBase::Decimal ? ValueBase::Hex : o_.base) << '\n';
+                if (stamped) out << TimeText(o.timestamps, start_) << ' ';
+                out << ValueText(value, usart_ && o.base == ValueBase::Decimal ? ValueBase::Hex : o.base) << '\n';
             }
-            Flush();
+            run_.Flush();
         }
-        if (!row.empty()) {
-            io_.out << DumpRow(static_cast<std::size_t>(received) - row.size(), row);
-            Flush();
+        // The last, partly filled row of a dump.
+        void End() {
+            if (row_.empty()) return;
+            run_.io_.out << DumpRow(received_ - row_.size(), row_);
+            run_.Flush();
         }
-        if (timedOut && o_.count && received < *o_.count) {
-            return Fail(std::to_string(received) + " of " + std::to_string(*o_.count) +
+
+    private:
+        Run& run_;
+        bool usart_;
+        std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+        std::size_t received_ = 0;
+        std::vector<std::uint8_t> row_;  // --dump: the row being filled
+    };
+
+    // Takes values until told to stop, the count is reached or the time is
+    // up. ExitShort when the time ran out before --count values came.
+    int Listen(session::ListenTo from) {
+        ListenPrinter printer(*this, from == session::ListenTo::Usart);
+        session::ListenOptions options;
+        if (o_.count) options.count = static_cast<std::size_t>(*o_.count);
+        if (o_.timeout)
+            options.timeout = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(*o_.timeout));
+        options.onValue = [&](std::uint8_t value) { printer.Value(value); };
+        options.stopRequested = [] { return StopRequested(); };
+        options.pause = [this] {
+            if (ReaderGone(io_.outFd)) throw OutputLost{true};
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        const session::ListenResult result = session::Listen(bus_, from, options);
+        printer.End();
+        if (result.timedOut && o_.count && result.received < static_cast<std::size_t>(*o_.count)) {
+            return Fail(std::to_string(result.received) + " of " + std::to_string(*o_.count) +
                             " values came before the timeout",
                         ExitShort);
         }
@@ -429,30 +446,26 @@ private:
 
     int UsartListen() {
         UsartConfigureAndStart();
-        AtEnd stop([&] { static_cast<void>(seq::UsartStop(link_, link_.record)); });
-        return Listen([&] { return seq::UsartTakeValue(link_, link_.record); });
+        AtEnd stop([&] { bus_.UsartStop(); });
+        return Listen(session::ListenTo::Usart);
     }
 
     // Sends the entries, then writes what comes back until the line has been
     // quiet for --wait milliseconds.
     void UsartTransact(const std::vector<Plan>& plans) {
         UsartConfigureAndStart();
-        AtEnd stop([&] { static_cast<void>(seq::UsartStop(link_, link_.record)); });
+        AtEnd stop([&] { bus_.UsartStop(); });
         for (const Plan& plan : plans) {
-            link_.Require(seq::UsartSendBytes(link_, link_.record, plan.usartBytes));
+            bus_.UsartSend(plan.usartBytes);
             if (o_.json) Report(plan, {});
-            link_.sent.clear();
         }
+        bus_.Link().KeepSent(false);
         using Clock = std::chrono::steady_clock;
         auto last = Clock::now();
         const auto quiet = std::chrono::milliseconds(o_.waitMs);
         std::vector<std::uint8_t> answer;
         while (!StopRequested()) {
-            link_.Require(link_.ReceiveRecord(link_.record));
-            const std::optional<std::uint8_t> value = seq::UsartTakeValue(link_, link_.record);
-            link_.Require();
-            link_.sent.clear();
-            if (value) {
+            if (const std::optional<std::uint8_t> value = bus_.UsartTake()) {
                 last = Clock::now();
                 answer.push_back(*value);
                 if (o_.json) continue;
@@ -475,69 +488,47 @@ private:
 
     int UsartBridge() {
         UsartConfigureAndStart();
-        AtEnd stop([&] { static_cast<void>(seq::UsartStop(link_, link_.record)); });
-        UsartRelay relay(link_, o_.usart, static_cast<std::uint32_t>(StrToInt(o_.usartSpeed)), io_.err);
+        AtEnd stop([&] { bus_.UsartStop(); });
+        UsartRelay relay(bus_, o_.usart, static_cast<std::uint32_t>(StrToInt(o_.usartSpeed)), io_.err);
         if (o_.listen.empty()) return RunPtyBridge(relay, o_.link, io_.out, io_.err);
         std::string error;
-        return RunNetBridge(relay, *ParseListenAddress(o_.listen, &error), io_.out, io_.err);
+        return RunNetBridge(relay, *ParseListenAddress(o_.listen, &error),
+                            std::chrono::milliseconds(static_cast<long long>(o_.idleTimeout * 1000)), io_.out, io_.err);
     }
 
-    void SpiConfigure() {
-        link_.Require(seq::SpiConfigure(link_, link_.record, o_.spi));
-        link_.sent.clear();
-    }
+    // --- SPI
 
-    void Spi(const std::vector<Plan>& plans) {
-        SpiConfigure();
+    int Spi(const std::vector<Plan>& plans) {
+        bus_.SpiConfigure(o_.spi);
+        bus_.TakeSent();
         for (const Plan& plan : plans) {
-            std::vector<std::uint8_t> read;
-            std::size_t next = 0;
-            for (;;) {
-                const bool awaitsValue = seq::SpiSendRun(link_, link_.record, plan.spi, next);
-                link_.Require();
-                if (!awaitsValue) break;
-                if (SpiFetch(read)) continue;
+            try {
+                Report(plan, bus_.SpiRunLine(plan.spi));
+            } catch (const session::NoReply& e) {
                 // What did arrive is printed before the command ends.
-                Report(plan, read);
-                throw BoardLost();
+                Report(plan, e.Read());
+                return Fail(e.what(), ExitNoBoard);
             }
-            Report(plan, read);
         }
-    }
-
-    // The value of one read request, fetched as the window's poller fetches
-    // it: read until a reply has no value waiting, acknowledging each value.
-    // False when the first reply brings no value: the value was lost, and
-    // the board no longer answers as it should.
-    bool SpiFetch(std::vector<std::uint8_t>& read) {
-        const std::size_t before = read.size();
-        for (;;) {
-            link_.Require(link_.ReceiveRecord(link_.record));
-            const std::optional<std::uint8_t> value = seq::SpiTakeValue(link_, link_.record, seq::SpiAckFor::Master);
-            link_.Require();
-            if (!value) break;
-            read.push_back(*value);
-        }
-        return read.size() != before;
+        return ExitDone;
     }
 
     int SpiListen() {
-        SpiConfigure();
-        AtEnd stop([&] { static_cast<void>(seq::SpiStop(link_, link_.record)); });
-        return Listen([&] { return seq::SpiTakeValue(link_, link_.record, seq::SpiAckFor::Slave); });
+        bus_.SpiConfigure(o_.spi);
+        AtEnd stop([&] { bus_.SpiStop(); });
+        return Listen(session::ListenTo::SpiSlave);
     }
 
+    // --- I2C
+
     void I2c(const std::vector<Plan>& plans) {
-        link_.Require(seq::I2cConfigure(link_, link_.record));
-        link_.sent.clear();
+        bus_.I2cConfigure();
+        bus_.TakeSent();
         bool open = false;  // inside a transaction (a start without its stop)
         for (const Plan& plan : plans) {
             // A failed fetch ends the command before the line is reported,
             // so every byte reported came.
-            std::vector<std::uint8_t> read;
-            seq::I2cSendSteps(link_, link_.record, plan.i2c.steps,
-                              [&](std::optional<std::uint8_t> value, bool) { read.push_back(value.value_or(0)); });
-            link_.Require();
+            const std::vector<std::uint8_t> read = bus_.I2cRunSteps(plan.i2c.steps);
             for (const I2cStep& step : plan.i2c.steps) {
                 if (step.action == I2cAction::StartCondition) open = true;
                 if (step.action == I2cAction::StopCondition) open = false;
@@ -547,8 +538,7 @@ private:
         // The window leaves a transaction open for the next line; the
         // program has no next line, so the bus is not left held.
         if (open) {
-            seq::I2cSendSteps(link_, link_.record, {{I2cAction::StopCondition}}, {});
-            link_.Require();
+            bus_.I2cRunSteps({{I2cAction::StopCondition}});
             io_.err << "velquor-cli: the last line left an I2C transaction open: ended it with a stop condition\n";
         }
     }
@@ -556,7 +546,7 @@ private:
     const CliOptions& o_;
     Streams io_;
     HIDLibrary<dataexchange_t>& lib_;
-    HidLink link_;
+    session::BoardBus bus_;
 };
 
 }  // namespace
@@ -566,7 +556,7 @@ bool StopRequested() { return stopRequested; }
 void ClearStopRequest() { stopRequested = false; }
 
 int RunCli(const std::vector<std::string>& args, Streams io, std::shared_ptr<device::HidPlatform> platform) {
-    const auto start = TraceWriter::Clock::now();
+    const auto begin = TraceWriter::Clock::now();
     const CliOptions o = ParseCliOptions(args);
     if (!o.error.empty()) {
         io.err << "velquor-cli: " << o.error << "\nRun '" << o.errorHelp << " --help'.\n";
@@ -583,19 +573,32 @@ int RunCli(const std::vector<std::string>& args, Streams io, std::shared_ptr<dev
         return ExitDone;
     }
 
-    sim::ProgramBoard board([&io](const std::string& message) { io.err << "velquor-cli: " << message << '\n'; });
-    if (!platform && o.simulate) {
-        if (!board.Simulate(o.simFaults, {o.simEeprom, o.simState})) return ExitUsage;
-        platform = board.Demo().platform;
+    session::StartOptions start;
+    start.simulate = o.simulate;
+    start.faults = o.simFaults;
+    start.simEeprom = o.simEeprom;
+    start.simState = o.simState;
+    start.traceFile = o.traceFile;
+    const auto report = [&io](const std::string& message) { io.err << "velquor-cli: " << message << '\n'; };
+    std::optional<session::StartUp> startUp;
+    try {
+        startUp.emplace(start, report, platform);
+    } catch (const session::StartError& e) {
+        report(e.what());
+        return ExitUsage;
     }
-    HIDLibrary<dataexchange_t> lib = platform ? HIDLibrary<dataexchange_t>(platform) : HIDLibrary<dataexchange_t>();
+    HIDLibrary<dataexchange_t> lib(startUp->Platform());
     // Records go only to the board the lookup identified, as in the window.
     lib.GuardExchanges(true);
-
-    if (!o.traceFile.empty() && !board.Trace(lib, PathFromUtf8(o.traceFile), o.traceFile, start)) return ExitUsage;
+    try {
+        startUp->Trace(lib, begin);
+    } catch (const session::StartError& e) {
+        report(e.what());
+        return ExitUsage;
+    }
     Run run(o, io, lib);
     int code = run.Execute();
-    if (!board.Finish(lib, o.simState) && code == ExitDone) code = ExitFile;
+    if (!startUp->Finish(lib) && code == ExitDone) code = ExitFile;
     return code;
 }
 

@@ -1,17 +1,19 @@
 # Dependencies run one way: app/ -> ui/ (the window, log/ panes and the page
-# files in channels/<bus>/) -> core/, device/; sim/ -> device/, core/. This
+# files in channels/<bus>/) -> core/, device/; sim/ -> device/, core/;
+# session/ -> sim/, device/, core/; cli/ and python/ -> session/ and below. This
 # script reads every source's #include lines, quoted or in angle brackets,
 # and fails on one that breaks that. Each folder has one rule:
 #
 #   core/        core/ only, no Qt
 #   device/      device/, core/ (and its platform folders), no Qt
 #   sim/         sim/, device/, core/, no Qt
+#   session/     session/, sim/, device/, core/, no Qt
 #   ui/          ui/, log/, core/, device/
 #   log/         log/, ui/, core/, device/
 #   channels/X/  its own page, ui/, log/, core/, device/ (no other page)
-#   app/         app/, ui/, log/, channels/, core/, device/, sim/
-#   cli/         cli/, core/, device/, sim/, no Qt
-#   python/      python/, core/, device/, sim/, no Qt
+#   app/         app/, ui/, log/, channels/, session/, core/, device/, sim/
+#   cli/         cli/, session/, core/, device/, sim/, no Qt
+#   python/      python/, session/, core/, device/, sim/, no Qt
 #   packaging/   packaging/ and ui/ (the icon exporter draws the window's art)
 #   bench/       everything the program is made of and tests/support/, not
 #                python/ or packaging/
@@ -33,7 +35,7 @@ if(NOT SOURCE_DIR)
   set(SOURCE_DIR ${CMAKE_SOURCE_DIR})
 endif()
 
-set(_project_folders app bench channels cli core device log packaging python sim tests ui)
+set(_project_folders app bench channels cli core device log packaging python session sim tests ui)
 set(_include_violations "")
 
 # _check_folder(folder allowed-regex [NO_QT] [SKIP subfolder]): every project
@@ -70,18 +72,19 @@ endfunction()
 _check_folder(core "^core/" NO_QT)
 _check_folder(device "^(device|core)/|^(linux|windows)/" NO_QT)
 _check_folder(sim "^(sim|device|core)/" NO_QT)
+_check_folder(session "^(session|sim|device|core)/" NO_QT)
 _check_folder(ui "^(ui|log|core|device)/")
 _check_folder(log "^(log|ui|core|device)/")
 file(GLOB _pages LIST_DIRECTORIES true RELATIVE ${SOURCE_DIR}/channels ${SOURCE_DIR}/channels/*)
 foreach(_page IN LISTS _pages)
   _check_folder(channels/${_page} "^(channels/${_page}|ui|log|core|device)/")
 endforeach()
-_check_folder(app "^(app|ui|log|channels|core|device|sim)/")
-_check_folder(cli "^(cli|core|device|sim)/" NO_QT)
-_check_folder(python "^(python|core|device|sim)/" NO_QT)
+_check_folder(app "^(app|ui|log|channels|session|core|device|sim)/")
+_check_folder(cli "^(cli|session|core|device|sim)/" NO_QT)
+_check_folder(python "^(python|session|core|device|sim)/" NO_QT)
 _check_folder(packaging "^(packaging|ui)/")
-_check_folder(bench "^(bench|app|cli|ui|log|channels|core|device|sim)/|^tests/support/")
-_check_folder(tests "^(tests|app|cli|ui|log|channels|core|device|sim|python)/" SKIP tests/layering/forbidden)
+_check_folder(bench "^(bench|app|cli|ui|log|channels|session|core|device|sim)/|^tests/support/")
+_check_folder(tests "^(tests|app|cli|ui|log|channels|session|core|device|sim|python)/" SKIP tests/layering/forbidden)
 
 if(_include_violations)
   list(JOIN _include_violations "\n  " _text)

@@ -57,7 +57,7 @@ void SteadyJobClock::Sleep(Micros duration) {
 
 EepromJob::EepromJob(JobOrder order) : order_(std::move(order)) {
     const EepromPart& part = order_.part;
-    CheckDeviceAddress(part, order_.device7);
+    CheckDeviceAddress(part, order_.device7, order_.addressRange);
     if (order_.writeCycle.count() < 0) throw PlatformError("the write cycle cannot be negative");
     const std::uint32_t block = part.BlockSize();
 

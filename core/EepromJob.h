@@ -54,6 +54,7 @@ struct JobOrder {
     JobKind kind = JobKind::Read;
     EepromPart part;
     std::uint8_t device7 = 0x50;
+    AddressRange addressRange = AddressRange::Ordinary;  // the range device7 must lie in
     // Read and erase: the range. Nothing as length: to the end of the part.
     std::uint32_t offset = 0;
     std::optional<std::uint32_t> length;

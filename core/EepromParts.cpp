@@ -80,9 +80,8 @@ EepromPart CustomPart(std::uint32_t size, std::uint8_t addressBytes, std::uint32
     return p;
 }
 
-void CheckDeviceAddress(const EepromPart& part, std::uint8_t device7) {
-    if (device7 < 0x08 || device7 > 0x77)
-        throw PlatformError("device address " + AddressText(device7) + " is outside 0x08-0x77");
+void CheckDeviceAddress(const EepromPart& part, std::uint8_t device7, AddressRange range) {
+    CheckedAddress({device7, range});
     if (device7 & part.BlockMask())
         throw PlatformError("device address " + AddressText(device7) + " sets block-select bits of the " + part.name +
                             " (mask " + AddressText(part.BlockMask()) + ")");
@@ -100,12 +99,6 @@ BusAddress AddressOf(const EepromPart& part, std::uint8_t device7, std::uint32_t
         a.addressBytes[1] = static_cast<std::uint8_t>(within);
     }
     return a;
-}
-
-std::string AddressText(std::uint8_t device7) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02x", device7);
-    return text;
 }
 
 }  // namespace mem

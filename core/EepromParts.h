@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/DeviceAddress.h"
+
 namespace mem {
 
 struct EepromPart {
@@ -55,13 +57,11 @@ struct BusAddress {
     std::uint8_t addressBytes[2] = {};  // high byte first; only addressBytes of them used
 };
 
-// Checks a 7-bit device address for a part: in 0x08-0x77 and with its
-// block-select bits clear. Raises PlatformError otherwise.
-void CheckDeviceAddress(const EepromPart& part, std::uint8_t device7);
+// Checks a 7-bit device address for a part: in its range (the one rule of
+// core/DeviceAddress.h) and with the part's block-select bits clear. Raises
+// PlatformError otherwise.
+void CheckDeviceAddress(const EepromPart& part, std::uint8_t device7, AddressRange range = AddressRange::Ordinary);
 
 BusAddress AddressOf(const EepromPart& part, std::uint8_t device7, std::uint32_t offset);
-
-// "0x50" style text of a 7-bit address.
-std::string AddressText(std::uint8_t device7);
 
 }  // namespace mem

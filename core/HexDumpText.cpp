@@ -1,5 +1,7 @@
 #include "core/HexDumpText.h"
 
+#include "core/HexDigits.h"
+
 #include <cstdio>
 
 namespace mem {
@@ -21,9 +23,8 @@ std::string HexListing(const MemoryImage& image) {
                     continue;
                 }
                 const std::uint8_t b = bytes[static_cast<std::size_t>(a - start)];
-                char cell[4];
-                std::snprintf(cell, sizeof cell, "%02x ", b);
-                hex += cell;
+                AppendHexByte(hex, b, HexCase::Lower);
+                hex += ' ';
                 ascii += (b >= 0x20 && b < 0x7F) ? static_cast<char>(b) : '.';
             }
             out += hex + " |" + ascii + "|\n";
@@ -35,9 +36,7 @@ std::string HexListing(const MemoryImage& image) {
 std::string RegisterGrid(std::uint8_t first, std::uint8_t last, const std::vector<std::uint8_t>& bytes) {
     std::string out = "     0  1  2  3  4  5  6  7  8  9  a  b  c  d  e  f    0123456789abcdef\n";
     for (int row = first & 0xF0; row <= last; row += 16) {
-        char head[8];
-        std::snprintf(head, sizeof head, "%02x: ", row);
-        std::string hex = head, ascii;
+        std::string hex = HexByte(static_cast<std::uint8_t>(row), HexCase::Lower) + ": ", ascii;
         for (int reg = row; reg < row + 16; ++reg) {
             const std::size_t i = static_cast<std::size_t>(reg - first);
             if (reg < first || reg > last || i >= bytes.size()) {
@@ -46,9 +45,8 @@ std::string RegisterGrid(std::uint8_t first, std::uint8_t last, const std::vecto
                 continue;
             }
             const std::uint8_t b = bytes[i];
-            char cell[4];
-            std::snprintf(cell, sizeof cell, "%02x ", b);
-            hex += cell;
+            AppendHexByte(hex, b, HexCase::Lower);
+            hex += ' ';
             ascii += (b == 0x00 || b == 0xFF) ? '.' : (b < 0x20 || b >= 0x7F) ? '?' : static_cast<char>(b);
         }
         out += hex + "   " + ascii + "\n";

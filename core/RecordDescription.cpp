@@ -4,6 +4,7 @@
 
 #include "core/Protocol.h"
 #include "core/HexDigits.h"
+#include "core/SpiSpeeds.h"
 
 namespace {
 
@@ -19,6 +20,11 @@ std::string Item(const std::array<const char*, N>& items, std::uint8_t index) {
     return index < N ? items[index] : "#" + Number(index);
 }
 
+// An SPI speed code as the rate in kHz (core/SpiSpeeds.h), or "#code".
+std::string SpeedText(std::uint8_t code) {
+    return code < SpiSpeeds.size() ? std::string(SpiSpeeds[code].text) : "#" + Number(code);
+}
+
 std::string UsartSettings(const dataexchange_t& r) {
     static constexpr std::array<const char*, 3> Parity{"N", "O", "E"};
     static constexpr std::array<const char*, 2> StopBits{"1", "2"};
@@ -32,10 +38,9 @@ std::string UsartSettings(const dataexchange_t& r) {
 }
 
 std::string SpiSettings(const dataexchange_t& r) {
-    static constexpr std::array<const char*, 7> Speed{"3000", "750", "187.5", "93.75", "6000", "1500", "375"};
     static constexpr std::array<const char*, 2> Role{"slave", "master"};
     static constexpr std::array<const char*, 2> Method{"direct", "inverse"};
-    return "SPI configure " + Item(Role, r[field::SpiRole]) + ' ' + Item(Speed, r[field::SpiSpeed]) + " kHz mode " +
+    return "SPI configure " + Item(Role, r[field::SpiRole]) + ' ' + SpeedText(r[field::SpiSpeed]) + " kHz mode " +
            Number(r[field::SpiMode]) + ' ' + Item(Method, r[field::SpiMethod]);
 }
 

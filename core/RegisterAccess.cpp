@@ -10,13 +10,18 @@
 
 namespace mem {
 
-std::vector<I2cStep> RegisterReadSteps(std::uint8_t device7, std::uint8_t reg, std::uint32_t count) {
-    std::vector<I2cStep> steps = {
-        {I2cAction::StartCondition}, {I2cAction::WriteByte, static_cast<std::uint8_t>(device7 << 1)},
-        {I2cAction::WriteByte, reg}, {I2cAction::StopCondition},
-        {I2cAction::StartCondition}, {I2cAction::WriteByte, static_cast<std::uint8_t>((device7 << 1) | 1)},
-        {I2cAction::ReadBegin},
-    };
+std::vector<I2cStep> PointerReadSteps(std::uint8_t device7, const std::vector<std::uint8_t>& pointer,
+                                      std::uint32_t count) {
+    std::vector<I2cStep> steps;
+    if (!pointer.empty()) {
+        steps.push_back({I2cAction::StartCondition});
+        steps.push_back({I2cAction::WriteByte, static_cast<std::uint8_t>(device7 << 1)});
+        for (const std::uint8_t b : pointer) steps.push_back({I2cAction::WriteByte, b});
+        steps.push_back({I2cAction::StopCondition});
+    }
+    steps.push_back({I2cAction::StartCondition});
+    steps.push_back({I2cAction::WriteByte, static_cast<std::uint8_t>((device7 << 1) | 1)});
+    steps.push_back({I2cAction::ReadBegin});
     for (std::uint32_t i = 1; i < count; ++i) steps.push_back({I2cAction::ReadNext});
     steps.push_back({I2cAction::ReadLast});
     steps.push_back({I2cAction::ReadFinal});
@@ -24,14 +29,32 @@ std::vector<I2cStep> RegisterReadSteps(std::uint8_t device7, std::uint8_t reg, s
     return steps;
 }
 
-std::vector<I2cStep> RegisterWriteSteps(std::uint8_t device7, std::uint8_t reg,
-                                        const std::vector<std::uint8_t>& bytes) {
-    std::vector<I2cStep> steps = {{I2cAction::StartCondition},
-                                  {I2cAction::WriteByte, static_cast<std::uint8_t>(device7 << 1)},
-                                  {I2cAction::WriteByte, reg}};
+std::vector<I2cStep> PointerWriteSteps(std::uint8_t device7, const std::vector<std::uint8_t>& pointer,
+                                       const std::vector<std::uint8_t>& bytes) {
+    std::vector<I2cStep> steps{{I2cAction::StartCondition},
+                               {I2cAction::WriteByte, static_cast<std::uint8_t>(device7 << 1)}};
+    for (const std::uint8_t b : pointer) steps.push_back({I2cAction::WriteByte, b});
     for (const std::uint8_t b : bytes) steps.push_back({I2cAction::WriteByte, b});
     steps.push_back({I2cAction::StopCondition});
     return steps;
+}
+
+namespace {
+
+std::vector<std::uint8_t> PointerOf(std::optional<std::uint8_t> reg) {
+    if (reg) return {*reg};
+    return {};
+}
+
+}  // namespace
+
+std::vector<I2cStep> RegisterReadSteps(std::uint8_t device7, std::optional<std::uint8_t> reg, std::uint32_t count) {
+    return PointerReadSteps(device7, PointerOf(reg), count);
+}
+
+std::vector<I2cStep> RegisterWriteSteps(std::uint8_t device7, std::optional<std::uint8_t> reg,
+                                        const std::vector<std::uint8_t>& bytes) {
+    return PointerWriteSteps(device7, PointerOf(reg), bytes);
 }
 
 namespace {
@@ -69,11 +92,8 @@ std::uint32_t ParseNumber(const std::string& text, std::uint32_t max, const std:
     return static_cast<std::uint32_t>(v);
 }
 
-std::uint8_t ParseDeviceAddress(const std::string& text) {
-    const std::uint32_t v = ParseNumber(text, 0xFF, "address");
-    if (v < 0x03 || v > 0x77)
-        throw PlatformError("address '" + text + "' is outside 0x03-0x77 (7-bit addresses: 0x50 is the A0/A1 pair)");
-    return static_cast<std::uint8_t>(v);
+std::uint8_t ParseDeviceAddress(const std::string& text, AddressRange range) {
+    return CheckedAddress({ParseNumber(text, 0xFF, "address"), range}, text);
 }
 
 }  // namespace mem

@@ -6,17 +6,28 @@
 // follows after a stop and a new start, which such devices accept.
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "core/BoardLink.h"
+#include "core/DeviceAddress.h"
 #include "core/I2cLine.h"
 
 namespace mem {
 
-// The steps that set the register pointer and read count (at least 1) bytes.
-std::vector<I2cStep> RegisterReadSteps(std::uint8_t device7, std::uint8_t reg, std::uint32_t count);
-// The steps that write bytes from register reg on.
-std::vector<I2cStep> RegisterWriteSteps(std::uint8_t device7, std::uint8_t reg, const std::vector<std::uint8_t>& bytes);
+// The steps that set the pointer (its bytes in a transfer of their own; none
+// when empty) and read count (at least 1) bytes: register reads, and the
+// EEPROM's reads with their one or two address bytes.
+std::vector<I2cStep> PointerReadSteps(std::uint8_t device7, const std::vector<std::uint8_t>& pointer,
+                                      std::uint32_t count);
+// The steps that write the pointer's bytes and then bytes, in one transfer.
+std::vector<I2cStep> PointerWriteSteps(std::uint8_t device7, const std::vector<std::uint8_t>& pointer,
+                                       const std::vector<std::uint8_t>& bytes);
+// The same with a one-byte register pointer (none when reg is empty).
+std::vector<I2cStep> RegisterReadSteps(std::uint8_t device7, std::optional<std::uint8_t> reg, std::uint32_t count);
+std::vector<I2cStep> RegisterWriteSteps(std::uint8_t device7, std::optional<std::uint8_t> reg,
+                                        const std::vector<std::uint8_t>& bytes);
 
 // Carried out over a link; raise PlatformError when the board does not answer.
 std::vector<std::uint8_t> ReadRegisters(BoardLink& link, dataexchange_t& r, std::uint8_t device7, std::uint8_t reg,
@@ -24,9 +35,9 @@ std::vector<std::uint8_t> ReadRegisters(BoardLink& link, dataexchange_t& r, std:
 void WriteRegisters(BoardLink& link, dataexchange_t& r, std::uint8_t device7, std::uint8_t reg,
                     const std::vector<std::uint8_t>& bytes);
 
-// Reads a 7-bit address as i2c-tools do ("0x50", "80"): 0x03-0x77.
-// Raises PlatformError naming the text otherwise.
-std::uint8_t ParseDeviceAddress(const std::string& text);
+// Reads a 7-bit address as i2c-tools do ("0x50", "80"), in its range
+// (core/DeviceAddress.h). Raises PlatformError naming the text otherwise.
+std::uint8_t ParseDeviceAddress(const std::string& text, AddressRange range = AddressRange::Ordinary);
 // A number in C notation (0x.. hex, 0.. octal, decimal) from 0 to max.
 std::uint32_t ParseNumber(const std::string& text, std::uint32_t max, const std::string& what);
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "core/HexDigits.h"
 #include "core/PlatformError.h"
 
 namespace mem {
@@ -14,9 +15,8 @@ int FromBcd(std::uint8_t v, int low, int high, const char* what) {
     const int ones = v & 0x0F;
     const int value = tens * 10 + ones;
     if (tens > 9 || ones > 9 || value < low || value > high) {
-        char text[80];
-        std::snprintf(text, sizeof text, "the clock's %s register holds 0x%02X, not a valid value", what, v);
-        throw PlatformError(text);
+        throw PlatformError("the clock's " + std::string(what) + " register holds 0x" + HexByte(v) +
+                            ", not a valid value");
     }
     return value;
 }
@@ -35,6 +35,12 @@ int WeekdayOf(int y, int m, int d) {
     static const int t[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
     if (m < 3) y -= 1;
     return (y + y / 4 - y / 100 + y / 400 + t[m - 1] + d) % 7 + 1;
+}
+
+// Whether the date and the time of day exist (the year is not looked at).
+bool Exists(const RtcTime& t) {
+    return t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= DaysIn(t.year, t.month) && t.hour >= 0 &&
+           t.hour <= 23 && t.minute >= 0 && t.minute <= 59 && t.second >= 0 && t.second <= 59;
 }
 
 }  // namespace
@@ -80,9 +86,21 @@ RtcTime ParseIsoTime(const std::string& text) {
                     &t.second, &used) != 7 ||
         static_cast<std::size_t>(used) != text.size() || (sep != 'T' && sep != ' '))
         throw PlatformError("'" + text + "' is not a time of the form YYYY-MM-DDTHH:MM:SS");
-    if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > DaysIn(t.year, t.month) || t.hour > 23 || t.minute > 59 ||
-        t.second > 59 || t.hour < 0 || t.minute < 0 || t.second < 0)
-        throw PlatformError("'" + text + "' is not a valid date and time");
+    if (!Exists(t)) throw PlatformError("'" + text + "' is not a valid date and time");
+    if (t.year < 2000 || t.year > 2099) throw PlatformError("the clock keeps years 2000 to 2099 only");
+    t.weekday = WeekdayOf(t.year, t.month, t.day);
+    return t;
+}
+
+RtcTime CalendarTime(int year, int month, int day, int hour, int minute, int second) {
+    RtcTime t;
+    t.year = year;
+    t.month = month;
+    t.day = day;
+    t.hour = hour;
+    t.minute = minute;
+    t.second = second;
+    if (!Exists(t)) throw PlatformError("no such date and time");
     if (t.year < 2000 || t.year > 2099) throw PlatformError("the clock keeps years 2000 to 2099 only");
     t.weekday = WeekdayOf(t.year, t.month, t.day);
     return t;

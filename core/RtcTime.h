@@ -29,6 +29,10 @@ RtcTime TimeFromRegisters(const std::array<std::uint8_t, 7>& registers);
 // 24-hour form, clock running. Raises PlatformError outside 2000-2099.
 std::array<std::uint8_t, 7> RegistersFromTime(const RtcTime& t);
 
+// A calendar time with its weekday computed. Raises PlatformError for a
+// date or time that does not exist or a year outside 2000-2099.
+RtcTime CalendarTime(int year, int month, int day, int hour, int minute, int second);
+
 // "2026-12-13T17:43:13".
 std::string IsoText(const RtcTime& t);
 // "YYYY-MM-DDTHH:MM:SS" (a blank may stand for the T); the weekday is

@@ -166,13 +166,18 @@ public:
         unsigned char report[ReportLength] = {};
         std::memcpy(report + 1, record, sizeof(T));
         bool ok = false;
+        const auto send = [&](device::HidHandle h) {
+            return Exchanged(platform_->SetFeature(h, report, ReportLength));
+        };
         if (guarded_) {
             // Only the identified board, through the handle kept for it.
-            if (Reachable())
-                OnKeptHandle([&](device::HidHandle h) { return platform_->SetFeature(h, report, ReportLength); }, ok);
+            if (!Reachable()) exchangeError_ = NotIdentifiedText;
+            else if (!OnKeptHandle(send, ok)) exchangeError_ = UnopenedText();
         } else if (device::HidHandle h = platform_->Open(CurrentPath)) {
-            ok = platform_->SetFeature(h, report, ReportLength);
+            ok = send(h);
             platform_->Close(h);
+        } else {
+            exchangeError_ = UnopenedText();
         }
         if (observer_) observer_('W', *record, ok);
         return ok;
@@ -185,23 +190,45 @@ public:
             // A device that is not ours, or won't open, leaves the record untouched.
             const auto fetch = [&](device::HidHandle h) {
                 std::fill(std::begin(report), std::end(report), 0);
-                return platform_->GetFeature(h, report, ReportLength);
+                return Exchanged(platform_->GetFeature(h, report, ReportLength));
             };
-            if (Reachable() && OnKeptHandle(fetch, ok)) std::memcpy(record, report + 1, sizeof(T));
+            if (!Reachable()) exchangeError_ = NotIdentifiedText;
+            else if (OnKeptHandle(fetch, ok)) std::memcpy(record, report + 1, sizeof(T));
+            else exchangeError_ = UnopenedText();
         } else if (device::HidHandle h = platform_->Open(CurrentPath)) {
-            ok = platform_->GetFeature(h, report, ReportLength);
+            ok = Exchanged(platform_->GetFeature(h, report, ReportLength));
             std::memcpy(record, report + 1, sizeof(T));
             platform_->Close(h);
+        } else {
+            exchangeError_ = UnopenedText();
         }
         if (observer_) observer_('R', *record, ok);
         return ok;
     }
+
+    // Why the last SendRecord or ReceiveRecord that failed did: the
+    // system's words for the failed report, why the board could not be
+    // opened, or that no board is identified. Kept until the next failure.
+    const std::string& LastExchangeError() const { return exchangeError_; }
 
     std::vector<std::string> DevicePaths;
     std::map<std::string, std::string> DeviceNames;
     std::string CurrentPath;
 
 private:
+    static constexpr const char* NotIdentifiedText = "its device went away";
+
+    // A report's result; a failure keeps the system's reason for it.
+    bool Exchanged(bool ok) {
+        if (!ok) exchangeError_ = platform_->LastExchangeError();
+        return ok;
+    }
+    // Why the board's path would not open.
+    std::string UnopenedText() const {
+        const std::string why = platform_->LastOpenError();
+        return why.empty() ? "it no longer opens" : "it no longer opens (" + why + ")";
+    }
+
     // Whether an exchange may go to CurrentPath now.
     bool Reachable() {
         TakeDeviceChanges();
@@ -297,4 +324,5 @@ private:
     bool missed_ = false;
     bool changed_ = false;
     std::chrono::steady_clock::time_point missedAt_{};
+    std::string exchangeError_;
 };

@@ -73,6 +73,10 @@ public:
     // Why the last Open failed, in words for a person ("permission denied"),
     // or empty when the platform cannot tell.
     virtual std::string LastOpenError() const { return {}; }
+
+    // Why the last SetFeature or GetFeature failed, in the system's words
+    // ("No such device"), or empty when the platform cannot tell.
+    virtual std::string LastExchangeError() const { return {}; }
 };
 
 }  // namespace device

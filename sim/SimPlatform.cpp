@@ -161,6 +161,11 @@ device::HidHandle SimPlatform::Open(const std::string& path) {
     return reinterpret_cast<device::HidHandle>(id);
 }
 
+bool SimPlatform::Failed(const char* reason) {
+    lastExchangeError_ = reason;
+    return false;
+}
+
 SimInterface* SimPlatform::Live(device::HidHandle h) {
     const auto it = handles_.find(reinterpret_cast<std::uintptr_t>(h));
     if (it == handles_.end()) return nullptr;
@@ -192,8 +197,10 @@ bool SimPlatform::SetFeature(device::HidHandle h, const unsigned char* report, s
     FollowSchedule();
     SimInterface* iface = Live(h);
     if (iface) ++iface->reports;
-    if (!iface || iface->failSetFeature || !iface->board) return false;
-    if (report == nullptr || length != sizeof(dataexchange_t) + 1 || report[0] != 0) return false;
+    if (!iface) return Failed("no such device");
+    // A device that stalls the report, as a failing one does on a real bus.
+    if (iface->failSetFeature || !iface->board) return Failed("broken pipe");
+    if (report == nullptr || length != sizeof(dataexchange_t) + 1 || report[0] != 0) return Failed("invalid argument");
     if (iface->reportDelay.count() > 0) std::this_thread::sleep_for(iface->reportDelay);
     dataexchange_t record;
     std::memcpy(record.byte, report + 1, sizeof record.byte);
@@ -205,8 +212,10 @@ bool SimPlatform::GetFeature(device::HidHandle h, unsigned char* report, std::si
     FollowSchedule();
     SimInterface* iface = Live(h);
     if (iface) ++iface->reports;
-    if (!iface || iface->failGetFeature || !iface->board) return false;
-    if (report == nullptr || length != sizeof(dataexchange_t) + 1 || report[0] != 0) return false;
+    if (!iface) return Failed("no such device");
+    // A device that stalls the report, as a failing one does on a real bus.
+    if (iface->failGetFeature || !iface->board) return Failed("broken pipe");
+    if (report == nullptr || length != sizeof(dataexchange_t) + 1 || report[0] != 0) return Failed("invalid argument");
     if (iface->reportDelay.count() > 0) std::this_thread::sleep_for(iface->reportDelay);
     const dataexchange_t record = iface->board->Read();
     std::memcpy(report + 1, record.byte, sizeof record.byte);

@@ -111,6 +111,9 @@ public:
     bool GetFeature(device::HidHandle h, unsigned char* report, std::size_t length) override;
     void Close(device::HidHandle h) override;
     std::string LastOpenError() const override { return lastOpenError_; }
+    // In the words Linux uses: "no such device" once unplugged, "broken
+    // pipe" for a report that fails.
+    std::string LastExchangeError() const override { return lastExchangeError_; }
     bool WatchesDevices() override { return watching_; }
     device::DeviceChanges TakeDeviceChanges() override;
     bool StillPresent(const std::string& path) override;
@@ -132,6 +135,8 @@ private:
 
     // The open handle's interface while it is still plugged in, else nullptr.
     SimInterface* Live(device::HidHandle h);
+    // Keeps reason as LastExchangeError and returns false.
+    bool Failed(const char* reason);
     static bool CopyString(const std::string& text, wchar_t* buffer, std::size_t bufferBytes);
 
     std::vector<std::unique_ptr<SimInterface>> interfaces_;
@@ -146,6 +151,7 @@ private:
     std::size_t openHandles_ = 0;
     std::size_t presenceChecks_ = 0;
     std::string lastOpenError_;
+    std::string lastExchangeError_;
     bool watching_ = true;
     bool droppingChanges_ = false;
     Clock clock_ = &std::chrono::steady_clock::now;

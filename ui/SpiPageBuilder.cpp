@@ -12,12 +12,21 @@
 #include "Controls.h"
 #include "FormBuilders.h"
 #include "Unit1.h"
+#include "core/SpiSpeeds.h"
 
 using namespace controls;
 
 namespace {
 const QString IntervalHint = QStringLiteral("Интервал автоматической отправки в миллисекундах");
 const QString AutoHint = QStringLiteral("Автоматическая отправка строки из поля ввода с заданным интервалом");
+// The board's SPI rates, in the order of its speed code (core/SpiSpeeds.h).
+QStringList SpiSpeedItems() {
+    QStringList items;
+    for (const SpiSpeed& speed : SpiSpeeds)
+        items << QString::fromLatin1(speed.text.data(), static_cast<qsizetype>(speed.text.size()));
+    return items;
+}
+
 }  // namespace
 
 void BuildSpiPage(TForm1& f, QWidget* page) {
@@ -27,8 +36,7 @@ void BuildSpiPage(TForm1& f, QWidget* page) {
     Label(col, QStringLiteral("Mode:"), 6, 14);
     f.S_Mode1 = DropDown(col, QStringLiteral("S_Mode1"), 45, 10, 62, 22, {"Slave", "Master"}, 1);
     Label(col, QStringLiteral("Speed:"), 5, 56);
-    f.S_Speed = DropDown(col, QStringLiteral("S_Speed"), 45, 50, 62, 22,
-                         {"3000", "750", "187.5", "93.75", "6000", "1500", "375"}, 1);
+    f.S_Speed = DropDown(col, QStringLiteral("S_Speed"), 45, 50, 62, 22, SpiSpeedItems(), 1);
     Label(col, QStringLiteral("Mode:"), 6, 94);
     f.S_Mode2 = DropDown(col, QStringLiteral("S_Mode2"), 45, 90, 62, 22, {"Mode 0", "Mode 1", "Mode 2", "Mode 3"}, 0);
     Label(col, QStringLiteral("Method:"), 6, 134);

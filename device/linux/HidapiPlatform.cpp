@@ -99,6 +99,14 @@ std::string OpenErrorText(int errorNumber) {
         case ENXIO: return "device gone";
         default: break;
     }
+    return SystemErrorText(errorNumber);
+}
+
+std::string ExchangeErrorText(int errorNumber) {
+    return errorNumber == 0 ? std::string() : SystemErrorText(errorNumber);
+}
+
+std::string SystemErrorText(int errorNumber) {
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 32))
     // The untranslated text: the window may run under any locale.
     if (const char* text = strerrordesc_np(errorNumber)) {
@@ -278,12 +286,18 @@ bool HidapiPlatform::ProductString(HidHandle h, wchar_t* buffer, std::size_t buf
 
 bool HidapiPlatform::SetFeature(HidHandle h, const unsigned char* report, std::size_t length) {
     if (h == nullptr || report == nullptr || length == 0) return false;
-    return hid_send_feature_report(Device(h), report, length) >= 0;
+    errno = 0;
+    if (hid_send_feature_report(Device(h), report, length) >= 0) return true;
+    lastExchangeError_ = ExchangeErrorText(errno);
+    return false;
 }
 
 bool HidapiPlatform::GetFeature(HidHandle h, unsigned char* report, std::size_t length) {
     if (h == nullptr || report == nullptr || length == 0) return false;
-    return hid_get_feature_report(Device(h), report, length) >= 0;
+    errno = 0;
+    if (hid_get_feature_report(Device(h), report, length) >= 0) return true;
+    lastExchangeError_ = ExchangeErrorText(errno);
+    return false;
 }
 
 void HidapiPlatform::Close(HidHandle h) {

@@ -39,6 +39,7 @@ public:
     bool GetFeature(HidHandle h, unsigned char* report, std::size_t length) override;
     void Close(HidHandle h) override;
     std::string LastOpenError() const override { return lastOpenError_; }
+    std::string LastExchangeError() const override { return lastExchangeError_; }
     bool WatchesDevices() override { return monitor_ != nullptr; }
     DeviceChanges TakeDeviceChanges() override;
     // The node still leads to the device it led to when last listed.
@@ -53,6 +54,7 @@ private:
     // The resolved sysfs device of each listed node with the board's IDs.
     std::map<std::string, std::string> sysfs_;
     std::string lastOpenError_;
+    std::string lastExchangeError_;
     struct udev* udev_ = nullptr;
     struct udev_monitor* monitor_ = nullptr;
 };
@@ -60,5 +62,10 @@ private:
 // Why an open failed, in English whatever the process locale, for the error
 // number the system gave; names the remedy where there is one.
 std::string OpenErrorText(int errorNumber);
+// Why a feature report failed: the system's words for errno, in English; empty
+// for 0 (no reason given).
+std::string ExchangeErrorText(int errorNumber);
+// The system's words for an errno value, in English, starting in lower case.
+std::string SystemErrorText(int errorNumber);
 
 }  // namespace device

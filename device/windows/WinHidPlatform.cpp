@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 
 #include "device/NativePlatform.h"
 
@@ -23,6 +24,23 @@ Fn Bind(HMODULE module, const char* name) {
 HANDLE Native(HidHandle h) { return static_cast<HANDLE>(h); }
 
 bool FitsInUlong(std::size_t n) { return n <= std::numeric_limits<ULONG>::max(); }
+
+// The system's words for an error code, in English where the system has
+// them, starting in lower case and without the closing full stop.
+std::string SystemErrorText(DWORD code) {
+    if (code == 0) return {};
+    char text[256] = {};
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                             MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text, sizeof text, nullptr);
+    if (n == 0)
+        n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                           sizeof text, nullptr);
+    std::string s(text, n);
+    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == '.' || s.back() == ' ')) s.pop_back();
+    if (s.empty()) return "error " + std::to_string(code);
+    if (s[0] >= 'A' && s[0] <= 'Z') s[0] = static_cast<char>(s[0] - 'A' + 'a');
+    return s;
+}
 
 }  // namespace
 
@@ -110,12 +128,16 @@ bool WinHidPlatform::SetFeature(HidHandle h, const unsigned char* report, std::s
     // The entry point takes a writable buffer; hand it a copy.
     std::unique_ptr<unsigned char[]> copy(new unsigned char[length]);
     std::memcpy(copy.get(), report, length);
-    return HidD_SetFeature(Native(h), copy.get(), static_cast<ULONG>(length)) != FALSE;
+    if (HidD_SetFeature(Native(h), copy.get(), static_cast<ULONG>(length)) != FALSE) return true;
+    lastExchangeError_ = SystemErrorText(GetLastError());
+    return false;
 }
 
 bool WinHidPlatform::GetFeature(HidHandle h, unsigned char* report, std::size_t length) {
     if (HidD_GetFeature == nullptr || !FitsInUlong(length)) return false;
-    return HidD_GetFeature(Native(h), report, static_cast<ULONG>(length)) != FALSE;
+    if (HidD_GetFeature(Native(h), report, static_cast<ULONG>(length)) != FALSE) return true;
+    lastExchangeError_ = SystemErrorText(GetLastError());
+    return false;
 }
 
 void WinHidPlatform::Close(HidHandle h) {

@@ -44,6 +44,7 @@ public:
     bool SetFeature(HidHandle h, const unsigned char* report, std::size_t length) override;
     bool GetFeature(HidHandle h, unsigned char* report, std::size_t length) override;
     void Close(HidHandle h) override;
+    std::string LastExchangeError() const override { return lastExchangeError_; }
     // The interface at this path is still present and active: looked up by
     // its path in the set-up library, without listing the others or opening
     // it. Windows paths carry the device instance, so a path never passes
@@ -65,6 +66,9 @@ public:
     GetStringFn HidD_GetProductString = nullptr;
     FeatureFn HidD_GetFeature = nullptr;
     FeatureFn HidD_SetFeature = nullptr;
+
+private:
+    std::string lastExchangeError_;
 };
 
 }  // namespace device

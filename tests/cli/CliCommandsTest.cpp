@@ -398,17 +398,18 @@ public:
     int valuesSeen = 0;
 };
 
-TEST_F(CliCommands, SpiValueThatNeverArrivesIsALostBoard) {
+TEST_F(CliCommands, SpiValueThatNeverArrivesEndsTheCommand) {
     auto losing = std::make_shared<LosingPlatform>();
     auto spiBoard = std::make_shared<sim::SimBoard>();
     losing->AddBoard(spiBoard, "/dev/hidraw1");
     spiBoard->SpiMemory()[0x05] = 0x05;
     std::istringstream in;
     std::ostringstream out, err;
-    // The first request's value arrives and is printed; the second's never does.
+    // The first request's value arrives and is printed; the second's never
+    // does, however often the reply is read.
     EXPECT_EQ(cli::RunCli({"spi", "A05 R R"}, {in, out, err}, losing), cli::ExitNoBoard);
     EXPECT_EQ(out.str(), "5\n");
-    EXPECT_NE(err.str().find("the board was lost"), std::string::npos) << err.str();
+    EXPECT_EQ(err.str(), "velquor-cli: the board did not answer the SPI read request\n");
 }
 
 TEST_F(CliCommands, NoBoardExitsWithOneAndSaysWhyWhenADeviceWontOpen) {

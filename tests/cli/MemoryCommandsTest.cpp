@@ -116,7 +116,7 @@ TEST_F(MemoryCommands, RefusedBeforeTheBoardIsTouched) {
         {{"eeprom", "read", "--size", "4096", "--addr-bytes", "1", "--page", "16"}, "block-select bits"},
         {{"eeprom", "read"}, "needs --part PART"},
         {{"eeprom", "erase", "--part", "24C16", "--address", "0x52"}, "sets block-select bits"},
-        {{"eeprom", "verify", "--part", "24C02", "--no-verify", big}, "unknown option '--no-verify'"},
+        {{"eeprom", "verify", "--part", "24C02", "--no-verify", big}, "not expected: --no-verify"},
         {{"eeprom", "frob"}, "eeprom needs a command"},
         {{"i2c", "get", "0x50"}, "'i2c get' takes ADDR REG"},
         {{"i2c", "get", "0xA0", "0"}, "outside 0x03-0x77"},
@@ -212,7 +212,7 @@ TEST_F(MemoryCommands, SimulatedStateCarriesOverBetweenRuns) {
 
 TEST_F(MemoryCommands, HelpTexts) {
     EXPECT_NE(Run({"eeprom", "--help"}).out.find("24LC515"), std::string::npos);
-    EXPECT_NE(Run({"i2c", "dump", "--help"}).out.find("i2c dump ADDR [--range A-B]"), std::string::npos);
+    EXPECT_NE(Run({"i2c", "dump", "--help"}).out.find("dump ADDR [--range A-B]"), std::string::npos);
     EXPECT_NE(Run({"rtc", "--help"}).out.find("ISO 8601"), std::string::npos);
     // The command lists name the tools, and each tool's help its own options
     // as well as the global ones.
@@ -221,9 +221,11 @@ TEST_F(MemoryCommands, HelpTexts) {
         EXPECT_NE(root.find(word), std::string::npos) << word;
     const std::string i2c = Run({"i2c", "--help"}).out;
     for (const char* word : {"get", "set", "dump"}) EXPECT_NE(i2c.find(word), std::string::npos) << word;
-    const std::string eeprom = Run({"eeprom", "read", "--help"}).out;
+    // Each EEPROM command's help lists the options it takes.
+    const std::string eeprom = Run({"eeprom", "erase", "--help"}).out;
     for (const char* option : {"--part", "--offset", "--write-cycle", "--fill", "--sim-eeprom", "--sim-state"})
         EXPECT_NE(eeprom.find(option), std::string::npos) << option;
+    EXPECT_EQ(Run({"eeprom", "read", "--help"}).out.find("--fill"), std::string::npos);
     EXPECT_NE(Run({"i2c", "set", "--help"}).out.find("--read-back"), std::string::npos);
     EXPECT_NE(Run({"rtc", "set", "--help"}).out.find("--address"), std::string::npos);
 }

@@ -1,5 +1,5 @@
-// The simulated board's state file across runs of a program (ProgramBoard,
-// as the window and velquor-cli use it): each 24-series part keeps its
+// The simulated board's state file across runs of a program (the start-up
+// the window, velquor-cli and Python share): each 24-series part keeps its
 // contents whichever part a run puts on the bus, one program at a time works
 // on a file, a run that only reads leaves the file alone, and a failed write
 // leaves nothing beside it.
@@ -16,20 +16,21 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "device/HIDLibrary.h"
-#include "sim/ProgramBoard.h"
+#include "session/StartUp.h"
 #include "sim/SimState.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class SimState : public ::testing::Test {
+class StateFile : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
@@ -46,11 +47,25 @@ protected:
 
     // One program run on the state file: the board as the run begins is
     // handed to `run`, then the run ends. Messages go to `reports`.
+    std::unique_ptr<session::StartUp> Start(const std::string& part, std::vector<std::string>& messages) {
+        session::StartOptions options;
+        options.simulate = true;
+        options.simEeprom = part;
+        options.simState = state;
+        try {
+            return std::make_unique<session::StartUp>(options,
+                                                      [&messages](const std::string& m) { messages.push_back(m); });
+        } catch (const session::StartError& e) {
+            messages.push_back(e.what());
+            return nullptr;
+        }
+    }
+
     bool Run(const std::string& part, const std::function<void(sim::SimBoard&)>& run) {
-        sim::ProgramBoard program([this](const std::string& m) { reports.push_back(m); });
-        if (!program.Simulate({}, {part, state})) return false;
-        run(*program.Demo().board);
-        return program.Finish(lib, state);
+        const std::unique_ptr<session::StartUp> program = Start(part, reports);
+        if (!program) return false;
+        run(*program->Demo().board);
+        return program->Finish(lib);
     }
 
     static std::string Read(const std::string& file) {
@@ -68,7 +83,7 @@ protected:
 
 // A run puts a part on the bus (or leaves the one the file has), checks a
 // byte of it and may write one.
-TEST_F(SimState, EveryPartKeepsItsContentsWhicheverPartARunChooses) {
+TEST_F(StateFile, EveryPartKeepsItsContentsWhicheverPartARunChooses) {
     struct Step {
         const char* part;  // --sim-eeprom; empty: the part the file has
         const char* expectPart;
@@ -100,17 +115,14 @@ TEST_F(SimState, EveryPartKeepsItsContentsWhicheverPartARunChooses) {
     EXPECT_TRUE(reports.empty()) << reports.front();
 }
 
-TEST_F(SimState, OneProgramAtATimeWorksOnAStateFile) {
-    sim::ProgramBoard window([this](const std::string& m) { reports.push_back(m); });
-    ASSERT_TRUE(window.Simulate({}, {"24C02", state}));
+TEST_F(StateFile, OneProgramAtATimeWorksOnAStateFile) {
+    const std::unique_ptr<session::StartUp> window = Start("24C02", reports);
+    ASSERT_NE(window, nullptr);
     EXPECT_TRUE(fs::exists(state + ".lock"));
 
     // A second program on the same file is refused and says why.
     std::vector<std::string> refused;
-    {
-        sim::ProgramBoard cli([&refused](const std::string& m) { refused.push_back(m); });
-        EXPECT_FALSE(cli.Simulate({}, {"", state}));
-    }
+    EXPECT_EQ(Start("", refused), nullptr);
     ASSERT_EQ(refused.size(), 1u);
 #ifdef _WIN32
     const std::string holder;
@@ -120,8 +132,8 @@ TEST_F(SimState, OneProgramAtATimeWorksOnAStateFile) {
     EXPECT_EQ(refused[0], "simulation state '" + state + "' is in use by another program" + holder +
                               "; end that program first or use another state file");
 
-    window.Demo().board->SerialEepromAt(0x50)->Memory()[0] = 0x42;
-    EXPECT_TRUE(window.Finish(lib, state));
+    window->Demo().board->SerialEepromAt(0x50)->Memory()[0] = 0x42;
+    EXPECT_TRUE(window->Finish(lib));
     EXPECT_FALSE(fs::exists(state + ".lock")) << "the lock goes with the program";
 
     // Free again, and the window's write is there.
@@ -131,7 +143,7 @@ TEST_F(SimState, OneProgramAtATimeWorksOnAStateFile) {
 
 // Reading the memories and the clock changes nothing worth writing: the
 // file is not written again, so a read-only folder is no obstacle.
-TEST_F(SimState, ARunThatOnlyReadsLeavesTheFileAlone) {
+TEST_F(StateFile, ARunThatOnlyReadsLeavesTheFileAlone) {
     ASSERT_TRUE(Run("24C02", [](sim::SimBoard& board) { board.SerialEepromAt(0x50)->Memory()[3] = 7; }));
 #ifndef _WIN32
     struct stat before {};
@@ -169,7 +181,7 @@ TEST_F(SimState, ARunThatOnlyReadsLeavesTheFileAlone) {
 #endif
 }
 
-TEST_F(SimState, AFailedWriteLeavesThePreviousStateAndNothingBesideIt) {
+TEST_F(StateFile, AFailedWriteLeavesThePreviousStateAndNothingBesideIt) {
     sim::SimBoard board;
     const std::string target = (dir / "taken").string();
     fs::create_directories(target);  // a folder where the file should go: the rename fails
@@ -185,7 +197,7 @@ TEST_F(SimState, AFailedWriteLeavesThePreviousStateAndNothingBesideIt) {
 
 // A halted clock stays halted at its time from one run to the next; a
 // running one keeps its offset from the host's time.
-TEST_F(SimState, TheClockKeepsItsSettingAndItsHalt) {
+TEST_F(StateFile, TheClockKeepsItsSettingAndItsHalt) {
     const std::array<std::uint8_t, 7> halted{0x80 | 0x12, 0x34, 0x05, 0x02, 0x29, 0x02, 0x40};
     ASSERT_TRUE(Run("", [&](sim::SimBoard& board) { board.Clock().Halt(halted); }));
     ASSERT_TRUE(Run("", [&](sim::SimBoard& board) {
@@ -208,7 +220,7 @@ TEST_F(SimState, TheClockKeepsItsSettingAndItsHalt) {
     EXPECT_TRUE(reports.empty());
 }
 
-TEST_F(SimState, BrokenSpareLinesAreRefused) {
+TEST_F(StateFile, BrokenSpareLinesAreRefused) {
     const std::string head = "velquor-sim-state 1\n";
     const std::string fresh(256 * 2, 'f');
     const struct {
