@@ -24,7 +24,9 @@ StartUp::StartUp(const StartOptions& options, Report report, std::shared_ptr<dev
         platform_ = std::move(given);
     } else if (options_.simulate) {
         try {
+            if (!options_.simState.empty()) stateLock_ = std::make_unique<sim::SimStateLock>(options_.simState);
             demo_ = sim::MakeDemoSetup(options_.faults, {options_.simEeprom, options_.simState});
+            if (!options_.simState.empty()) stateAtStart_ = sim::SimStateText(*demo_.board);
         } catch (const std::exception& e) {
             throw StartError(e.what());
         }
@@ -59,9 +61,15 @@ HIDLibrary<dataexchange_t>::ExchangeObserver StartUp::TraceObserver() const {
 
 bool StartUp::Finish(HIDLibrary<dataexchange_t>& lib) {
     if (trace_) lib.SetExchangeObserver(nullptr);
+    // The lock ends with this call, whatever it returns.
+    const std::unique_ptr<sim::SimStateLock> lock = std::move(stateLock_);
     if (!demo_.board || options_.simState.empty()) return true;
     try {
-        sim::SaveSimState(*demo_.board, options_.simState);
+        const std::string text = sim::SimStateText(*demo_.board);
+        // Nothing changed (a read, a verify, the clock read): the file stays
+        // as it is, and a read-only folder is no obstacle.
+        if (text == stateAtStart_) return true;
+        sim::WriteSimState(text, options_.simState);
     } catch (const std::exception& e) {
         if (report_) report_(e.what());
         return false;

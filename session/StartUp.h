@@ -23,6 +23,7 @@
 #include "device/TraceWriter.h"
 #include "sim/SimFaults.h"
 #include "sim/SimPlatform.h"
+#include "sim/SimStateLock.h"
 
 namespace session {
 
@@ -59,7 +60,9 @@ public:
     // Opens the platform: given when there is one (tests), else the
     // simulated demo board when options ask for it, else the native one
     // (opened when Platform() is first asked for it). StartError when the
-    // demo board's set-up is refused.
+    // demo board's set-up is refused, or when another program works on the
+    // same state file (sim/SimStateLock.h): one program at a time, so
+    // neither writes over the other's changes.
     StartUp(const StartOptions& options, Report report, std::shared_ptr<device::HidPlatform> given = nullptr);
     ~StartUp();
     StartUp(const StartUp&) = delete;
@@ -79,8 +82,10 @@ public:
     HIDLibrary<dataexchange_t>::ExchangeObserver TraceObserver() const;
 
     // The end: the trace detached from lib, and the demo board's memories
-    // and clock written to the state file (when simulated with one). False,
-    // reported, when that write fails.
+    // and clock written to the state file (when simulated with one) if the
+    // run changed them; a run that only read them leaves the file alone.
+    // False, reported, when that write fails. The state file is free for
+    // another program afterwards.
     bool Finish(HIDLibrary<dataexchange_t>& lib);
 
 private:
@@ -89,6 +94,8 @@ private:
     std::shared_ptr<device::HidPlatform> platform_;
     sim::DemoSetup demo_;
     std::unique_ptr<TraceWriter> trace_;
+    std::unique_ptr<sim::SimStateLock> stateLock_;
+    std::string stateAtStart_;  // the state file's text for the board as the run began
 };
 
 }  // namespace session

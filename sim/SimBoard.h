@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -80,6 +82,10 @@ public:
     std::vector<SimSerialEeprom>& SerialEeproms() { return serialEeproms_; }
     // The part answering on a 7-bit address, or nullptr.
     SimSerialEeprom* SerialEepromAt(std::uint8_t device7);
+    // The contents of 24-series parts taken off the bus to make room for
+    // another part, by part name: put back, a part finds its contents again
+    // (sim/SimState.h keeps them between runs).
+    std::map<std::string, std::vector<std::uint8_t>>& SpareEeproms() { return spareEeproms_; }
 
     // --- Inspection for tests and the trace of what the board saw
     // The records kept below grow with every exchange. With a limit set, each
@@ -182,6 +188,7 @@ private:
     SimEeprom eeprom_;
     SimClock clock_;
     std::vector<SimSerialEeprom> serialEeproms_;
+    std::map<std::string, std::vector<std::uint8_t>> spareEeproms_;
     SimSerialEeprom* i2cPart_ = nullptr;
     TimeSource timeSource_;
     bool i2cEnabled_ = false;

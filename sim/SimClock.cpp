@@ -65,7 +65,13 @@ std::array<std::uint8_t, 7> SimClock::RegistersAt(const ClockTime& t) const {
             ToPackedBcd(year)};
 }
 
-std::array<std::uint8_t, 7> SimClock::TimeRegisters() const { return RegistersAt(source_()); }
+std::array<std::uint8_t, 7> SimClock::TimeRegisters() const { return halted_ ? haltedTime_ : RegistersAt(source_()); }
+
+void SimClock::Halt(const std::array<std::uint8_t, 7>& registers) {
+    halted_ = true;
+    haltedTime_ = registers;
+    haltedTime_[0] |= 0x80;
+}
 
 void SimClock::BeginWrite() {
     EndTransfer();
@@ -108,6 +114,12 @@ void SimClock::EndTransfer() {
     timeWritten_ = false;
 
     const auto& p = pendingTime_;
+    // The halt bit set: the time stands still at what was written.
+    if (p[0] & 0x80) {
+        Halt(p);
+        return;
+    }
+    halted_ = false;
     ClockTime set;
     set.seconds = Field(p[0] & 0x7F, 0, 59);
     set.minutes = Field(p[1] & 0x7F, 0, 59);

@@ -8,6 +8,11 @@
 // it). Writing time registers sets the clock: the written values are
 // collected during the write transfer and take effect at its end, as an
 // offset from the source that later reads keep.
+//
+// Bit 7 of the seconds register is the clock-halt bit: written as 1 it stops
+// the oscillator, and the time registers then stand still and read back as
+// written (the bit included) until a write clears it; the clock runs on from
+// the time the registers then hold.
 
 #include <array>
 #include <cstdint>
@@ -58,6 +63,12 @@ public:
         weekdayAdjust_ = weekdayAdjust;
     }
     std::array<std::uint8_t, RegisterCount>& Registers() { return registers_; }
+    // Whether the clock-halt bit is set; the time registers as they stand
+    // still while it is. Halt() stops the clock at those registers (bit 7 of
+    // the first is the halt bit itself), for restoring a kept state.
+    bool Halted() const { return halted_; }
+    const std::array<std::uint8_t, 7>& HaltedRegisters() const { return haltedTime_; }
+    void Halt(const std::array<std::uint8_t, 7>& registers);
 
 private:
     std::array<std::uint8_t, 7> RegistersAt(const ClockTime& t) const;
@@ -67,6 +78,8 @@ private:
     int weekdayAdjust_ = 0;
     std::array<std::uint8_t, RegisterCount> registers_{};  // 0-6 latched, 7-63 RAM
     std::array<std::uint8_t, 7> pendingTime_{};
+    bool halted_ = false;
+    std::array<std::uint8_t, 7> haltedTime_{};
     bool timeWritten_ = false;
     bool expectPointer_ = false;
     std::uint8_t pointer_ = 0;

@@ -4,7 +4,10 @@
 #define NOMINMAX
 #include <windows.h>
 #endif
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -53,10 +56,18 @@ bool LoadSimState(SimBoard& board, const std::string& fileName) {
         if (kind == "clock") {
             std::int64_t offset = 0;
             int weekday = 0;
-            std::string ram;
+            std::string ram, halted;
             in >> offset >> weekday >> ram;
             board.Clock().SetOffset(offset, weekday);
             FromHex(ram, board.Clock().Registers(), "the clock's registers");
+            // A halted clock keeps the time it stands still at.
+            if (in >> halted) {
+                std::array<std::uint8_t, 7> time{};
+                if (halted != "halted" || !(in >> ram))
+                    throw std::runtime_error("simulation state: a broken clock line");
+                FromHex(ram, time, "the halted clock's time");
+                board.Clock().Halt(time);
+            }
         } else if (kind == "spi") {
             std::string hex;
             in >> hex;
@@ -80,6 +91,14 @@ bool LoadSimState(SimBoard& board, const std::string& fileName) {
                                  blockBytes};
             SimSerialEeprom& added = board.AddSerialEeprom(part, static_cast<std::uint8_t>(base));
             FromHex(hex, added.Memory(), "the " + name + " at " + mem::AddressText(static_cast<std::uint8_t>(base)));
+        } else if (kind == "spare") {
+            std::string name, hex;
+            in >> name >> hex;
+            const std::optional<mem::EepromPart> part = mem::FindPart(name);
+            if (!in || !part) throw std::runtime_error("simulation state: a broken spare line");
+            std::vector<std::uint8_t> bytes(part->size);
+            FromHex(hex, bytes, "the spare " + name);
+            board.SpareEeproms()[part->name] = std::move(bytes);
         } else if (!kind.empty()) {
             throw std::runtime_error("simulation state: unknown entry '" + kind + "'");
         }
@@ -87,11 +106,17 @@ bool LoadSimState(SimBoard& board, const std::string& fileName) {
     return true;
 }
 
-void SaveSimState(SimBoard& board, const std::string& fileName) {
+std::string SimStateText(SimBoard& board) {
     std::ostringstream out;
     out << Magic << '\n';
+    // Registers 0-6 only latch the time for a read; they are kept as zeros,
+    // so a read of the clock changes nothing worth writing back.
+    auto clockRegisters = board.Clock().Registers();
+    std::fill_n(clockRegisters.begin(), 7, std::uint8_t{0});
     out << "clock " << board.Clock().OffsetSeconds() << ' ' << board.Clock().WeekdayAdjust() << ' '
-        << HexOf(board.Clock().Registers()) << '\n';
+        << HexOf(clockRegisters);
+    if (board.Clock().Halted()) out << " halted " << HexOf(board.Clock().HaltedRegisters());
+    out << '\n';
     out << "spi " << HexOf(board.SpiMemory()) << '\n';
     out << "memory " << HexOf(board.EepromMemory()) << '\n';
     for (const SimSerialEeprom& e : board.SerialEeproms()) {
@@ -100,32 +125,62 @@ void SaveSimState(SimBoard& board, const std::string& fileName) {
             << unsigned{p.addressBytes} << ' ' << p.pageSize << ' ' << unsigned{p.blockShift} << ' ' << p.blockBytes
             << ' ' << HexOf(e.Memory()) << '\n';
     }
+    for (const auto& [name, bytes] : board.SpareEeproms()) out << "spare " << name << ' ' << HexOf(bytes) << '\n';
+    return out.str();
+}
+
+void WriteSimState(const std::string& text, const std::string& fileName) {
     // Written beside the target and renamed over it, so a failed write
-    // leaves the previous state.
+    // leaves the previous state; the temporary file goes with a failure.
     const std::string temporary = fileName + ".tmp";
+    std::string failure;
     {
         std::ofstream file(temporary, std::ios::trunc);
-        if (!file) throw std::runtime_error("cannot write '" + temporary + "': " + std::strerror(errno));
-        file << out.str();
-        file.flush();
-        if (!file) throw std::runtime_error("cannot write '" + temporary + "': " + std::strerror(errno));
+        if (file) {
+            file << text;
+            file.flush();
+        }
+        if (!file) failure = "cannot write '" + temporary + "': " + std::strerror(errno);
     }
+    if (failure.empty()) {
 #ifdef _WIN32
-    // Windows' rename refuses an existing target; this call replaces it.
-    if (!MoveFileExA(temporary.c_str(), fileName.c_str(), MOVEFILE_REPLACE_EXISTING))
-        throw std::runtime_error("cannot replace '" + fileName + "': error " + std::to_string(GetLastError()));
+        // Windows' rename refuses an existing target; this call replaces it.
+        if (!MoveFileExA(temporary.c_str(), fileName.c_str(), MOVEFILE_REPLACE_EXISTING))
+            failure = "cannot replace '" + fileName + "': error " + std::to_string(GetLastError());
 #else
-    if (std::rename(temporary.c_str(), fileName.c_str()) != 0)
-        throw std::runtime_error("cannot replace '" + fileName + "': " + std::strerror(errno));
+        if (std::rename(temporary.c_str(), fileName.c_str()) != 0)
+            failure = "cannot replace '" + fileName + "': " + std::strerror(errno);
 #endif
+    }
+    if (failure.empty()) return;
+    std::remove(temporary.c_str());
+    throw std::runtime_error(failure);
 }
+
+void SaveSimState(SimBoard& board, const std::string& fileName) { WriteSimState(SimStateText(board), fileName); }
 
 void ChooseSimEeprom(SimBoard& board, const std::string& partName) {
     const std::optional<mem::EepromPart> part = mem::FindPart(partName);
     if (!part) throw std::runtime_error("unknown EEPROM part '" + partName + "'");
     const SimSerialEeprom* present = board.SerialEepromAt(0x50);
     if (present && present->Part().name == part->name && present->Base() == 0x50) return;
-    board.AddSerialEeprom(*part, 0x50);
+    // The parts whose addresses the new one takes leave the bus with their
+    // contents kept.
+    const SimSerialEeprom incoming(*part, 0x50);
+    for (const SimSerialEeprom& e : board.SerialEeproms()) {
+        for (std::uint8_t a = 0; a < 0x80; ++a) {
+            if (e.Answers(a) && incoming.Answers(a)) {
+                board.SpareEeproms()[e.Part().name] = e.Memory();
+                break;
+            }
+        }
+    }
+    SimSerialEeprom& added = board.AddSerialEeprom(*part, 0x50);
+    const auto kept = board.SpareEeproms().find(part->name);
+    if (kept != board.SpareEeproms().end() && kept->second.size() == added.Memory().size()) {
+        std::copy(kept->second.begin(), kept->second.end(), added.Memory().begin());
+        board.SpareEeproms().erase(kept);
+    }
 }
 
 }  // namespace sim

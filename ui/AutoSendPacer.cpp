@@ -8,6 +8,9 @@ void TForm1::Timer3Timer() {
     if (MemoryJobRunning()) return;  // the job holds the bus
     // Armed with an interval of 0 or below: such a timer never fires.
     if (AutoSendTimerIdle(Timer3)) return;
+    // A value asked for is still on its way: this tick's send goes out once
+    // it is in (ui/HeldSends.cpp).
+    if (HoldSend(HeldSendKind::Paced)) return;
     // Each page's Auto send repeats its own page's line only: the SPI page
     // running as slave shares ActiveChannel 3 with the I2C page, and must
     // never send the I2C line.

@@ -1,6 +1,7 @@
 #include "ErrorBox.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 #include <QString>
 
 QString ErrorBoxText(const QString& message) {
@@ -20,4 +21,15 @@ void ShowStandardWarningBox(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Velquor"), text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+bool AskStandardQuestion(QWidget* parent, const QString& text, const QString& first, const QString& second) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Velquor"), text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* yes = box.addButton(first, QMessageBox::AcceptRole);
+    QPushButton* no = box.addButton(second, QMessageBox::RejectRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
 }

@@ -17,3 +17,8 @@ void ShowStandardErrorBox(QWidget* parent, const QString& message);
 // The standard warning box: caption "Velquor", warning icon, OK button and
 // the text as it is (it is a whole sentence already). Modal.
 void ShowStandardWarningBox(QWidget* parent, const QString& text);
+
+// The standard question box: caption "Velquor", question icon, the text as
+// it is and one button for each answer, the first the default. Modal; true
+// when the first answer was chosen, false for the second or a box closed.
+bool AskStandardQuestion(QWidget* parent, const QString& text, const QString& first, const QString& second);

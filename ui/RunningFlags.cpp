@@ -29,6 +29,7 @@ TForm1::BoardLookup TForm1::LookUpBoard() {
 void TForm1::BoardGone() {
     ActiveChannel = Channel::Idle;
     Timer2->stop();
+    DropHeldSends();
     UsartRunning = 0;
     SpiRunning = 0;
     I2cRunning = 0;

@@ -1,11 +1,14 @@
 #include "Theme.h"
 
-QString AutumnStyleSheet() {
+QString AutumnStyleSheet(int tabWidth) {
+    // A tab's border (1 px each side) and padding (4 px each side) come on
+    // top of its content width.
+    constexpr int TabFrame = 2 * 1 + 2 * 4;
     return QStringLiteral(R"css(
 TForm1, QTabWidget > QWidget { background-color: rgb(240, 226, 200); }
 QTabWidget::pane { border: 1px solid rgb(150, 96, 52); background-color: rgb(244, 232, 208); top: -1px; }
 QTabBar::tab {
-  width: 115px; height: 18px; padding: 1px 4px;
+  width: %1px; height: 18px; padding: 1px 4px;
   color: rgb(70, 36, 14);
   background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgb(246, 214, 160), stop:1 rgb(222, 168, 98));
   border: 1px solid rgb(150, 96, 52); border-bottom: none;
@@ -49,5 +52,6 @@ QToolTip {
   border-bottom: 1px solid rgb(128, 128, 0); border-right: 1px solid rgb(128, 128, 0);
   padding: 5px 13px; font-family: "Segoe UI"; font-size: 12px; max-width: 240px;
 }
-)css");
+)css")
+        .arg(tabWidth - TabFrame);
 }

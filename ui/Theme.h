@@ -3,4 +3,5 @@
 
 #include <QString>
 
-QString AutumnStyleSheet();
+// tabWidth: the whole width of one page tab, border and padding included.
+QString AutumnStyleSheet(int tabWidth);

@@ -14,6 +14,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <algorithm>
 #include <exception>
 
 #include "AboutArt.h"
@@ -36,6 +37,14 @@ constexpr int ClientWidth = 504;
 constexpr int ClientHeight = 362;
 constexpr int PageControlWidth = 503;
 constexpr int PageControlHeight = 343;
+// The page control's tabs are 125 pixels wide as long as they fit side by
+// side; with more pages than that the control's width is shared among them
+// (five at 100), so every tab stays in view without scroll arrows.
+constexpr int PreferredTabWidth = 125;
+
+int TabWidth(const QTabWidget* tabs) {
+    return tabs->count() == 0 ? PreferredTabWidth : std::min(PreferredTabWidth, PageControlWidth / tabs->count());
+}
 
 QWidget* AddPage(QTabWidget* tabs, const QString& name, const QString& caption) {
     auto* page = new QWidget;
@@ -77,7 +86,6 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(ClientWidth, ClientHeight);
-    setStyleSheet(AutumnStyleSheet());
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("ClientArea"));
@@ -93,6 +101,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     sTabSheet6 = AddPage(sPageControl1, QStringLiteral("sTabSheet6"), QStringLiteral("Memory"));
     sTabSheet5 = AddPage(sPageControl1, QStringLiteral("sTabSheet5"), QStringLiteral("About..."));
     sPageControl1->setCurrentIndex(0);
+    setStyleSheet(AutumnStyleSheet(TabWidth(sPageControl1)));
 
     BuildUsartPage(*this, sTabSheet2);
     BuildSpiPage(*this, sTabSheet3);
@@ -204,6 +213,12 @@ void TForm1::Guarded(const std::function<void()>& handler) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    bool mayClose = true;
+    Guarded([this, &mayClose] { mayClose = MemoryJobAllowsClose(); });
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
     Guarded([this] { FormClose(); });
     // The window ends with the close, its timers with it: the run loop winds
     // down only after this event, and a tick in between would reach the

@@ -9,6 +9,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include "PollTimer.h"
@@ -156,6 +157,11 @@ public:
     // Asks for the log file name with sSaveDialog1; returns the chosen path
     // or an empty string when the user cancels. Tests replace it.
     std::function<QString()> AskSaveFileName;
+    // Asks a question with two answers (the standard question box:
+    // "Velquor", question icon, one button for each answer); true for the
+    // first answer, false for the second or when the box is closed. Tests
+    // replace it to answer.
+    std::function<bool(const QString& text, const QString& first, const QString& second)> AskQuestion;
     // Asks for a memory file to open (save false) or to save to; empty when
     // the user cancels. Tests replace it.
     std::function<QString(bool save)> AskMemoryFileName;
@@ -185,7 +191,8 @@ public:
     // the Start/Apply caption offers to start or stop by the running flag,
     // Send and Auto send are enabled while the bus runs (SPI Auto send only
     // as master), and a page whose Auto send is disabled has nothing to
-    // repeat, so its auto-send ends. The start buttons are set as told.
+    // repeat, so its auto-send ends. Save is enabled once the page has
+    // something to save. The start buttons are set as told.
     // Defined with the page's handlers (channels/usart|spi|i2c/).
     void ShowUsartState(StartButton apply = StartButton::Keep, StartButton start = StartButton::Keep);
     void ShowSpiState(StartButton apply = StartButton::Keep);
@@ -237,12 +244,39 @@ public:
     std::size_t SpiLineNext = 0;
     bool SpiValueAwaited = false;  // a read request has brought no value yet
     void SpiSendNextRun();
+    // The SPI page's Send with the line as typed: refused whole, held while a
+    // value asked for is still on its way, or sent.
+    void SendSpiLine(const QString& typed);
+
+    // --- Sends held back while a value asked for is on its way (ui/HeldSends.cpp)
+    // The board keeps one read value at a time, so a line sent before the
+    // poller has fetched the value of an earlier read request would replace
+    // it. A send that comes meanwhile (a click, Enter, an auto-send tick, on
+    // either page) is held and goes out, in the order it came, once every
+    // value asked for has been fetched or shown as "--".
+    enum class HeldSendKind { SpiLine, I2cLine, Paced };
+    struct HeldSend {
+        HeldSendKind kind;
+        QString line;  // as typed when it was sent; empty for a paced send
+    };
+    // Whether the SPI master's poller still has a value to fetch.
+    bool ValuesAwaited() const;
+    // Holds the send while a value is awaited (true: held). A paced send is
+    // held once: the auto-send ticks that come while one waits add nothing.
+    bool HoldSend(HeldSendKind kind, const QString& line = QString());
+    // Sends what was held, in order, as long as no value is awaited.
+    void SendHeldLines();
+    // The poller stopped for good (page change, stop, a board gone): no
+    // value is awaited any more and the held sends are dropped.
+    void DropHeldSends();
 
     // --- I2C page (channels/i2c/)
     void I_StartClick();
     void I_SendClick();
     void I_AutoClick();
     void I_BinClick();
+    // The I2C page's Send with the line as typed.
+    void SendI2cLine(const QString& typed);
 
     // --- Memory page (channels/memory/)
     void M_BrowseClick();
@@ -260,6 +294,11 @@ public:
     // Whether a memory job holds the bus (the monitor, the poller and
     // auto-send stay off it meanwhile).
     bool MemoryJobRunning() const;
+    // Whether the window may close now. A write or an erase under way would
+    // leave the part half written, so the user is asked: stop after the
+    // current page (the window closes once the job has stopped) or keep
+    // writing (the window stays).
+    bool MemoryJobAllowsClose();
 
     // --- Transfer panes and log files (log/)
     void sButton3Click();
@@ -288,10 +327,20 @@ private:
     unsigned long boardIdentification_ = 0;
     // The role the SPI port was last started in: a slave has no Auto send.
     bool spiStartedAsSlave_ = false;
+    // Set once a page's panes are worth saving, never cleared: the USART
+    // page's by its start or a send, the SPI and I2C pages' by a send that
+    // reached its end. Their Save buttons follow (Show*State).
+    bool usartPanesSaveable_ = false;
+    bool spiPanesSaveable_ = false;
+    bool i2cPanesSaveable_ = false;
     void StartMemoryJob(int kind);
+    void StartMemoryJobChecked(int kind);
     void FinishMemoryJob();
     std::unique_ptr<mem::EepromJob> memoryJob_;
     std::unique_ptr<mem::MemoryImage> memoryView_;
+    bool closeAfterMemoryJob_ = false;  // the user asked to close once the job stops
+    bool Ask(const QString& text, const QString& first, const QString& second);
+    std::deque<HeldSend> heldSends_;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

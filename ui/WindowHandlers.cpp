@@ -27,6 +27,7 @@ void TForm1::sPageControl1Change() {
     msg::Release(Exchange);
     HidLib.SendRecord(&Exchange);
     Timer2->stop();
+    DropHeldSends();
     if (AutoSendOn) SwitchAutoSendOff(Timer3, S_Auto);
     else Timer3->stop();
     BcdView = 0;

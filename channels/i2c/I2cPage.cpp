@@ -41,26 +41,30 @@ void TForm1::I_StartClick() {
 }
 
 // The I2C page's controls: Start offers to start or stop by I2cRunning, Send
-// and Auto send work while the bus runs; Start's enabled state as the caller
-// says.
+// and Auto send work while the bus runs, Save once a send reached its end;
+// Start's enabled state as the caller says.
 void TForm1::ShowI2cState(StartButton start) {
     const bool running = I2cRunning != 0;
     I_Start->setText(running ? QStringLiteral("Stop") : QStringLiteral("Start"));
     I_Send->setEnabled(running);
     I_Auto->setEnabled(running);
+    I_Save->setEnabled(i2cPanesSaveable_);
     if (!running) EndAutoSendOf(Timer3, I_Auto);
     SetStartButton(I_Start, start);
 }
 
 // The I2C page's Send: logs the entry line and runs its transaction on the
 // bus. Reads happen right here, one record per byte, and every byte read
-// becomes a line of the receive pane.
-void TForm1::I_SendClick() {
+// becomes a line of the receive pane. A line that comes while the SPI
+// master's poller still awaits a value waits for it (ui/HeldSends.cpp).
+void TForm1::I_SendClick() { SendI2cLine(I_Data->text()); }
+
+void TForm1::SendI2cLine(const QString& typed) {
     // The whole line is checked first: a line with an error is refused
     // before anything is looked up, sent or listed.
-    const QString typed = I_Data->text();
     const I2cLineScan scan = ScanI2cLine(typed.toStdU16String());
     if (scan.error) throw *scan.error;
+    if (HoldSend(HeldSendKind::I2cLine, typed)) return;
 
     if (LookUpBoard() != BoardLookup::Same) return;
     ActiveChannel = Channel::I2c;
@@ -77,7 +81,8 @@ void TForm1::I_SendClick() {
         I_Rec->appendPlainText(QString::fromStdString(ReceivedValueText(*value, BcdView == 1)));
         if (last) SetPanelText(Panel::Received, QStringLiteral("R <----"));
     });
-    I_Save->setEnabled(true);
+    i2cPanesSaveable_ = true;
+    ShowI2cState();
     SetPanelText(Panel::Transmitted, QStringLiteral("T ---->"));
 }
 

@@ -20,7 +20,9 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "core/BusSequences.h"
 #include "core/EepromJob.h"
@@ -30,6 +32,7 @@
 #include "core/RegisterAccess.h"
 #include "core/RtcTime.h"
 #include "ui/ChannelState.h"
+#include "ui/ErrorBox.h"
 #include "ui/Exchange.h"
 #include "ui/HidBoardLink.h"
 #include "ui/Unit1.h"
@@ -49,6 +52,30 @@ mem::JobClock& SteadyClock() {
 std::string Hex(unsigned v, int digits) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%0*x", digits, v);
+    return text;
+}
+
+// How many bytes differ, and where the first few do: the verify's result
+// for the status line and the error box.
+constexpr std::size_t MismatchesListed = 8;
+
+QString DifferText(std::uint64_t count, std::uint64_t compared) {
+    return QStringLiteral("%1 of %2 bytes %3")
+        .arg(count)
+        .arg(compared)
+        .arg(QLatin1String(count == 1 ? "differs" : "differ"));
+}
+
+std::string MismatchReport(const mem::EepromJob& job) {
+    const std::uint64_t count = job.MismatchCount();
+    std::string text =
+        "Verify found " + std::to_string(count) + " of " + std::to_string(job.Done()) + " bytes " + "different:";
+    const std::size_t listed = std::min(job.Mismatches().size(), MismatchesListed);
+    for (std::size_t i = 0; i < listed; ++i) {
+        const mem::Mismatch& m = job.Mismatches()[i];
+        text += "\n" + Hex(m.offset, 4) + ": expected " + Hex(m.expected, 2) + ", found " + Hex(m.found, 2);
+    }
+    if (count > listed) text += "\nand " + std::to_string(count - listed) + " more";
     return text;
 }
 
@@ -100,6 +127,33 @@ void TForm1::M_BrowseClick() {
     M_Status->setText(QStringLiteral("Loaded %1 bytes").arg(memoryView_->ByteCount()));
 }
 
+bool TForm1::Ask(const QString& text, const QString& first, const QString& second) {
+    return AskQuestion ? AskQuestion(text, first, second) : AskStandardQuestion(this, text, first, second);
+}
+
+bool TForm1::MemoryJobAllowsClose() {
+    if (!memoryJob_) return true;
+    const mem::JobKind kind = memoryJob_->Order().kind;
+    if (kind != mem::JobKind::Write && kind != mem::JobKind::Erase) return true;
+    // Already stopping: the window closes when the job has.
+    if (closeAfterMemoryJob_) return false;
+    const bool erasing = kind == mem::JobKind::Erase;
+    const QString text =
+        QStringLiteral("%1 the %2 at %3: %4 of %5 bytes done. Closing now would leave the part half %6.")
+            .arg(erasing ? QStringLiteral("Erasing") : QStringLiteral("Writing"),
+                 QString::fromStdString(memoryJob_->Order().part.name),
+                 QString::fromStdString(mem::AddressText(memoryJob_->Order().device7)))
+            .arg(memoryJob_->Done())
+            .arg(memoryJob_->Total())
+            .arg(erasing ? QStringLiteral("erased") : QStringLiteral("written"));
+    if (Ask(text, QStringLiteral("Stop after this page and close"),
+            erasing ? QStringLiteral("Keep erasing") : QStringLiteral("Keep writing"))) {
+        memoryJob_->Cancel();
+        closeAfterMemoryJob_ = true;
+    }
+    return false;
+}
+
 void TForm1::M_ReadClick() { StartMemoryJob(ReadJob); }
 void TForm1::M_WriteClick() { StartMemoryJob(WriteJob); }
 void TForm1::M_VerifyClick() { StartMemoryJob(VerifyJob); }
@@ -107,6 +161,17 @@ void TForm1::M_EraseClick() { StartMemoryJob(EraseJob); }
 
 void TForm1::StartMemoryJob(int kind) {
     if (memoryJob_) return;
+    try {
+        StartMemoryJobChecked(kind);
+    } catch (...) {
+        // The error box tells why; the page keeps no word of an earlier job.
+        M_Status->clear();
+        M_Progress->setValue(0);
+        throw;
+    }
+}
+
+void TForm1::StartMemoryJobChecked(int kind) {
     const std::optional<mem::EepromPart> part = mem::FindPart(M_Part->currentText().toStdString());
     if (!part) throw PlatformError("Choose a part");
     mem::JobOrder order;
@@ -126,6 +191,13 @@ void TForm1::StartMemoryJob(int kind) {
     }
     // Checks the file against the part before the board hears anything.
     auto job = std::make_unique<mem::EepromJob>(std::move(order));
+    // An erase cannot be undone: it starts only when the user says so.
+    if (kind == EraseJob && !Ask(QStringLiteral("Erase the whole %1 at %2? All its %3 bytes become FF.")
+                                     .arg(QString::fromStdString(job->Order().part.name),
+                                          QString::fromStdString(mem::AddressText(job->Order().device7)))
+                                     .arg(job->Total()),
+                                 QStringLiteral("Erase"), QStringLiteral("Cancel")))
+        return;
     // A job configures the I2C channel from scratch, so a board plugged in
     // again will do; the lookup stops whatever bus was running on it.
     if (LookUpBoard() == BoardLookup::Gone) throw PlatformError("No device");
@@ -171,6 +243,12 @@ void TForm1::FinishMemoryJob() {
     const std::unique_ptr<mem::EepromJob> job = std::move(memoryJob_);
     ShowMemoryState();
     if (!job) return;
+    // The user closed the window and chose to stop after the page: the job
+    // has stopped with the bus idle, and the window goes.
+    if (std::exchange(closeAfterMemoryJob_, false)) {
+        close();
+        return;
+    }
 
     const mem::JobKind kind = job->Order().kind;
     if (job->Cancelled()) {
@@ -196,11 +274,8 @@ void TForm1::FinishMemoryJob() {
                                                        : QStringLiteral("Wrote %1 bytes").arg(job->Done()));
         return;
     }
-    const mem::Mismatch& m = job->Mismatches().front();
-    M_Status->setText(QStringLiteral("%1 differences").arg(job->MismatchCount()));
-    throw PlatformError("Verify found " + std::to_string(job->MismatchCount()) + " difference" +
-                        (job->MismatchCount() == 1 ? "" : "s") + ", the first at " + Hex(m.offset, 4) + ": expected " +
-                        Hex(m.expected, 2) + ", found " + Hex(m.found, 2));
+    M_Status->setText(DifferText(job->MismatchCount(), job->Done()));
+    throw PlatformError(MismatchReport(*job));
 }
 
 void TForm1::M_SaveClick() {

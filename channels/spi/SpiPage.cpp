@@ -25,6 +25,8 @@ void TForm1::S_ApplyClick() {
     // Starting configures from scratch, so a board plugged in again will do;
     // a stop finds it stopped already.
     const bool starting = !SpiRunning;
+    // A start or stop ends whatever line the master was sending.
+    DropHeldSends();
     const BoardLookup lookup = LookUpBoard();
     if (lookup == BoardLookup::Gone || (lookup == BoardLookup::Fresh && !starting)) return;
     if (starting) {
@@ -54,13 +56,14 @@ void TForm1::S_ApplyClick() {
 
 // The SPI page's controls: Apply offers to start or stop by SpiRunning, Send
 // works while the port runs and Auto send while it runs as master (a slave
-// cannot start a transfer, so it has nothing to repeat); Apply's enabled
-// state as the caller says.
+// cannot start a transfer, so it has nothing to repeat), Save once a send
+// reached its end; Apply's enabled state as the caller says.
 void TForm1::ShowSpiState(StartButton apply) {
     const bool running = SpiRunning != 0;
     S_Apply->setText(running ? QStringLiteral("Stop") : QStringLiteral("Apply"));
     S_Send->setEnabled(running);
     S_Auto->setEnabled(running && !spiStartedAsSlave_);
+    S_Save->setEnabled(spiPanesSaveable_);
     if (!S_Auto->isEnabled()) EndAutoSendOf(Timer3, S_Auto);
     SetStartButton(S_Apply, apply);
 }
@@ -68,11 +71,14 @@ void TForm1::ShowSpiState(StartButton apply) {
 // The SPI page's Send: logs the entry line and sends the writes and read
 // requests it holds, in order, to the line's one memory address. The line is
 // read whole first: a refused line changes nothing, sends nothing and is not
-// listed.
-void TForm1::S_SendClick() {
-    const QString typed = S_Data->text();
+// listed. While a value asked for is still on its way the line waits for it
+// (ui/HeldSends.cpp).
+void TForm1::S_SendClick() { SendSpiLine(S_Data->text()); }
+
+void TForm1::SendSpiLine(const QString& typed) {
     SpiLineScan scan = ScanSpiLine(typed.toStdU16String());
     if (scan.error) throw *scan.error;
+    if (HoldSend(HeldSendKind::SpiLine, typed)) return;
 
     // A send ends any polling, the endless slave polling included.
     Timer2->stop();
@@ -84,7 +90,8 @@ void TForm1::S_SendClick() {
     SpiLineNext = 0;
     SpiSendNextRun();
     if (SpiLine.stepCounter) StepCounter = *SpiLine.stepCounter;
-    S_Save->setEnabled(true);
+    spiPanesSaveable_ = true;
+    ShowSpiState();
     SetPanelText(Panel::Transmitted, QStringLiteral("T ---->"));
 }
 
@@ -109,6 +116,8 @@ void TForm1::SpiReceiveTick(seq::SpiAckFor who) {
             if (SpiValueAwaited) S_Rec->appendPlainText(QStringLiteral("--"));
             SpiValueAwaited = false;
             if (SpiLineNext < SpiLine.steps.size()) SpiSendNextRun();
+            // Every value the line asked for is in: what waited goes out.
+            else SendHeldLines();
         }
         return;
     }

@@ -67,8 +67,8 @@ void TForm1::U_StartClick() {
         ActiveChannel = Channel::Idle;
     } else {
         UsartRunning = 1;
+        usartPanesSaveable_ = true;
         ShowUsartState(StartButton::Disable);
-        U_Save->setEnabled(true);
         if (!Timer2->isActive()) Timer2->start();
         static_cast<void>(seq::UsartStart(HidBoardLink(), Exchange));  // a failure shows at the next lookup
         SetPanelText(Panel::Bus, QStringLiteral("USART Started"));
@@ -77,10 +77,12 @@ void TForm1::U_StartClick() {
 }
 
 // The USART page's controls: Start offers to start or stop by UsartRunning,
-// Send works while the USART runs; Apply and Start as the caller says.
+// Send works while the USART runs, Save once the page has something to
+// save; Apply and Start as the caller says.
 void TForm1::ShowUsartState(StartButton apply, StartButton start) {
     U_Start->setText(UsartRunning != 0 ? QStringLiteral("Stop") : QStringLiteral("Start"));
     U_Send->setEnabled(UsartRunning != 0);
+    U_Save->setEnabled(usartPanesSaveable_);
     SetStartButton(U_Apply, apply);
     SetStartButton(U_Start, start);
 }
@@ -104,7 +106,8 @@ void TForm1::U_SendClick() {
     U_Trans->addLine(entry);
 
     if (!Timer2->isActive()) Timer2->start();
-    U_Save->setEnabled(true);
+    usartPanesSaveable_ = true;
+    ShowUsartState();
     SetPanelText(Panel::Transmitted, QStringLiteral("T ---->"));
 }
 

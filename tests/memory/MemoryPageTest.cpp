@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -155,16 +156,130 @@ TEST_F(MemoryPage, WriteHoldsTheBusAndEndsVerified) {
     EXPECT_FALSE(Sent().empty());
 }
 
-TEST_F(MemoryPage, VerifyMismatchGoesToTheErrorBox) {
+// The status line says how many bytes differ; the error box lists where,
+// the first eight of them.
+TEST_F(MemoryPage, VerifyCountsTheBytesThatDiffer) {
+    const struct {
+        std::vector<std::size_t> differing;
+        QString status;
+        QString error;
+    } cases[] = {
+        {{7}, "1 of 20 bytes differs", "Verify found 1 of 20 bytes different:\n0x0007: expected 0x51, found 0x52"},
+        {{0, 7, 19},
+         "3 of 20 bytes differ",
+         "Verify found 3 of 20 bytes different:\n0x0000: expected 0x51, found 0x52\n"
+         "0x0007: expected 0x51, found 0x52\n0x0013: expected 0x51, found 0x52"},
+        {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+         "11 of 20 bytes differ",
+         "Verify found 11 of 20 bytes different:\n0x0000: expected 0x51, found 0x52\n"
+         "0x0001: expected 0x51, found 0x52\n0x0002: expected 0x51, found 0x52\n"
+         "0x0003: expected 0x51, found 0x52\n0x0004: expected 0x51, found 0x52\n"
+         "0x0005: expected 0x51, found 0x52\n0x0006: expected 0x51, found 0x52\n"
+         "0x0007: expected 0x51, found 0x52\nand 3 more"},
+    };
     form->M_File->setText(FileWith("v.bin", std::string(20, 'Q')));
-    std::fill(Part().begin(), Part().begin() + 20, 'Q');
-    Part()[7] = 'R';
-    Click(form->M_Verify);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status.toStdString());
+        errors.clear();
+        std::fill(Part().begin(), Part().begin() + 20, 'Q');
+        for (const std::size_t at : c.differing) Part()[at] = 'R';
+        Click(form->M_Verify);
+        RunJob();
+        EXPECT_EQ(errors, QStringList{c.error});
+        EXPECT_EQ(form->M_Status->text(), c.status);
+        EXPECT_TRUE(form->M_Read->isEnabled());
+    }
+}
+
+// Erasing cannot be undone: it starts only when the user says so.
+TEST_F(MemoryPage, EraseAsksBeforeItStarts) {
+    Part()[5] = 0x12;
+    ClearSent();
+    answers = {false};
+    Click(form->M_Erase);
+    EXPECT_EQ(questions, QStringList{"Erase the whole 24C02 at 0x50? All its 256 bytes become FF."});
+    EXPECT_FALSE(form->MemoryJobRunning());
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(Part()[5], 0x12);
+
+    answers = {true};
+    Click(form->M_Erase);
+    EXPECT_EQ(questions.size(), 2);
     RunJob();
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_EQ(errors[0], QStringLiteral("Verify found 1 difference, the first at 0x0007: expected 0x51, found 0x52"));
-    EXPECT_EQ(form->M_Status->text(), QStringLiteral("1 differences"));
-    EXPECT_TRUE(form->M_Read->isEnabled());
+    EXPECT_EQ(Part()[5], 0xFF);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
+}
+
+// Closing the window during a write asks: keep writing (the window stays
+// and the job ends as usual) or stop after the current page (the window
+// closes once the job has stopped with the bus idle).
+TEST_F(MemoryPage, ClosingDuringAWriteAsksFirst) {
+    std::string content;
+    for (int i = 0; i < 64; ++i) content += static_cast<char>('a' + i % 26);
+    form->M_File->setText(FileWith("data.bin", content));
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stop after the page" : "keep writing");
+        std::fill(Part().begin(), Part().end(), 0xFF);
+        questions.clear();
+        form->show();
+        Click(form->M_Write);
+        form->Guarded([this] { form->Timer4Timer(); });  // the first page and its wait
+        ASSERT_TRUE(form->MemoryJobRunning());
+
+        answers = {false};
+        EXPECT_FALSE(form->close());
+        ASSERT_EQ(questions.size(), 1);
+        EXPECT_EQ(questions[0],
+                  "Writing the 24C02 at 0x50: 0 of 64 bytes done. Closing now would leave the part "
+                  "half written.");
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_TRUE(form->MemoryJobRunning());
+        if (!stop) {
+            RunJob();
+            EXPECT_TRUE(form->isVisible());
+            EXPECT_EQ(form->M_Status->text(), QStringLiteral("Wrote and verified 64 bytes"));
+            EXPECT_TRUE(std::equal(content.begin(), content.end(), Part().begin()));
+            continue;
+        }
+        answers = {true};
+        const int releases = board->Releases();
+        EXPECT_FALSE(form->close());
+        EXPECT_TRUE(form->isVisible()) << "the page under way ends first";
+        EXPECT_FALSE(form->close()) << "asked once: the window is closing already";
+        EXPECT_EQ(questions.size(), 2);
+        RunJob();
+        EXPECT_FALSE(form->MemoryJobRunning());
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(board->Releases(), releases + 1);
+        // Whole pages only: what was written is the file's, the rest untouched.
+        const auto written = std::find(Part().begin(), Part().end(), 0xFF) - Part().begin();
+        EXPECT_GT(written, 0);
+        EXPECT_LT(written, 64);
+        EXPECT_EQ(written % 8, 0);
+        EXPECT_TRUE(std::equal(content.begin(), content.begin() + written, Part().begin()));
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(MemoryPage, ClosingDuringAReadDoesNotAsk) {
+    form->show();
+    Click(form->M_Read);
+    ASSERT_TRUE(form->MemoryJobRunning());
+    EXPECT_TRUE(form->close());
+    EXPECT_TRUE(questions.isEmpty());
+}
+
+// A job that cannot start leaves no word of the job before it.
+TEST_F(MemoryPage, AnErrorClearsTheEarlierJobsProgress) {
+    Click(form->M_Read);
+    RunJob();
+    ASSERT_EQ(form->M_Status->text(), QStringLiteral("Read 256 bytes"));
+    ASSERT_EQ(form->M_Progress->value(), 100);
+    form->M_File->clear();
+    Click(form->M_Write);
+    EXPECT_EQ(errors, QStringList{"Choose a file first"});
+    EXPECT_EQ(form->M_Status->text(), QString());
+    EXPECT_EQ(form->M_Progress->value(), 0);
 }
 
 TEST_F(MemoryPage, CancelStopsBetweenPagesWithTheBusIdle) {

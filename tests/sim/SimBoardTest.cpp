@@ -277,6 +277,42 @@ TEST(SimBoard, WritingTheClockSetsItAndItKeepsRunningFromThere) {
     EXPECT_EQ(I2cRead(host, 0xD0, 0x02, 1), std::vector<std::uint8_t>{0x19});
 }
 
+// Bit 7 of the seconds register halts the clock: the time stands still and
+// reads back as written until a write clears the bit.
+TEST(SimBoard, TheClockHaltBitStopsTheTime) {
+    using Bytes = std::vector<std::uint8_t>;
+    HostSide host;
+    SimBoard::TimeOfDay now{10, 0, 0, 1, 13, 12, 2026};
+    host.board.SetClockSource([&now] { return now; });
+    const struct {
+        const char* what;
+        std::uint8_t pointer;
+        Bytes written;  // empty: only time passes
+        int secondsLater;
+        Bytes read;  // registers 0-6 afterwards
+    } steps[] = {
+        {"halted at 2027-02-28 23:59:50",
+         0,
+         {0x80 | 0x50, 0x59, 0x23, 0x07, 0x28, 0x02, 0x27},
+         0,
+         {0xD0, 0x59, 0x23, 0x07, 0x28, 0x02, 0x27}},
+        {"a minute passes", 0, {}, 60, {0xD0, 0x59, 0x23, 0x07, 0x28, 0x02, 0x27}},
+        {"the minutes written while halted", 1, {0x30}, 0, {0xD0, 0x30, 0x23, 0x07, 0x28, 0x02, 0x27}},
+        {"still halted", 0, {}, 5, {0xD0, 0x30, 0x23, 0x07, 0x28, 0x02, 0x27}},
+        {"the bit cleared: runs on from 23:30:45", 0, {0x45}, 0, {0x45, 0x30, 0x23, 0x07, 0x28, 0x02, 0x27}},
+        {"ten seconds on", 0, {}, 10, {0x55, 0x30, 0x23, 0x07, 0x28, 0x02, 0x27}},
+        // The clock RAM is no time register: writing it changes nothing.
+        {"RAM written", 0x08, {0x99}, 0, {0x55, 0x30, 0x23, 0x07, 0x28, 0x02, 0x27}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        now.minutes += step.secondsLater / 60;
+        now.seconds += step.secondsLater % 60;
+        if (!step.written.empty()) I2cWrite(host, 0xD0, step.pointer, step.written);
+        EXPECT_EQ(I2cRead(host, 0xD0, 0x00, 7), step.read);
+    }
+}
+
 TEST(SimBoard, GreetingIndicatorAndReleaseAreRecorded) {
     HostSide host;
     host.Send(msg::Greeting);

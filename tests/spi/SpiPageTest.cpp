@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,8 @@ TEST_F(SpiPage, LinesSendTheirWritesAndReadsInOrder) {
         EXPECT_TRUE(form->S_Save->isEnabled());
         EXPECT_EQ(form->PanelText(5), "T ---->");
         EXPECT_EQ(ActiveChannel, 2);
+        // The values come in before the next line, which would wait for them.
+        for (int i = 0; i < 100 && form->Timer2->isActive(); ++i) form->Timer2Timer();
     }
     EXPECT_TRUE(errors.isEmpty());
 }
@@ -323,6 +326,128 @@ TEST_F(SpiPage, ReadRequestWhoseValueNeverComesShowsDashes) {
     board->Write(ack);
     for (int i = 0; i < 100 && form->Timer2->isActive(); ++i) form->Timer2Timer();
     EXPECT_EQ(Received(), (QStringList{"--", "17"}));
+}
+
+// --- A send that comes while a value is on its way
+
+// The board keeps one read value at a time: a line that went out between a
+// read request and the poller's fetch would replace the value. Such a send
+// waits until every value asked for is in, however it comes.
+TEST_F(SpiPage, SendBetweenAReadRequestAndItsFetchWaitsForTheValue) {
+    enum class Way { Button, Enter, AutoSendTick, TwoAutoSendTicks };
+    struct Case {
+        const char* name;
+        Way way;
+        QString first;     // sent first; its values are awaited
+        int fetchesFirst;  // poller ticks before the second line comes
+        QStringList values;
+    };
+    const Case cases[] = {
+        {"click", Way::Button, "A10h R", 0, {"17", "34"}},
+        {"Enter", Way::Enter, "A10h R", 0, {"17", "34"}},
+        {"auto-send tick", Way::AutoSendTick, "A10h R", 0, {"17", "34"}},
+        // The ticks that come while one paced send waits add no send.
+        {"two auto-send ticks", Way::TwoAutoSendTicks, "A10h R", 0, {"17", "34"}},
+        // After the first value of a line whose second read has not gone out.
+        {"mid-line", Way::Button, "A10h R D33h R", 1, {"17", "51", "34"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        StartMaster();
+        board->SpiMemory()[0x10] = 0x11;
+        board->SpiMemory()[0x20] = 0x22;
+        form->S_Int->setText("250");
+        SendLine(c.first);
+        for (int i = 0; i < c.fetchesFirst; ++i) form->Timer2Timer();
+        ASSERT_TRUE(form->Timer2->isActive());
+
+        const std::size_t sentBefore = Sent().size();
+        form->S_Data->setText("A20h R");
+        switch (c.way) {
+            case Way::Button: Click(form->S_Send); break;
+            case Way::Enter: form->S_DataKeyDown(TForm1::EnterKey); break;
+            case Way::AutoSendTick:
+                Click(form->S_Auto);
+                form->Timer3Timer();
+                break;
+            case Way::TwoAutoSendTicks:
+                Click(form->S_Auto);
+                form->Timer3Timer();
+                form->Timer3Timer();
+                break;
+        }
+        EXPECT_EQ(Sent().size(), sentBefore) << "nothing goes out while the value waits on the board";
+        EXPECT_EQ(form->S_Trans->count(), 1);
+
+        for (int i = 0; i < 100 && form->Timer2->isActive(); ++i) form->Timer2Timer();
+        EXPECT_FALSE(form->Timer2->isActive());
+        EXPECT_EQ(Received(), c.values);
+        // One value (or "--") in the pane for every read request on the wire.
+        int requests = 0;
+        for (const dataexchange_t& r : Sent()) requests += r[0] == 6 && r[1] == 2 && r[9] == 1;
+        EXPECT_EQ(requests, c.values.size());
+        EXPECT_EQ(form->S_Trans->count(), 2);
+        EXPECT_EQ(form->S_Trans->line(1), "A20h R");
+        EXPECT_TRUE(errors.isEmpty());
+        if (AutoSendOn) Click(form->S_Auto);
+    }
+}
+
+// The I2C page reads inside its own Send; a line of it that comes while the
+// SPI master awaits a value waits for that value too.
+TEST_F(SpiPage, I2cLineWaitsForAnAwaitedSpiValue) {
+    StartMaster();
+    board->SpiMemory()[0x10] = 0x11;
+    SendLine("A10h R");
+    form->I_Data->setText("A50 M00 D41");
+    const std::size_t sentBefore = Sent().size();
+    form->I_DataKeyDown(TForm1::EnterKey);
+    EXPECT_EQ(Sent().size(), sentBefore);
+    EXPECT_EQ(form->I_Trans->count(), 0);
+    for (int i = 0; i < 100 && form->Timer2->isActive(); ++i) form->Timer2Timer();
+    EXPECT_EQ(Received(), QStringList{"17"});
+    EXPECT_EQ(form->I_Trans->count(), 1);
+    EXPECT_EQ(ActiveChannel, 3);
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+// A page change, a stop or a board gone ends the wait: nothing held goes out
+// later, and the next send goes out at once.
+TEST_F(SpiPage, HeldSendsEndWithThePoller) {
+    struct Case {
+        const char* name;
+        std::function<void()> end;
+    };
+    const Case cases[] = {
+        {"stop", [this] { Click(form->S_Apply); }},
+        {"page change", [this] { form->sPageControl1->setCurrentIndex(2); }},
+        {"board gone",
+         [this] {
+             platform->Unplug(boardIndex);
+             form->Timer2Timer();
+             platform->Replug(boardIndex);
+             ConnectBoard();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        StartMaster();
+        const std::uint8_t before = board->SpiMemory()[0x20];
+        SendLine("A10h R");
+        form->S_Data->setText("A20h D01h");
+        Click(form->S_Send);
+        c.end();
+        // A page change leaves the port running.
+        if (SpiRunning == 0) StartMaster();
+        for (int i = 0; i < 10; ++i) form->Timer2Timer();
+        EXPECT_EQ(board->SpiMemory()[0x20], before) << "the held line never goes out";
+        SendLine("A20h D02h");
+        EXPECT_EQ(Traffic(), "SPI write 0x02 at 0x20");
+    }
 }
 
 TEST_F(SpiPage, WithoutTheBoardSendLogsNothing) {

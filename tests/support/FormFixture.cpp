@@ -27,6 +27,13 @@ void FormFixture::RecreateForm() {
         ++saveDialogCalls;
         return nextSaveFileName;
     };
+    form->AskQuestion = [this](const QString& text, const QString&, const QString&) {
+        questions << text;
+        if (answers.empty()) return true;
+        const bool answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    };
     // The Memory page's file dialogs answer alike (never a real dialog).
     form->AskMemoryFileName = [this](bool) {
         ++saveDialogCalls;

@@ -46,6 +46,10 @@ protected:
     QStringList errors;
     // Texts the standard warning box would have shown.
     QStringList warnings;
+    // The questions asked (AskQuestion's text) and the answers given, in
+    // turn; with none left the first answer is taken.
+    QStringList questions;
+    std::vector<bool> answers;
     // What the save dialog answers next (empty: cancel), and how often it was asked.
     QString nextSaveFileName;
     int saveDialogCalls = 0;

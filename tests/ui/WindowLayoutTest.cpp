@@ -15,6 +15,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 
 #include "FormFixture.h"
 #include "ui/Controls.h"
@@ -47,6 +48,30 @@ TEST_F(WindowLayout, PagesInOrderWithTheUsartPageShown) {
         EXPECT_EQ(form->sPageControl1->tabText(i), QString::fromLatin1(captions[i]));
     }
     EXPECT_EQ(form->sPageControl1->currentIndex(), 0);
+}
+
+// Five pages share the page control's width: every tab lies inside the tab
+// bar, side by side at 100 pixels, and no scroll arrow hides one of them.
+TEST_F(WindowLayout, EveryTabInViewWithoutScrollArrows) {
+    form->show();
+    QTabBar* bar = form->sPageControl1->tabBar();
+    ASSERT_EQ(bar->count(), 5);
+    const QRect inside(QPoint(0, 0), bar->size());
+    EXPECT_LE(bar->width(), form->sPageControl1->width());
+    for (int i = 0; i < bar->count(); ++i) {
+        SCOPED_TRACE(bar->tabText(i).toStdString());
+        EXPECT_EQ(bar->tabRect(i).width(), 100);
+        EXPECT_EQ(bar->tabRect(i).left(), 100 * i);
+        EXPECT_TRUE(inside.contains(bar->tabRect(i))) << "tab outside the bar";
+    }
+    for (const QToolButton* arrow : bar->findChildren<QToolButton*>())
+        EXPECT_FALSE(arrow->isVisible()) << "a scroll arrow shows";
+    // The bold caption of the selected tab fits as well as the plain ones.
+    for (int i = 0; i < bar->count(); ++i) {
+        QFont bold = bar->font();
+        bold.setBold(true);
+        EXPECT_LE(QFontMetrics(bold).horizontalAdvance(bar->tabText(i)), bar->tabRect(i).width() - 10);
+    }
 }
 
 TEST_F(WindowLayout, ControlsAtTheirPlacesUnderTheirNames) {
