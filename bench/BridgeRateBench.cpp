@@ -77,8 +77,9 @@ double PollerRate(std::size_t bytes) {
     cli::UsartRelay relay(b.link, b.settings, 115200, b.err);
     const std::uint8_t ask = '?';
     const auto start = bench::Clock::now();
-    relay.Send(&ask, 1);
-    std::size_t taken = 0;
+    relay.Queue(&ask, 1);
+    std::size_t taken = relay.Pump(true) - 1;  // the asking byte out, and a first read
+    relay.Consume(relay.Held());
     while (taken < bytes) {
         const std::size_t n = relay.Poll(true);
         if (n == 0) break;
@@ -169,7 +170,10 @@ double ThroughRfc2217(std::size_t bytes) {
     cli::ListenAddress at;
     at.port = static_cast<std::uint16_t>(FreePort());
     return ThroughBridge(
-        bytes, [&](cli::UsartRelay& relay, std::ostream& out) { return cli::RunNetBridge(relay, at, out, out); },
+        bytes,
+        [&](cli::UsartRelay& relay, std::ostream& out) {
+            return cli::RunNetBridge(relay, at, std::chrono::milliseconds(0), out, out);
+        },
         [&](std::size_t n, Span& span) -> std::size_t {
             int fd = -1;
             sockaddr_in a{};

@@ -4,6 +4,7 @@
 // or a TCP port speaking RFC 2217 or raw bytes (BridgeNet.cpp). Both run until StopRequested(); a lost board
 // throws BoardLost. The USART is configured and started by the relay.
 
+#include <chrono>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -24,8 +25,11 @@ int RunPtyBridge(UsartRelay& relay, const std::string& link, std::ostream& out, 
 // where it runs. The network port works everywhere.
 std::string_view PtyBridgeUnavailableReason();
 
-// Listens on `at`, writes "HOST:PORT" (a line) to out and serves one client
-// at a time; a second one is refused.
-int RunNetBridge(UsartRelay& relay, const ListenAddress& at, std::ostream& out, std::ostream& err);
+// Listens on `at`, writes "HOST:PORT" (a line, "[::1]:PORT" for IPv6) to out
+// and serves one client at a time (cli/BridgeNet.h); a second one is
+// refused with a reason. idle: a client with no traffic this long is ended
+// (zero: never).
+int RunNetBridge(UsartRelay& relay, const ListenAddress& at, std::chrono::milliseconds idle, std::ostream& out,
+                 std::ostream& err);
 
 }  // namespace cli

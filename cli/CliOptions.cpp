@@ -78,7 +78,7 @@ std::string ExitCodesText() {
     return "Exit codes: 0 done, 1 board not found or lost, 2 bad usage, 3 a line refused\n"
            "(nothing of it is sent), 4 listen ended by --timeout before --count values came,\n"
            "5 verify or read-back found differences, 6 an output file not written,\n"
-           "130 interrupted (Ctrl+C).\n";
+           "130 interrupted (Ctrl+C; 143 after SIGTERM).\n";
 }
 
 void AddGlobalOptions(CommandLine& line) {
@@ -269,16 +269,25 @@ void AddUsartBridge(CommandLine& line, CLI::App* usart, const UsartWords& w) {
                      "serve the USART on TCP instead (RFC 2217, or raw bytes for a client that does\n"
                      "not negotiate); HOST defaults to 127.0.0.1")
         ->type_name("[HOST:]PORT");
+    bridge
+        ->add_option("--idle-timeout", o.idleTimeout,
+                     "with --listen: end a client after SEC seconds with no traffic either way\n"
+                     "(default 0: never), so a forgotten one does not hold the only place")
+        ->type_name("SEC")
+        ->check(CLI::Range(0.0, 1e6).description(""));
     // Where the system has no pseudo-terminals, the help says so first.
     const std::string_view ptyMissing = PtyBridgeUnavailableReason();
     bridge->footer((ptyMissing.empty() ? std::string() : std::string(ptyMissing) + ".\n") +
                    "Opens a pseudo-terminal, prints its name on standard output and relays bytes both\n"
-                   "ways between it and the USART until Ctrl+C or SIGTERM. The speed, data bits,\n"
-                   "parity and stop bits a client sets on the terminal (or over RFC 2217) are\n"
-                   "passed on to the board; one it cannot take is reported and the old kept.\n" +
+                   "ways between it and the USART until Ctrl+C or SIGTERM. The speed and stop bits\n"
+                   "a client sets on the terminal are passed on to the board; data bits and parity\n"
+                   "stay as given here (Linux resets them on a pseudo-terminal). Over RFC 2217 the\n"
+                   "client sets all four. A setting the board cannot take is reported and the old\n"
+                   "one kept. With --listen a second client is told why and closed.\n" +
                    GlobalsFooter());
     line.Register(bridge, Command::UsartBridge, [w](CliOptions& opt) -> std::string {
         if (!opt.link.empty() && !opt.listen.empty()) return "--link and --listen exclude each other";
+        if (opt.idleTimeout > 0 && opt.listen.empty()) return "--idle-timeout needs --listen";
         if (!opt.listen.empty()) {
             std::string error;
             if (!ParseListenAddress(opt.listen, &error)) return "option '--listen': " + error;

@@ -27,7 +27,7 @@
 #include "core/BusSequences.h"
 #include "core/DeviceAddress.h"
 #include "core/EepromJob.h"
-#include "core/MemoryImage.h"
+#include "core/MemoryFile.h"
 #include "core/RtcTime.h"
 #include "sim/SimFaults.h"
 
@@ -110,6 +110,8 @@ struct CliOptions {
     std::string listen;  // bridge --listen HOST:PORT (empty: a pseudo-terminal)
     // eeprom, rtc, i2c get|set|dump.
     MemoryOptions memory;
+    // bridge --idle-timeout SEC: a network client with no traffic this long is ended (0: never)
+    double idleTimeout = 0;
     // The simulated board: the 24-series part at 0x50, and a file keeping
     // its memories between runs.
     std::string simEeprom;

@@ -227,7 +227,7 @@ private:
     // The memory tools' input file and job, checked against the part.
     std::optional<int> PrepareMemory(MemoryOptions& memory) {
         if (!MemoryTool()) return std::nullopt;
-        const std::optional<std::string> error = PrepareMemoryCommand(memory);
+        const std::optional<std::string> error = PrepareMemoryCommand(memory, io_.in);
         if (!error) return std::nullopt;
         io_.err << "velquor-cli: " << *error << "\nRun '" << o_.commandName << " --help'.\n";
         return ExitUsage;
@@ -492,7 +492,8 @@ private:
         UsartRelay relay(bus_, o_.usart, static_cast<std::uint32_t>(StrToInt(o_.usartSpeed)), io_.err);
         if (o_.listen.empty()) return RunPtyBridge(relay, o_.link, io_.out, io_.err);
         std::string error;
-        return RunNetBridge(relay, *ParseListenAddress(o_.listen, &error), io_.out, io_.err);
+        return RunNetBridge(relay, *ParseListenAddress(o_.listen, &error),
+                            std::chrono::milliseconds(static_cast<long long>(o_.idleTimeout * 1000)), io_.out, io_.err);
     }
 
     // --- SPI

@@ -3,12 +3,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <istream>
 #include <ostream>
 
 #include "cli/JsonText.h"
+#include "cli/ProcessSetup.h"
 #include "core/EepromParts.h"
 #include "core/HexDigits.h"
 #include "core/HexDumpText.h"
+#include "core/MemoryFile.h"
 #include "core/PlatformError.h"
 #include "core/RegisterAccess.h"
 
@@ -78,7 +81,7 @@ void ListMismatches(const mem::EepromJob& job, std::ostream& out, bool json) {
 
 }  // namespace
 
-std::optional<std::string> PrepareMemoryCommand(MemoryOptions& o) {
+std::optional<std::string> PrepareMemoryCommand(MemoryOptions& o, std::istream& in) {
     try {
         mem::JobOrder& job = o.job;
         switch (o.kind) {
@@ -91,16 +94,26 @@ std::optional<std::string> PrepareMemoryCommand(MemoryOptions& o) {
             case Kind::EepromWrite:
             case Kind::EepromVerify: {
                 job.kind = o.kind == Kind::EepromWrite ? mem::JobKind::Write : mem::JobKind::Verify;
-                const mem::FileFormat format = o.format.value_or(mem::FormatForName(o.file));
-                mem::MemoryImage image = mem::ReadMemoryFile(o.file, format);
-                // A binary file starts at --offset; a HEX file's addresses are
-                // where its bytes go, and --offset/--length pick a window of them.
-                if (format == mem::FileFormat::Binary && o.offset) image = image.Shifted(*o.offset);
-                if (o.length || (format == mem::FileFormat::IntelHex && o.offset)) {
+                // Read whole before the board hears anything: addresses past
+                // the part are refused with their line. A binary file starts
+                // at --offset; a HEX or S-record file's addresses are where
+                // its bytes go, and --offset/--length pick a window of them.
+                mem::ImageRequest request;
+                request.format = o.format;
+                request.capacity = job.part.size;
+                request.binaryOffset = o.offset.value_or(0);
+                mem::ImageRead read = o.file == mem::StandardStream ? mem::ReadMemoryImage(in, o.file, request)
+                                                                    : mem::ReadMemoryFile(o.file, request);
+                if (read.error) return std::string(read.error->what());
+                mem::MemoryImage image = std::move(read.image);
+                if (o.length || (read.format != mem::FileFormat::Binary && o.offset)) {
                     const std::uint64_t from = o.offset.value_or(0);
                     image = image.Clipped(from, o.length.value_or(0x100000000ull - from));
                 }
-                if (image.Empty()) throw PlatformError("'" + o.file + "' holds no data in the range");
+                if (image.Empty())
+                    throw PlatformError(
+                        (o.file == mem::StandardStream ? std::string("standard input") : "'" + o.file + "'") +
+                        " holds no data in the range");
                 job.image = std::move(image);
                 break;
             }
@@ -178,9 +191,14 @@ int ReportEepromRead(const MemoryOptions& o, Streams io, const mem::EepromJob& j
     }
     const mem::FileFormat format = o.format.value_or(mem::FormatForName(o.file));
     // A binary file holds the range itself, from its first byte.
+    if (format == mem::FileFormat::Binary) image = image.Shifted(0 - job.RangeOffset());
+    if (o.file == mem::StandardStream) {
+        // The file's bytes on standard output, as srec_cat -o - does.
+        io.out << mem::MemoryFileText(format, image) << std::flush;
+        return ExitDone;
+    }
     try {
-        mem::WriteMemoryFile(o.file, format,
-                             format == mem::FileFormat::Binary ? image.Shifted(0 - job.RangeOffset()) : image);
+        mem::WriteMemoryFile(o.file, format, image);
     } catch (const PlatformError& e) {
         io.err << "velquor-cli: " << e.what() << '\n';
         return ExitFile;
@@ -209,7 +227,7 @@ int RunEepromJob(const MemoryOptions& o, Streams io, session::Bus& bus, bool jso
         io.err << "velquor-cli: stopped after " << job.Done() << " of " << job.Total() << " bytes " << what
                << "; the bus is idle\n";
         if (json) io.out << "{\"stopped\":true,\"done\":" << job.Done() << ",\"total\":" << job.Total() << "}\n";
-        return ExitInterrupted;
+        return InterruptExitCode();
     }
     if (o.kind == Kind::EepromRead) return ReportEepromRead(o, io, job, json);
     if (job.MismatchCount() > 0) {

@@ -4,6 +4,7 @@
 // (register access, the clock, EEPROM jobs) and printed. Their options are
 // read in cli/MemoryOptions.cpp.
 
+#include <iosfwd>
 #include <optional>
 #include <string>
 
@@ -17,9 +18,10 @@ inline constexpr int ExitFile = 6;      // an output file could not be written
 inline constexpr int ExitMismatch = 5;  // verify or read-back found differences
 inline constexpr int ExitInterrupted = 130;
 
-// Reads the input file and checks the job against the part, before any
-// board is touched. Returns an error text, or nothing.
-std::optional<std::string> PrepareMemoryCommand(MemoryOptions& o);
+// Reads the input file (standard input `in` for "-") whole and checks the
+// job against the part, before any board is touched. Returns an error text,
+// or nothing.
+std::optional<std::string> PrepareMemoryCommand(MemoryOptions& o, std::istream& in);
 
 // Runs a prepared command; returns the exit code. Progress goes to io.err
 // when it is a terminal; StopRequested() cancels between pages. A lost board

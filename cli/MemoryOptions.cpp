@@ -134,8 +134,12 @@ void AddEepromJob(CommandLine& line, CLI::App* eeprom, const std::string& name, 
         ->type_name("N");
     app->add_option("--length", t->length, "bytes of the range (default: to the end)")->type_name("N");
     if (kind != Kind::EepromErase) {
-        app->add_option("--format", t->format, "file format (default: by extension, .hex is Intel HEX)")
-            ->type_name("bin|hex");
+        app->add_option("--format", t->format,
+                        kind == Kind::EepromRead
+                            ? "file format (default: by extension: .hex Intel HEX, .s19/.s28/.s37/.srec "
+                              "S-records, - Intel HEX, else bin)"
+                            : "file format (default: Intel HEX or S-records by content, bin when named .bin)")
+            ->type_name("bin|hex|srec");
     }
     if (kind == Kind::EepromWrite || kind == Kind::EepromErase) {
         app->add_option("--write-cycle", t->writeCycle, "wait after each page (default 5)")->type_name("MS");
@@ -145,8 +149,9 @@ void AddEepromJob(CommandLine& line, CLI::App* eeprom, const std::string& name, 
         app->add_option("--fill", t->fill, "the byte to fill with (default FF)")->type_name("XX");
     else
         app->add_option("FILE", t->files,
-                        kind == Kind::EepromRead ? "the file to write (a hex listing on standard output without one)"
-                                                 : "the file to write or compare")
+                        kind == Kind::EepromRead
+                            ? "the file to write, - for standard output (a hex listing on standard output without one)"
+                            : "the file to write or compare, - for standard input")
             ->type_name("");
     app->footer(GlobalsFooter());
     line.Register(app, Command::Eeprom, [t, kind, name](CliOptions& opt) -> std::string {
@@ -170,7 +175,16 @@ void AddEepromCommand(CommandLine& line) {
         "or a hex listing on standard output without one. write splits the data at\n"
         "page boundaries, waits the write cycle after each page and reads every page\n"
         "back. verify lists the first 16 differences (offset, expected, found) and\n"
-        "their count. A HEX file with gaps writes and compares only what it holds.\n" +
+        "their count. A HEX or S-record file with gaps writes and compares only what
+"
+        "it holds. A file to write or verify is read whole first: Intel HEX or
+"
+        "S-records by its content whatever its name, raw binary only when named .bin
+"
+        "or given --format bin; anything else is refused with its line and nothing is
+"
+        "sent. FILE - is standard input (write, verify) or output (read).
+" +
         WrappedPartList() +
         ".\n'velquor-cli eeprom COMMAND --help' describes a command's options.\n"
         "\nExit codes: 0 done, 1 board not found or lost, 2 bad usage or input file,\n"

@@ -30,4 +30,9 @@ std::optional<ListenAddress> ParseListenAddress(const std::string& text, std::st
     return a;
 }
 
+std::string AddressText(const std::string& host, const std::string& port) {
+    if (host.find(':') != std::string::npos) return "[" + host + "]:" + port;
+    return host + ":" + port;
+}
+
 }  // namespace cli

@@ -17,4 +17,8 @@ struct ListenAddress {
 // The address, or nothing with *error saying what is wrong.
 std::optional<ListenAddress> ParseListenAddress(const std::string& text, std::string* error);
 
+// "HOST:PORT" as ParseListenAddress reads it back: an IPv6 address in
+// brackets ("[::1]:2217").
+std::string AddressText(const std::string& host, const std::string& port);
+
 }  // namespace cli

@@ -15,6 +15,12 @@ namespace cli {
 // bytes included).
 void PrepareProcess();
 
+// The exit code of a command an interrupt stopped short, the shells' own:
+// 128 + the signal's number, so 130 after Ctrl+C (SIGINT) and 143 after
+// SIGTERM; 130 where the system has no signals (a console's Ctrl+C) and
+// when no signal came (a test asking to stop).
+int InterruptExitCode();
+
 // The arguments after the program's name, as UTF-8 text whatever the
 // system's own encoding of the command line.
 std::vector<std::string> ProgramArguments(int argc, char** argv);

@@ -10,9 +10,17 @@ namespace cli {
 
 namespace {
 
-extern "C" void OnStopSignal(int) { RequestStop(); }
+// The signal that asked to stop, for the exit code.
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void OnStopSignal(int signal) {
+    stopSignal = signal;
+    RequestStop();
+}
 
 }  // namespace
+
+int InterruptExitCode() { return 128 + (stopSignal != 0 ? static_cast<int>(stopSignal) : SIGINT); }
 
 void PrepareProcess() {
     struct sigaction sa {};

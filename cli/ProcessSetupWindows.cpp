@@ -26,6 +26,9 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 
 UINT consoleOutputCodePage = 0;
 
+// The shells' code for an interrupt (128 + SIGINT's number).
+constexpr int InterruptedCode = 130;
+
 void RestoreConsoleOutputCodePage() {
     if (consoleOutputCodePage != 0) SetConsoleOutputCP(consoleOutputCodePage);
 }
@@ -57,6 +60,8 @@ void PrepareProcess() {
         }
     }
 }
+
+int InterruptExitCode() { return InterruptedCode; }
 
 // argv holds the arguments in the ANSI code page, where a character it
 // lacks is already lost; the wide command line keeps every character.

@@ -46,6 +46,7 @@ void Session::FromClient(const std::uint8_t* data, std::size_t n, std::vector<st
                     state_ = State::Option;
                 } else if (b == Sb) {
                     sub_.clear();
+                    subTooLong_ = false;
                     state_ = State::Sub;
                 } else {
                     state_ = State::Data;  // NOP, break, go-ahead and the rest: nothing to do
@@ -57,20 +58,35 @@ void Session::FromClient(const std::uint8_t* data, std::size_t n, std::vector<st
                 break;
             case State::Sub:
                 if (b == Iac) state_ = State::SubIac;
-                else sub_.push_back(b);
+                else KeepSub(b);
                 break;
             case State::SubIac:
                 if (b == Iac) {
-                    sub_.push_back(Iac);
+                    KeepSub(Iac);
                     state_ = State::Sub;
                 } else {
                     // IAC SE, or a malformed end taken as one.
-                    Subnegotiation(toClient);
+                    if (subTooLong_) ++tooLong_;
+                    else Subnegotiation(toClient);
+                    // Whatever it held goes with it: a long one leaves no
+                    // large buffer behind.
+                    std::vector<std::uint8_t>().swap(sub_);
+                    subTooLong_ = false;
                     state_ = State::Data;
                 }
                 break;
         }
     }
+}
+
+void Session::KeepSub(std::uint8_t b) {
+    if (subTooLong_) return;
+    if (sub_.size() >= MaxSubnegotiation) {
+        subTooLong_ = true;
+        std::vector<std::uint8_t>().swap(sub_);
+        return;
+    }
+    sub_.push_back(b);
 }
 
 // Answers a request only when it changes an option's state, so the two
@@ -162,10 +178,7 @@ void Session::Subnegotiation(std::vector<std::uint8_t>& toClient) {
             break;
         case FlowcontrolSuspend: suspended_ = true; break;
         case FlowcontrolResume: suspended_ = false; break;
-        case SetLinestateMask:
-            linestateMask_ = first;
-            Reply(SetLinestateMask, {first}, toClient);
-            break;
+        case SetLinestateMask: Reply(SetLinestateMask, {first}, toClient); break;
         case SetModemstateMask:
             modemstateMask_ = first;
             Reply(SetModemstateMask, {first}, toClient);

@@ -6,7 +6,14 @@
 // A client that opens with a telnet command (IAC ...) gets the protocol;
 // one that sends plain data first, or nothing before the caller decides
 // (DecideRaw), gets a raw byte stream both ways.
+//
+// Whatever a client sends, the session holds at most MaxSubnegotiation
+// bytes of it: a longer subnegotiation is read to its end and ignored, as
+// telnet servers do. The replies to a stream's first n bytes are at most
+// MaxReplyPerByte * n + 6 bytes (the opening offer), so a caller that stops
+// reading a client whose replies it cannot send keeps its queue bounded too.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,6 +41,14 @@ enum Command : std::uint8_t {
     PurgeData = 12,
 };
 inline constexpr std::uint8_t ServerOffset = 100;
+
+// The longest subnegotiation kept (option, command and value, unescaped);
+// the longest meaningful one, a client's signature text, is far shorter.
+inline constexpr std::size_t MaxSubnegotiation = 256;
+// The most reply bytes one client byte can cause: the shortest command
+// answered (IAC SB 44 0 IAC SE, 6 bytes) gets the longest fixed reply (the
+// signature, 17 bytes).
+inline constexpr std::size_t MaxReplyPerByte = 3;
 
 // Parity and stop-size codes of the protocol.
 enum ParityCode : std::uint8_t { ParityNone = 1, ParityOdd = 2, ParityEven = 3, ParityMark = 4, ParitySpace = 5 };
@@ -74,11 +89,17 @@ public:
     // The client asked the server to hold its data (FLOWCONTROL-SUSPEND).
     bool Suspended() const { return suspended_; }
 
+    // Bytes of an unfinished subnegotiation held (at most MaxSubnegotiation).
+    std::size_t SubnegotiationHeld() const { return sub_.size(); }
+    // Subnegotiations ignored because they were longer than MaxSubnegotiation.
+    std::uint64_t SubnegotiationsTooLong() const { return tooLong_; }
+
 private:
     enum class State { Data, Iac, Option, Sub, SubIac };
     void Begin(std::vector<std::uint8_t>& toClient);
     void Negotiate(std::uint8_t verb, std::uint8_t option, std::vector<std::uint8_t>& toClient);
     void Subnegotiation(std::vector<std::uint8_t>& toClient);
+    void KeepSub(std::uint8_t b);
     void Reply(std::uint8_t command, const std::vector<std::uint8_t>& value, std::vector<std::uint8_t>& toClient);
 
     ComPort& port_;
@@ -86,12 +107,17 @@ private:
     State state_ = State::Data;
     std::uint8_t verb_ = 0;
     std::vector<std::uint8_t> sub_;
+    bool subTooLong_ = false;  // the one being read passed MaxSubnegotiation
+    std::uint64_t tooLong_ = 0;
     // Options in force: we perform (WILL sent and agreed), the client performs.
     bool ours_[256] = {};
     bool theirs_[256] = {};
     bool suspended_ = false;
     std::uint8_t dtr_ = 8, rts_ = 11;  // SET-CONTROL states: DTR on, RTS on
-    std::uint8_t linestateMask_ = 0, modemstateMask_ = 255;
+    // The board reports no line state (no errors, no break), so a client's
+    // line-state mask is acknowledged but never has anything to select;
+    // the modem-state mask shapes the answer to NOTIFY-MODEMSTATE.
+    std::uint8_t modemstateMask_ = 255;
 };
 
 }  // namespace cli::rfc2217

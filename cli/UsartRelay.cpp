@@ -12,13 +12,14 @@ namespace cli {
 
 namespace {
 
-constexpr char ParityLetters[] = {'N', 'O', 'E'};
+constexpr char ParityLetters[] = {'N', 'O', 'E', 'M', 'S'};
 
 }  // namespace
 
 std::string LineSettingsText(const LineSettings& s) {
-    return std::to_string(s.speed) + ' ' + std::to_string(s.dataBits) + ParityLetters[s.parity % 3] +
-           std::to_string(s.stopBits);
+    const char parity = s.parity < sizeof ParityLetters ? ParityLetters[s.parity] : '?';
+    return std::to_string(s.speed) + ' ' + std::to_string(s.dataBits) + parity +
+           (s.stopBits == LineSettings::StopBitsOneAndHalf ? std::string("1.5") : std::to_string(s.stopBits));
 }
 
 UsartRelay::UsartRelay(session::Bus& board, const seq::UsartSettings& settings, std::uint32_t speed, std::ostream& err,
@@ -30,19 +31,48 @@ UsartRelay::UsartRelay(session::Bus& board, const seq::UsartSettings& settings, 
     current_.stopBits = static_cast<std::uint8_t>(settings.stopBitsIndex + 1);
 }
 
-void UsartRelay::Send(const std::uint8_t* data, std::size_t n) {
-    if (n == 0) return;
-    board_.UsartSend(std::vector<std::uint8_t>(data, data + n));
+void UsartRelay::Queue(const std::uint8_t* data, std::size_t n) { toLine_.insert(toLine_.end(), data, data + n); }
+
+void UsartRelay::DropUnsent() {
+    droppedUnsent_ += toLine_.size();
+    droppedUnsentTotal_ += toLine_.size();
+    std::deque<std::uint8_t>().swap(toLine_);
+}
+
+std::size_t UsartRelay::Pump(bool clientConnected) {
+    const std::size_t run = std::min(toLine_.size(), UsartSendsPerRead);
+    if (run > 0) {
+        const std::vector<std::uint8_t> bytes(toLine_.begin(), toLine_.begin() + static_cast<std::ptrdiff_t>(run));
+        board_.UsartSend(bytes);
+        toLine_.erase(toLine_.begin(), toLine_.begin() + static_cast<std::ptrdiff_t>(run));
+        if (toLine_.empty()) std::deque<std::uint8_t>().swap(toLine_);
+    }
+    // The read takes whatever came meanwhile (for a few milliseconds at
+    // most), so a line that answers every byte sent keeps up.
+    return run + Poll(clientConnected);
+}
+
+bool UsartRelay::Cut() {
+    if (!toLine_.empty()) {
+        Pump(false);
+        return false;
+    }
+    const std::size_t taken = Poll(false, std::min<std::size_t>(1024, MaxCut - cutTaken_));
+    cutTaken_ += taken;
+    if (taken > 0 && cutTaken_ < MaxCut) return false;
+    cutTaken_ = 0;
+    return true;
 }
 
 std::size_t UsartRelay::Poll(bool clientConnected, std::size_t max) {
     // A stream of values is taken in long runs (fewer system calls a byte
     // on the client's side), but never so long that the client's own bytes
-    // wait: a run ends after a few milliseconds.
+    // wait: a run ends after a few milliseconds, though never before 16
+    // values (as many as a Pump's run of sends can bring back).
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(4);
     std::size_t taken = 0;
     for (; taken < max; ++taken) {
-        if (taken % 16 == 15 && std::chrono::steady_clock::now() >= until) break;
+        if (taken > 0 && taken % 16 == 0 && std::chrono::steady_clock::now() >= until) break;
         const std::optional<std::uint8_t> value = board_.UsartTake();
         if (!value) break;
         if (!clientConnected) {
@@ -72,7 +102,8 @@ void UsartRelay::Consume(std::size_t n) {
 void UsartRelay::ClientGone() {
     droppedFull_ += held_.size();
     droppedFullTotal_ += held_.size();
-    held_.clear();
+    // The next client may never read as much: the memory goes too.
+    std::deque<std::uint8_t>().swap(held_);
     ReportDrops();
 }
 
@@ -83,8 +114,11 @@ void UsartRelay::ReportDrops() {
     if (droppedFull_ > 0)
         err_ << "velquor-cli: dropped " << droppedFull_ << " received byte" << (droppedFull_ == 1 ? "" : "s")
              << " the client did not read (at most " << maxHeld_ << " are held)\n";
+    if (droppedUnsent_ > 0)
+        err_ << "velquor-cli: dropped " << droppedUnsent_ << " byte" << (droppedUnsent_ == 1 ? "" : "s")
+             << " the client sent that had not gone out on the line (the client was lost)\n";
     err_.flush();
-    droppedIdle_ = droppedFull_ = 0;
+    droppedIdle_ = droppedFull_ = droppedUnsent_ = 0;
 }
 
 bool UsartRelay::Apply(const LineSettings& wanted) {
@@ -103,7 +137,13 @@ bool UsartRelay::Apply(const LineSettings& wanted) {
         return refuse(e.what());
     }
     if (wanted.dataBits < 5 || wanted.dataBits > 9) return refuse("the board takes 5 to 9 data bits");
+    if (wanted.parity == LineSettings::ParityMark)
+        return refuse("the board has no mark parity (it takes none, odd or even)");
+    if (wanted.parity == LineSettings::ParitySpace)
+        return refuse("the board has no space parity (it takes none, odd or even)");
     if (wanted.parity > 2) return refuse("the board takes no parity, odd or even");
+    if (wanted.stopBits == LineSettings::StopBitsOneAndHalf)
+        return refuse("the board has no 1.5 stop bits (it takes 1 or 2)");
     if (wanted.stopBits < 1 || wanted.stopBits > 2) return refuse("the board takes 1 or 2 stop bits");
     next.dataBits = wanted.dataBits;
     next.parityIndex = wanted.parity;
@@ -143,7 +183,8 @@ std::uint8_t UsartRelay::Datasize(std::uint8_t requested) {
 std::uint8_t UsartRelay::Parity(std::uint8_t requested) {
     if (requested != 0) {
         LineSettings s = current_;
-        // Mark and space have no place on the board: asked for as such, refused.
+        // The protocol's codes 1-5 are none, odd, even, mark, space: the
+        // same order, so mark and space are asked for as such (and refused).
         s.parity = static_cast<std::uint8_t>(requested - 1);
         Apply(s);
     }
@@ -153,15 +194,15 @@ std::uint8_t UsartRelay::Parity(std::uint8_t requested) {
 std::uint8_t UsartRelay::Stopsize(std::uint8_t requested) {
     if (requested != 0) {
         LineSettings s = current_;
-        s.stopBits = requested == rfc2217::Stop15 ? 3 : requested;  // 1.5 is refused
+        s.stopBits = requested == rfc2217::Stop15 ? LineSettings::StopBitsOneAndHalf : requested;
         Apply(s);
     }
     return current_.stopBits;
 }
 
-void UsartRelay::Purge(bool received, bool) {
-    // Bytes for the line go out as they come: only the held ones can go.
+void UsartRelay::Purge(bool received, bool transmitted) {
     if (received) held_.clear();
+    if (transmitted) toLine_.clear();
 }
 
 }  // namespace cli

@@ -1,34 +1,12 @@
 #include "core/MemoryImage.h"
 
-#include "core/HexDigits.h"
-
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include <cstdio>
 #include <iterator>
-#include <sstream>
 
 #include "core/PlatformError.h"
 
 namespace mem {
-
-namespace {
-
-std::string Lower(std::string_view text) {
-    std::string s(text);
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-[[noreturn]] void LineError(std::size_t line, const std::string& what) {
-    throw PlatformError("line " + std::to_string(line) + ": " + what);
-}
-
-std::string SystemReason() { return std::strerror(errno); }
-
-}  // namespace
 
 void MemoryImage::Put(std::uint32_t offset, const std::vector<std::uint8_t>& bytes) {
     if (bytes.empty()) return;
@@ -111,147 +89,64 @@ MemoryImage MemoryImage::Clipped(std::uint64_t offset, std::uint64_t length) con
     return part;
 }
 
-FileFormat FormatForName(std::string_view fileName) {
-    const std::size_t dot = fileName.rfind('.');
-    if (dot == std::string_view::npos) return FileFormat::Binary;
-    const std::string ext = Lower(fileName.substr(dot + 1));
-    if (ext == "hex" || ext == "ihex" || ext == "ihx" || ext == "ihe") return FileFormat::IntelHex;
-    return FileFormat::Binary;
+void ImageBuilder::Add(std::uint32_t address, const std::uint8_t* bytes, std::size_t size, std::size_t tag) {
+    if (size == 0) return;
+    pieces_.push_back({address, data_.size(), size, tag});
+    data_.insert(data_.end(), bytes, bytes + size);
 }
 
-FileFormat ParseFormat(std::string_view word) {
-    const std::string w = Lower(word);
-    if (w == "bin" || w == "binary" || w == "raw") return FileFormat::Binary;
-    if (w == "hex" || w == "ihex") return FileFormat::IntelHex;
-    throw PlatformError("unknown file format '" + std::string(word) + "' (bin or hex)");
-}
-
-MemoryImage ParseIntelHex(std::string_view text) {
-    MemoryImage image;
-    std::uint32_t base = 0;
-    bool ended = false;
-    std::size_t lineNumber = 0;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t next = text.find('\n', pos);
-        if (next == std::string_view::npos) next = text.size();
-        std::string_view line = text.substr(pos, next - pos);
-        pos = next + 1;
-        ++lineNumber;
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
-            line.remove_suffix(1);
-        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-        if (line.empty()) continue;
-        if (ended) LineError(lineNumber, "data after the end-of-file record");
-        if (line.front() != ':') LineError(lineNumber, "a record starts with ':'");
-        line.remove_prefix(1);
-        if (line.size() % 2 != 0 || line.size() < 10) LineError(lineNumber, "record too short or odd length");
-        std::vector<std::uint8_t> bytes;
-        for (std::size_t i = 0; i < line.size(); i += 2) {
-            const int hi = HexDigitValue(line[i]);
-            const int lo = HexDigitValue(line[i + 1]);
-            if (hi < 0 || lo < 0) LineError(lineNumber, "'" + std::string(line.substr(i, 2)) + "' is not a hex byte");
-            bytes.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+std::optional<ImageBuilder::Conflict> ImageBuilder::Build(MemoryImage& image) {
+    steps_ = 0;
+    image.runs_.clear();
+    std::stable_sort(pieces_.begin(), pieces_.end(),
+                     [](const Piece& a, const Piece& b) { return a.address < b.address; });
+    std::optional<Conflict> conflict;
+    std::uint32_t runStart = 0;
+    std::vector<std::uint8_t> run;
+    for (const Piece& p : pieces_) {
+        const std::uint8_t* bytes = data_.data() + p.at;
+        if (run.empty() || p.address > std::uint64_t{runStart} + run.size()) {
+            if (!run.empty()) image.runs_.emplace(runStart, std::move(run));
+            runStart = p.address;
+            run.assign(bytes, bytes + p.size);
+            steps_ += p.size;
+            continue;
         }
-        const std::size_t count = bytes[0];
-        if (bytes.size() != count + 5) LineError(lineNumber, "byte count does not match the record's length");
-        std::uint8_t sum = 0;
-        for (const std::uint8_t b : bytes) sum = static_cast<std::uint8_t>(sum + b);
-        if (sum != 0) LineError(lineNumber, "checksum mismatch");
-        const std::uint32_t address = (std::uint32_t{bytes[1]} << 8) | bytes[2];
-        const std::uint8_t type = bytes[3];
-        const std::vector<std::uint8_t> data(bytes.begin() + 4, bytes.end() - 1);
-        switch (type) {
-            case 0x00: try { image.Put(base + address, data);
-                } catch (const PlatformError& e) {
-                    LineError(lineNumber, e.what());
-                }
-                break;
-            case 0x01: ended = true; break;
-            case 0x02:
-                if (count != 2) LineError(lineNumber, "an extended segment address record holds 2 bytes");
-                base = ((std::uint32_t{data[0]} << 8) | data[1]) << 4;
-                break;
-            case 0x04:
-                if (count != 2) LineError(lineNumber, "an extended linear address record holds 2 bytes");
-                base = ((std::uint32_t{data[0]} << 8) | data[1]) << 16;
-                break;
-            case 0x03:
-            case 0x05: break;
-            default: LineError(lineNumber, "unknown record type " + std::to_string(type));
+        // The piece starts inside the run or where it ends: the bytes it
+        // shares with the run must agree, the rest extends it.
+        const std::size_t inRun = p.address - runStart;
+        const std::size_t shared = std::min(p.size, run.size() - inRun);
+        const auto differs = std::mismatch(bytes, bytes + shared, run.begin() + static_cast<std::ptrdiff_t>(inRun));
+        steps_ += shared;
+        if (differs.first != bytes + shared) {
+            conflict = Conflict{p.address + static_cast<std::uint32_t>(differs.first - bytes), 0, 0};
+            break;
         }
+        run.insert(run.end(), bytes + shared, bytes + p.size);
+        steps_ += p.size - shared;
     }
-    return image;
-}
-
-std::string IntelHexText(const MemoryImage& image) {
-    std::string out;
-    auto record = [&](std::uint8_t type, std::uint16_t address, const std::uint8_t* data, std::size_t n) {
-        std::uint8_t sum = static_cast<std::uint8_t>(n + (address >> 8) + (address & 0xFF) + type);
-        auto put = [&](std::uint8_t b) { AppendHexByte(out, b); };
-        out += ':';
-        put(static_cast<std::uint8_t>(n));
-        put(static_cast<std::uint8_t>(address >> 8));
-        put(static_cast<std::uint8_t>(address));
-        put(type);
-        for (std::size_t i = 0; i < n; ++i) {
-            put(data[i]);
-            sum = static_cast<std::uint8_t>(sum + data[i]);
-        }
-        put(static_cast<std::uint8_t>(-sum));
-        out += '\n';
-    };
-    std::uint32_t upper = 0;
-    for (const auto& [start, bytes] : image.Runs()) {
-        std::size_t i = 0;
-        while (i < bytes.size()) {
-            const std::uint32_t at = start + static_cast<std::uint32_t>(i);
-            if ((at >> 16) != upper) {
-                upper = at >> 16;
-                const std::uint8_t ela[2] = {static_cast<std::uint8_t>(upper >> 8), static_cast<std::uint8_t>(upper)};
-                record(0x04, 0, ela, 2);
+    if (conflict) {
+        // The two pieces to name: the first in the file's order that holds
+        // the address, and the first after it that gives it another value.
+        std::vector<const Piece*> holding;
+        for (const Piece& p : pieces_)
+            if (p.address <= conflict->address && conflict->address < std::uint64_t{p.address} + p.size)
+                holding.push_back(&p);
+        std::sort(holding.begin(), holding.end(), [](const Piece* a, const Piece* b) { return a->tag < b->tag; });
+        auto value = [&](const Piece* p) { return data_[p->at + (conflict->address - p->address)]; };
+        conflict->firstTag = holding.front()->tag;
+        for (const Piece* p : holding)
+            if (value(p) != value(holding.front())) {
+                conflict->secondTag = p->tag;
+                break;
             }
-            // A record stays inside its 64 KiB segment.
-            const std::size_t room = 0x10000 - (at & 0xFFFF);
-            const std::size_t n = std::min<std::size_t>({16, bytes.size() - i, room});
-            record(0x00, static_cast<std::uint16_t>(at), bytes.data() + i, n);
-            i += n;
-        }
+        image.runs_.clear();
+    } else if (!run.empty()) {
+        image.runs_.emplace(runStart, std::move(run));
     }
-    record(0x01, 0, nullptr, 0);
-    return out;
-}
-
-MemoryImage ReadMemoryFile(const std::string& fileName, FileFormat format) {
-    std::ifstream file(fileName, std::ios::binary);
-    if (!file) throw PlatformError("cannot read '" + fileName + "': " + SystemReason());
-    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) throw PlatformError("cannot read '" + fileName + "': " + SystemReason());
-    if (format == FileFormat::Binary) {
-        MemoryImage image;
-        image.Put(0, std::vector<std::uint8_t>(content.begin(), content.end()));
-        return image;
-    }
-    try {
-        return ParseIntelHex(content);
-    } catch (const PlatformError& e) {
-        throw PlatformError("'" + fileName + "' " + e.what());
-    }
-}
-
-void WriteMemoryFile(const std::string& fileName, FileFormat format, const MemoryImage& image) {
-    std::string content;
-    if (format == FileFormat::IntelHex) {
-        content = IntelHexText(image);
-    } else {
-        content.assign(static_cast<std::size_t>(image.End()), static_cast<char>(0xFF));
-        for (const auto& [at, bytes] : image.Runs()) std::copy(bytes.begin(), bytes.end(), content.begin() + at);
-    }
-    std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
-    if (!file) throw PlatformError::FileCreate(fileName, SystemReason());
-    file.write(content.data(), static_cast<std::streamsize>(content.size()));
-    file.flush();
-    if (!file) throw PlatformError("cannot write '" + fileName + "': " + SystemReason());
+    pieces_.clear();
+    data_.clear();
+    return conflict;
 }
 
 }  // namespace mem

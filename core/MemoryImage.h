@@ -1,13 +1,12 @@
 #pragma once
 // Memory contents as files hold them: runs of bytes at offsets, possibly
-// with gaps (an Intel HEX file need not cover every address). Raw binary
-// files are one run from offset 0. Reading and writing both formats, with
-// errors (PlatformError) that name the file's line where there is one.
+// with gaps (a HEX or S-record file need not cover every address). The file
+// formats that fill an image are in core/MemoryFile.h.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
-#include <string>
-#include <string_view>
+#include <optional>
 #include <vector>
 
 namespace mem {
@@ -15,7 +14,9 @@ namespace mem {
 class MemoryImage {
 public:
     // Puts bytes at an offset. Raises PlatformError when they overlap bytes
-    // already held with different values.
+    // already held with different values. Bytes that extend the last run
+    // are appended in place; a file's records in any order go through
+    // ImageBuilder instead, which builds the image once.
     void Put(std::uint32_t offset, const std::vector<std::uint8_t>& bytes);
 
     // Contiguous runs, in ascending order, merged where they touch.
@@ -33,27 +34,46 @@ public:
     bool operator==(const MemoryImage&) const = default;
 
 private:
+    friend class ImageBuilder;
     std::map<std::uint32_t, std::vector<std::uint8_t>> runs_;
 };
 
-enum class FileFormat { Binary, IntelHex };
+// Collects a file's pieces of data in the order they come and builds the
+// image once: the pieces are sorted by address (stable, so the file's order
+// decides among equal addresses) and merged in one pass. The work grows
+// with the bytes and the pieces' sort, whatever order the file lists them
+// in; putting each piece into the image as it came costs a copy of the run
+// it joins when records come in descending order.
+class ImageBuilder {
+public:
+    // Two pieces that give one address different values: the address and
+    // the tags (a file's line numbers) of the two, the earlier one first.
+    struct Conflict {
+        std::uint32_t address = 0;
+        std::size_t firstTag = 0;
+        std::size_t secondTag = 0;
+    };
 
-// By extension: .hex, .ihex, .ihx, .ihe (any case) are Intel HEX, the rest binary.
-FileFormat FormatForName(std::string_view fileName);
-// "bin"/"binary"/"raw" or "hex"/"ihex"; raises PlatformError otherwise.
-FileFormat ParseFormat(std::string_view word);
+    // Bytes at an address; the caller keeps address + size within 4 GiB.
+    void Add(std::uint32_t address, const std::uint8_t* bytes, std::size_t size, std::size_t tag);
+    // Bytes collected so far, overlaps counted twice.
+    std::uint64_t BytesAdded() const { return data_.size(); }
+    // The image, or the first conflict by address. Leaves the builder empty.
+    std::optional<Conflict> Build(MemoryImage& image);
+    // Byte copies and comparisons the last Build made: about the bytes
+    // added, whatever their order (the benchmark shows it).
+    std::uint64_t LastBuildSteps() const { return steps_; }
 
-// Intel HEX text: data (00), end of file (01), extended segment (02) and
-// linear (04) address records; start-address records (03, 05) are accepted
-// and ignored. Checksums are checked. Blank lines are skipped.
-MemoryImage ParseIntelHex(std::string_view text);
-// Intel HEX text of the image: 16 bytes a record, an extended linear
-// address record wherever the upper 16 bits change, the end record.
-std::string IntelHexText(const MemoryImage& image);
-
-// Whole files. Reading raises PlatformError ("cannot read 'x': reason").
-MemoryImage ReadMemoryFile(const std::string& fileName, FileFormat format);
-// Binary: the bytes from offset 0 to the image's end, gaps as 0xFF.
-void WriteMemoryFile(const std::string& fileName, FileFormat format, const MemoryImage& image);
+private:
+    struct Piece {
+        std::uint32_t address;
+        std::size_t at;  // first byte in data_
+        std::size_t size;
+        std::size_t tag;
+    };
+    std::vector<Piece> pieces_;
+    std::vector<std::uint8_t> data_;
+    std::uint64_t steps_ = 0;
+};
 
 }  // namespace mem

@@ -23,7 +23,7 @@ jobs=$(nproc)
 # The bench preset (CMakePresets.json): Release, clang, no sanitizers or fuzzers.
 cmake --preset bench >/dev/null || exit 1
 
-targets=(velquor_poll_bench velquor_poller_bench velquor_startup_bench velquor_capture_bench velquor_bridge_bench velquor_entry_bench velquor_soak_bench velquor_eeprom_bench)
+targets=(velquor_poll_bench velquor_poller_bench velquor_startup_bench velquor_capture_bench velquor_bridge_bench velquor_usart_pacing_bench velquor_entry_bench velquor_soak_bench velquor_eeprom_bench velquor_memory_file_bench)
 if [[ -f "$build/bench/CMakeFiles/velquor_hidapi_bench.dir/build.make" ]]; then
   targets+=(velquor_hidapi_bench)
 fi
@@ -67,10 +67,12 @@ else
   echo "bench: umockdev not found, the hidapi benchmark is not built" >&2
 fi
 run "EEPROM read and write against the protocol floor" "$bin/velquor_eeprom_bench"
+run "memory files in any record order" "$bin/velquor_memory_file_bench"
 run "receive poller rate" env QT_QPA_PLATFORM=offscreen "$bin/velquor_poller_bench"
 run "receive poller rate, Qt's own dispatcher" env QT_QPA_PLATFORM=offscreen QT_NO_GLIB=1 "$bin/velquor_poller_bench"
 run "start-up" env QT_QPA_PLATFORM=offscreen "$bin/velquor_startup_bench"
 run "usart bridge rate" "$bin/velquor_bridge_bench"
+run "USART sends per read of the board" "$bin/velquor_usart_pacing_bench"
 run "long captures" env QT_QPA_PLATFORM=offscreen "$bin/velquor_capture_bench"
 run "memory per sent entry" env QT_QPA_PLATFORM=offscreen "$bin/velquor_entry_bench"
 # A short soak of the whole window (scripts/soak.sh runs the long one).

@@ -25,7 +25,7 @@
 #include "core/BusSequences.h"
 #include "core/EepromJob.h"
 #include "core/HexDumpText.h"
-#include "core/MemoryImage.h"
+#include "core/MemoryFile.h"
 #include "core/PlatformError.h"
 #include "core/RegisterAccess.h"
 #include "core/RtcTime.h"
@@ -54,9 +54,23 @@ std::string Hex(unsigned v, int digits) {
 
 QString FileDialogName(TForm1& f, bool save) {
     if (f.AskMemoryFileName) return f.AskMemoryFileName(save);
-    const QString filter = QStringLiteral("Memory files (*.bin *.hex);;All files (*)");
+    const QString filter = QStringLiteral(
+        "Memory files (*.hex *.s19 *.s28 *.s37 *.srec *.bin);;Intel HEX (*.hex);;"
+        "S-records (*.s19 *.s28 *.s37 *.srec);;Raw binary (*.bin);;All files (*)");
     return save ? QFileDialog::getSaveFileName(&f, QStringLiteral("Save memory"), f.M_File->text(), filter)
                 : QFileDialog::getOpenFileName(&f, QStringLiteral("Open memory file"), f.M_File->text(), filter);
+}
+
+// A memory file read whole for the part chosen (any address when none is):
+// Intel HEX or S-records by content, raw binary when named .bin. A refused
+// file ends the handler with its message in the error box.
+mem::MemoryImage LoadMemoryFile(const std::string& file, const std::optional<mem::EepromPart>& part) {
+    mem::ImageRequest request;
+    if (part) request.capacity = part->size;
+    mem::ImageRead read = mem::ReadMemoryFile(file, request);
+    if (read.error) throw *read.error;
+    if (read.image.Empty()) throw PlatformError("'" + file + "' holds no data");
+    return std::move(read.image);
 }
 
 }  // namespace
@@ -79,7 +93,8 @@ void TForm1::M_BrowseClick() {
     if (name.isEmpty()) return;
     M_File->setText(name);
     const std::string file = name.toStdString();
-    memoryView_ = std::make_unique<mem::MemoryImage>(mem::ReadMemoryFile(file, mem::FormatForName(file)));
+    memoryView_ =
+        std::make_unique<mem::MemoryImage>(LoadMemoryFile(file, mem::FindPart(M_Part->currentText().toStdString())));
     M_View->setPlainText(QString::fromStdString(mem::HexListing(*memoryView_)));
     ShowMemoryState();
     M_Status->setText(QStringLiteral("Loaded %1 bytes").arg(memoryView_->ByteCount()));
@@ -104,7 +119,7 @@ void TForm1::StartMemoryJob(int kind) {
     if (kind == WriteJob || kind == VerifyJob) {
         const std::string file = M_File->text().toStdString();
         if (file.empty()) throw PlatformError("Choose a file first");
-        order.image = mem::ReadMemoryFile(file, mem::FormatForName(file));
+        order.image = LoadMemoryFile(file, order.part);
         memoryView_ = std::make_unique<mem::MemoryImage>(order.image);
         M_View->setPlainText(QString::fromStdString(mem::HexListing(*memoryView_)));
         ShowMemoryState();

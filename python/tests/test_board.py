@@ -1,5 +1,7 @@
 """Opening, closing and losing the board; the listing; the exception types."""
 
+import os
+
 import pytest
 
 import velquor
@@ -69,3 +71,12 @@ def test_public_names_are_documented():
         for attr, value in vars(cls).items():
             if not attr.startswith("_") and (callable(value) or isinstance(value, property)):
                 assert value.__doc__, f"{cls.__name__}.{attr}"
+
+
+@pytest.mark.skipif(not os.path.exists("/dev/full"), reason="needs a file whose writes fail")
+def test_failing_trace_warns_once_and_the_board_goes_on():
+    with velquor.Board(simulate=True, trace="/dev/full") as board:
+        with pytest.warns(RuntimeWarning, match="cannot write trace file '/dev/full'.*tracing stopped") as caught:
+            for _ in range(3):
+                assert board.i2c.read_byte_data(0x28, 0) == ord("H")
+    assert len(caught) == 1

@@ -58,3 +58,64 @@ def test_clock_set_and_get(board):
         board.rtc.set(datetime.datetime(1999, 12, 31))
     with pytest.raises(TypeError):
         board.rtc.set("2031-05-06")
+
+
+# Memory files, read whole by the same reader as velquor-cli and the window:
+# HEX and S-records by content, raw binary only as .bin or when asked.
+HEX = b":0300200041424317\n:00000001FF\n"
+S19 = b"S00600004844521B\nS106002041424313\nS5030001FB\n"
+
+
+@pytest.mark.parametrize("name, content, fmt, offset", [
+    ("calib.s19", S19, None, 0),
+    ("calib.txt", HEX, None, 0),          # HEX by content, whatever the name
+    ("calib.bin", b"ABC", None, 0x20),
+    ("calib.dat", b"ABC", "bin", 0x20),
+    (None, S19, None, 0),                  # the content itself
+])
+def test_eeprom_write_file_by_format(board, tmp_path, name, content, fmt, offset):
+    eeprom = board.eeprom()
+    source = content
+    if name is not None:
+        source = tmp_path / name
+        source.write_bytes(content)
+    assert eeprom.write_file(source, format=fmt, offset=offset) == 3
+    assert eeprom.read(0x20, 3) == b"ABC"
+    assert eeprom.verify_file(source, format=fmt, offset=offset)
+    assert velquor.read_memory_file(source, fmt, eeprom.size, offset) == [(0x20, b"ABC")]
+
+
+@pytest.mark.parametrize("name, content, message", [
+    ("notes.txt", b"# calibration\n", "'{}', line 1, column 1: '#' starts neither"),
+    ("cut.hex", b":0300200041424317\n", "'{}': the file ends without its end-of-file record"),
+    ("far.s19", b"S1067FFF414243B5\nS5030001FB\n", "line 1, column 5: address 0x8000 is past the end"),
+    ("bad.hex", b":0300200041424318\n:00000001FF\n", "line 1, column 16: checksum mismatch"),
+    ("big.bin", b"x" * 32769, "is too large: 32769 bytes"),
+    ("dir", None, "'{}' is a directory"),
+])
+def test_eeprom_write_file_refuses_before_sending(board, trace, tmp_path, name, content, message):
+    eeprom = board.eeprom()
+    path = tmp_path / name
+    if content is None:
+        path.mkdir()
+    else:
+        path.write_bytes(content)
+    mark = trace.mark()
+    with pytest.raises(ValueError) as refused:
+        eeprom.write_file(path)
+    assert message.format(path) in str(refused.value)
+    assert [r for r in trace.written_since(mark) if r[0] == 3 and r[2] != 0] == []
+    with pytest.raises(FileNotFoundError):
+        eeprom.write_file(tmp_path / "none.hex")
+
+
+@pytest.mark.parametrize("name, fmt", [("dump.hex", None), ("dump.s19", None), ("dump.bin", None), ("dump", "srec")])
+def test_eeprom_read_file_round_trips(board, tmp_path, name, fmt):
+    eeprom = board.eeprom()
+    eeprom.write(bytes(range(100, 132)), offset=0x40)
+    path = tmp_path / name
+    assert eeprom.read_file(path, offset=0x40, length=32, format=fmt) == 32
+    at = 0 if name.endswith(".bin") else 0x40
+    assert velquor.read_memory_file(path, fmt) == [(at, bytes(range(100, 132)))]
+    velquor.write_memory_file(tmp_path / "again.hex", [(0x40, bytes(range(100, 132)))])
+    assert eeprom.verify_file(tmp_path / "again.hex")

@@ -19,8 +19,9 @@ Importing velquor also registers the ``velquor://`` URL with pyserial, so
 USART (``velquor://?simulate=1`` on the simulated board).
 
 Exceptions: velquor.Error and its subclasses BoardNotFound, BoardLost,
-BoardClosed, LineRefused (with .line and .column), SpeedOutOfRange and
-VerifyFailed.
+NoReply, SmbusError, BoardClosed, LineRefused (with .line and .column),
+SpeedOutOfRange and VerifyFailed. A missing board and failed exchanges are
+OSError too (errno ENODEV, EIO), as smbus2 and pyserial scripts expect.
 
 24-series EEPROMs and a DS1307-style clock on the I2C bus:
 
@@ -37,12 +38,14 @@ threads are serialised on the one device link.
 from __future__ import annotations
 
 import datetime
+import errno
 import os
 import warnings
-from typing import Iterable, List, Optional, Sequence, Tuple, Union
+from typing import Iterable, Iterator, List, Optional, Sequence, Tuple, Union
 
 from . import _velquor
-from ._errors import BoardClosed, BoardLost, BoardNotFound, Error, LineRefused, SpeedOutOfRange, VerifyFailed
+from ._errors import (BoardClosed, BoardLost, BoardNotFound, Error, LineRefused, NoReply, SmbusError,
+                      SpeedOutOfRange, VerifyFailed)
 
 __all__ = [
     "Board",
@@ -52,16 +55,21 @@ __all__ = [
     "Eeprom",
     "Rtc",
     "SMBus",
+    "i2c_msg",
     "DeviceEntry",
     "list_devices",
     "Error",
     "BoardNotFound",
     "BoardLost",
     "BoardClosed",
+    "NoReply",
+    "SmbusError",
     "LineRefused",
     "SpeedOutOfRange",
     "VerifyFailed",
     "eeprom_parts",
+    "read_memory_file",
+    "write_memory_file",
     "SPI_SPEEDS_KHZ",
     "SPEED_TOLERANCE",
 ]
@@ -71,11 +79,11 @@ __version__ = _velquor.__version__
 DeviceEntry = _velquor.DeviceEntry
 
 #: The SPI clock rates the board offers, in kHz, in the order of its speed code.
-SPI_SPEEDS_KHZ = (3000, 750, 187.5, 93.75, 6000, 1500, 375)
+SPI_SPEEDS_KHZ: Tuple[float, ...] = _velquor.SPI_SPEEDS_KHZ
 
 #: A USART speed further than this fraction from the board's real rate
 #: (750000 / (divisor + 1) bit/s) is set with a UserWarning.
-SPEED_TOLERANCE = 0.02
+SPEED_TOLERANCE: float = _velquor.SPEED_TOLERANCE
 
 _PARITIES = {"N": 0, "O": 1, "E": 2}
 _SPI_ROLES = {"slave": 0, "master": 1}
@@ -84,12 +92,13 @@ _SPI_METHODS = {"direct": 0, "inverse": 1}
 BytesLike = Union[bytes, bytearray, memoryview, Iterable[int]]
 
 
-def list_devices(simulate: bool = False) -> List[DeviceEntry]:
+def list_devices(simulate: bool = False, faults: Sequence[str] = ()) -> List[DeviceEntry]:
     """Every HID interface with the board's USB IDs, as ``velquor-cli list``
     shows them: for each its path, whether it is the board, and either its
     description or, when it cannot be opened, the reason (for example
-    "permission denied"). simulate=True lists the simulated set-up."""
-    return _velquor.list_devices(simulate)
+    "permission denied"). simulate=True lists the simulated set-up, with the
+    faults named as for Board()."""
+    return _velquor.list_devices(simulate, list(faults))
 
 
 def _byte(value: int, what: str) -> int:
@@ -98,17 +107,27 @@ def _byte(value: int, what: str) -> int:
     return value
 
 
+def _word(value: int, what: str = "value") -> int:
+    if not isinstance(value, int) or isinstance(value, bool) or not 0 <= value <= 0xFFFF:
+        raise ValueError(f"{what} must be an integer from 0 to 0xFFFF, not {value!r}")
+    return value
+
+
 def _data(data: Union[int, BytesLike], what: str = "data") -> bytes:
     if isinstance(data, int) and not isinstance(data, bool):
         return bytes([_byte(data, what)])
     if isinstance(data, (bytes, bytearray, memoryview)):
         return bytes(data)
+    if isinstance(data, str):
+        # smbus2 takes text as its characters' codes.
+        return bytes(_byte(ord(c), what) for c in data)
     return bytes(_byte(v, what) for v in data)
 
 
-def _address7(address: int) -> int:
-    if not isinstance(address, int) or isinstance(address, bool) or not 0 <= address <= 0x7F:
-        raise ValueError(f"I2C address must be a 7-bit integer (0 to 0x7F), not {address!r}")
+def _address(address: int) -> int:
+    # The range is core's to check; only what is no integer is refused here.
+    if not isinstance(address, int) or isinstance(address, bool):
+        raise TypeError(f"an I2C address is an integer (7-bit), not {address!r}")
     return address
 
 
@@ -149,12 +168,10 @@ class Usart:
             raise ValueError(f"parity must be 'N', 'O' or 'E', not {parity!r}")
         if stopbits not in (1, 2):
             raise ValueError(f"stopbits must be 1 or 2, not {stopbits!r}")
-        divisor = _velquor.usart_divisor(baudrate)
-        real = _velquor.usart_real_rate(divisor)
-        warning = _velquor.usart_rate_warning(baudrate)
+        real, warning = _velquor.usart_rate(baudrate)
         if warning:
             warnings.warn(warning, UserWarning, stacklevel=2)
-        self._session.usart_configure(divisor, bytesize, int(stopbits) - 1, _PARITIES[parity], int(bool(synchronous)))
+        self._session.usart_configure(baudrate, bytesize, int(stopbits) - 1, _PARITIES[parity], int(bool(synchronous)))
         return real
 
     def start(self) -> None:
@@ -210,13 +227,11 @@ class Spi:
         """
         if role not in _SPI_ROLES:
             raise ValueError(f"role must be 'master' or 'slave', not {role!r}")
-        if speed not in SPI_SPEEDS_KHZ:
-            raise ValueError(f"speed must be one of {SPI_SPEEDS_KHZ} kHz, not {speed!r}")
         if mode not in (0, 1, 2, 3):
             raise ValueError(f"mode must be 0 to 3, not {mode!r}")
         if method not in _SPI_METHODS:
             raise ValueError(f"method must be 'direct' or 'inverse', not {method!r}")
-        self._session.spi_configure(SPI_SPEEDS_KHZ.index(speed), _SPI_ROLES[role], mode, _SPI_METHODS[method])
+        self._session.spi_configure(speed, _SPI_ROLES[role], mode, _SPI_METHODS[method])
         self._role = role
 
     def stop(self) -> None:
@@ -236,7 +251,10 @@ class Spi:
 
     def listen(self, timeout: float = 1.0, count: Optional[int] = None) -> bytes:
         """As slave: the bytes an outside master sends within timeout seconds
-        (returns early once count bytes came, when count is given)."""
+        (returns early once count bytes came, when count is given). The
+        timeout is velquor-cli's listen rule: it is looked at before each
+        poll, so listen(0) returns at once without asking the board; a few
+        milliseconds take what waits."""
         if self._role != "slave":
             raise Error("the SPI listens as slave: configure(role='slave') first")
         if timeout < 0:
@@ -244,19 +262,93 @@ class Spi:
         return self._session.spi_listen(timeout, count)
 
 
+class i2c_msg:
+    """One message of an i2c_rdwr() transaction, as smbus2's i2c_msg:
+    ``i2c_msg.write(address, data)`` or ``i2c_msg.read(address, length)``.
+    After i2c_rdwr(), a read message holds what came: ``list(msg)`` or
+    ``bytes(msg)``. Attributes addr, flags (I2C_M_RD for a read), len, buf."""
+
+    I2C_M_RD = 0x0001
+
+    def __init__(self, addr: int, flags: int, length: int, buf: bytes = b"") -> None:
+        self.addr = addr
+        self.flags = flags
+        self.len = length
+        self.buf = buf
+
+    @classmethod
+    def read(cls, address: int, length: int) -> "i2c_msg":
+        """A message reading length bytes from the device."""
+        if not isinstance(length, int) or length < 0:
+            raise ValueError(f"length must be a non-negative integer, not {length!r}")
+        return cls(_address(address), cls.I2C_M_RD, length, bytes(length))
+
+    @classmethod
+    def write(cls, address: int, buf: BytesLike) -> "i2c_msg":
+        """A message writing the bytes (a str as its characters' codes, as smbus2 takes it)."""
+        data = _data(buf)
+        return cls(_address(address), 0, len(data), data)
+
+    def __iter__(self) -> Iterator[int]:
+        return iter(self.buf[: self.len])
+
+    def __len__(self) -> int:
+        return self.len
+
+    def __bytes__(self) -> bytes:
+        return bytes(self.buf[: self.len])
+
+    def __repr__(self) -> str:
+        kind = "read" if self.flags & self.I2C_M_RD else "write"
+        return f"i2c_msg({kind}, addr=0x{self.addr:02X}, len={self.len}, buf={bytes(self)!r})"
+
+
 class I2c:
     """The board's I2C bus, as ``board.i2c``, with smbus2's method names.
 
     The smbus-style methods take 7-bit device addresses as smbus2 and
-    i2c-tools do (0x50 for an EEPROM whose address bytes are 0xA0/0xA1).
-    transfer() takes the I2C page's line syntax, which writes whole address
-    bytes instead (A0 and A1 for that EEPROM). The bus is started on first use.
-    The force argument is accepted for smbus2's sake and has no effect.
+    i2c-tools do (0x50 for an EEPROM whose address bytes are 0xA0/0xA1), from
+    0x03 to 0x77; set ``all_addresses = True`` to reach 0x00-0x7F on purpose,
+    as i2c-tools' -a does. transfer() takes the I2C page's line syntax, which
+    writes whole address bytes instead (A0 and A1 for that EEPROM). The bus
+    is started on first use. The force argument is accepted for smbus2's
+    sake and has no effect.
+
+    What the board cannot do, and what follows for smbus2's calls:
+
+    - It has no repeated start. Where SMBus turns the bus around from writing
+      to reading (the register reads, process_call, block_process_call,
+      i2c_rdwr between messages) the write ends with a stop and the read
+      begins with a new start. Devices with a register pointer accept that.
+    - It reports no acknowledge. A device that is not there reads as 0xFF and
+      a write to it raises nothing; write_quick() puts the address on the bus
+      but cannot tell whether anything answered.
+
+    pec: with ``pec = True`` (smbus2's attribute), every SMBus call but
+    write_quick and the I2C block calls carries the packet error code, a
+    CRC-8 computed here; a read whose PEC differs raises SmbusError (an
+    OSError with errno EBADMSG).
     """
 
     def __init__(self, session: _velquor.Session) -> None:
         self._session = session
         self._started = False
+        self._pec = False
+        #: Whether 7-bit addresses outside 0x03-0x77 are taken (i2c-tools' -a).
+        self.all_addresses = False
+
+    @property
+    def pec(self) -> bool:
+        """Whether the SMBus calls carry a packet error code (smbus2's pec)."""
+        return self._pec
+
+    @pec.setter
+    def pec(self, enable: bool) -> None:
+        self._pec = bool(enable)
+
+    def enable_pec(self, enable: bool = True) -> None:
+        """smbus2's enable_pec(): the same as setting pec."""
+        self.pec = enable
 
     def start(self) -> None:
         """Enables the board's I2C (done by the first transfer otherwise)."""
@@ -272,52 +364,98 @@ class I2c:
         if not self._started:
             self.start()
 
+    def _smbus(self, call: str, i2c_addr: int, register: int = 0, value: int = 0, data: bytes = b""):
+        address = _address(i2c_addr)
+        self._ready()
+        return self._session.smbus(call, address, self.all_addresses, register, value, data, self._pec)
+
+    def write_quick(self, i2c_addr: int, force: Optional[bool] = None) -> None:
+        """The SMBus quick command: the device's address with the write bit,
+        and nothing else. The board reports no acknowledge, so this cannot
+        tell whether a device is there (i2cdetect's way of looking)."""
+        self._smbus("quick", i2c_addr)
+
     def read_byte(self, i2c_addr: int, force: Optional[bool] = None) -> int:
         """Reads one byte from the device, without a register."""
-        self._ready()
-        return self._session.i2c_read(_address7(i2c_addr), None, 1)[0]
+        return self._smbus("receive_byte", i2c_addr)
 
     def write_byte(self, i2c_addr: int, value: int, force: Optional[bool] = None) -> None:
         """Writes one byte to the device, without a register."""
-        self._ready()
-        self._session.i2c_write(_address7(i2c_addr), bytes([_byte(value, "value")]))
+        self._smbus("send_byte", i2c_addr, value=_byte(value, "value"))
 
     def read_byte_data(self, i2c_addr: int, register: int, force: Optional[bool] = None) -> int:
         """Reads the byte at a register."""
-        self._ready()
-        return self._session.i2c_read(_address7(i2c_addr), _byte(register, "register"), 1)[0]
+        return self._smbus("read_byte", i2c_addr, _byte(register, "register"))
 
     def write_byte_data(self, i2c_addr: int, register: int, value: int, force: Optional[bool] = None) -> None:
         """Writes a byte to a register."""
-        self._ready()
-        self._session.i2c_write(_address7(i2c_addr), bytes([_byte(register, "register"), _byte(value, "value")]))
+        self._smbus("write_byte", i2c_addr, _byte(register, "register"), _byte(value, "value"))
 
     def read_word_data(self, i2c_addr: int, register: int, force: Optional[bool] = None) -> int:
         """Reads two bytes from a register as a little-endian word."""
-        self._ready()
-        low, high = self._session.i2c_read(_address7(i2c_addr), _byte(register, "register"), 2)
-        return low | high << 8
+        return self._smbus("read_word", i2c_addr, _byte(register, "register"))
 
     def write_word_data(self, i2c_addr: int, register: int, value: int, force: Optional[bool] = None) -> None:
         """Writes a word to a register, low byte first."""
-        if not isinstance(value, int) or not 0 <= value <= 0xFFFF:
-            raise ValueError(f"value must be an integer from 0 to 0xFFFF, not {value!r}")
-        self._ready()
-        self._session.i2c_write(_address7(i2c_addr), bytes([_byte(register, "register"), value & 0xFF, value >> 8]))
+        self._smbus("write_word", i2c_addr, _byte(register, "register"), _word(value))
+
+    def process_call(self, i2c_addr: int, register: int, value: int, force: Optional[bool] = None) -> int:
+        """Writes a word to a register and reads the device's word answer
+        (with a stop and a new start between: the board has no repeated start)."""
+        return self._smbus("process_call", i2c_addr, _byte(register, "register"), _word(value))
+
+    def read_block_data(self, i2c_addr: int, register: int, force: Optional[bool] = None) -> List[int]:
+        """Reads an SMBus block from a register: the device sends its length
+        (1 to 32) first. A length outside that raises SmbusError (errno EPROTO)."""
+        return self._smbus("read_block", i2c_addr, _byte(register, "register"))
+
+    def write_block_data(self, i2c_addr: int, register: int, data: Sequence[int], force: Optional[bool] = None) -> None:
+        """Writes an SMBus block to a register: its length, then the bytes
+        (at most 32; ValueError, nothing sent, for more)."""
+        self._smbus("write_block", i2c_addr, _byte(register, "register"), data=_data(data))
+
+    def block_process_call(self, i2c_addr: int, register: int, data: Sequence[int],
+                           force: Optional[bool] = None) -> List[int]:
+        """Writes an SMBus block to a register and reads the device's block
+        answer (a stop and a new start between)."""
+        return self._smbus("block_process_call", i2c_addr, _byte(register, "register"), data=_data(data))
 
     def read_i2c_block_data(self, i2c_addr: int, register: int, length: int, force: Optional[bool] = None) -> List[int]:
         """Reads length bytes from a register on, in one transaction. Unlike
-        SMBus there is no limit of 32 bytes."""
-        if not isinstance(length, int) or length < 0:
-            raise ValueError(f"length must be a non-negative integer, not {length!r}")
-        self._ready()
-        return list(self._session.i2c_read(_address7(i2c_addr), _byte(register, "register"), length))
+        SMBus there is no limit of 32 bytes. No PEC (as in smbus2)."""
+        # The plain ints checked inline: this is the call that moves the most bytes.
+        if type(length) is not int or length < 0:
+            if not isinstance(length, int) or isinstance(length, bool) or length < 0:
+                raise ValueError(f"length must be a non-negative integer, not {length!r}")
+        if type(register) is not int or not 0 <= register <= 0xFF:
+            register = _byte(register, "register")
+        if type(i2c_addr) is not int:
+            i2c_addr = _address(i2c_addr)
+        if not self._started:
+            self.start()
+        return self._session.i2c_read(i2c_addr, self.all_addresses, register, length)
 
     def write_i2c_block_data(self, i2c_addr: int, register: int, data: Sequence[int], force: Optional[bool] = None) -> None:
-        """Writes the bytes to a register on, in one transaction (any length)."""
-        payload = bytes([_byte(register, "register")]) + _data(data)
+        """Writes the bytes to a register on, in one transaction (any length). No PEC."""
+        payload = _data(data)
+        address = _address(i2c_addr)
         self._ready()
-        self._session.i2c_write(_address7(i2c_addr), payload)
+        self._session.i2c_write(address, self.all_addresses, _byte(register, "register"), payload)
+
+    def i2c_rdwr(self, *i2c_msgs: i2c_msg) -> None:
+        """Runs plain I2C messages (i2c_msg.read/write) in order; each read
+        message then holds what came. Each message ends with a stop: the board
+        has no repeated start. Every address is checked before anything is sent."""
+        for m in i2c_msgs:
+            if not isinstance(m, i2c_msg):
+                raise TypeError(f"i2c_rdwr takes i2c_msg messages, not {m!r}")
+        self._ready()
+        read = self._session.i2c_messages(
+            [(m.addr, bool(m.flags & i2c_msg.I2C_M_RD), bytes(m.buf[: m.len]), m.len) for m in i2c_msgs],
+            self.all_addresses)
+        for m, data in zip(i2c_msgs, read):
+            if m.flags & i2c_msg.I2C_M_RD:
+                m.buf = data
 
     def transfer(self, line: str) -> bytes:
         """Runs one line of the I2C page's syntax and returns the bytes read.
@@ -327,9 +465,9 @@ class I2c:
         A0 for writing and A1 for reading ("AA0h M00h AA1h R3" reads three
         bytes from its register 0), and "A50h M00h A51h R3" reads the device
         at 7-bit 0x28. Forms: blank-separated fields ("A50h M10h D01h 02h"
-        writes 01 02 to register 0x10), or the page's fixed columns. The line is read whole before anything is sent; a line
-        the grammar refuses raises LineRefused (with .line and .column) and
-        sends nothing.
+        writes 01 02 to register 0x10), or the page's fixed columns. The line
+        is read whole before anything is sent; a line the grammar refuses
+        raises LineRefused (with .line and .column) and sends nothing.
         """
         self._ready()
         return self._session.i2c_transfer(line)
@@ -338,6 +476,46 @@ class I2c:
 def eeprom_parts() -> List[str]:
     """The names of the 24-series EEPROM parts board.eeprom() knows, smallest first."""
     return _velquor.eeprom_parts()
+
+
+MemoryFile = Union[str, "os.PathLike[str]", bytes, bytearray, memoryview]
+
+
+def read_memory_file(file: MemoryFile, format: Optional[str] = None, size: Optional[int] = None,
+                     offset: int = 0) -> List[Tuple[int, bytes]]:
+    """A memory file read whole, as velquor-cli and the window read it: the
+    runs of bytes it holds, [(address, bytes), ...] in ascending order.
+
+    file is a path, or the file's content as bytes. It is Intel HEX or
+    Motorola S-records by its content whatever its name, and raw binary
+    (placed at offset) only when format is "bin" or the path ends in .bin;
+    format "hex" or "srec" insists on that format. Every record is checked
+    (checksums, counts, the end record); an address past size (the part's
+    size; any 32-bit address when None) or given two values is refused.
+    ValueError names the line and column of a refused file;
+    FileNotFoundError when the path does not exist. A directory, or a file
+    larger than the part could need, is refused before it is read.
+    """
+    if not isinstance(offset, int) or offset < 0:
+        raise ValueError(f"offset must be a non-negative integer, not {offset!r}")
+    capacity = 1 << 32 if size is None else size
+    if isinstance(file, (bytes, bytearray, memoryview)):
+        return _velquor.memory_file_read(bytes(file), "data", format, capacity, offset)[1]
+    path = os.fspath(file)
+    if not os.path.lexists(path):
+        raise FileNotFoundError(errno.ENOENT, os.strerror(errno.ENOENT), path)
+    return _velquor.memory_file_read(path, path, format, capacity, offset)[1]
+
+
+def write_memory_file(path: Union[str, "os.PathLike[str]"], runs: Sequence[Tuple[int, BytesLike]],
+                      format: Optional[str] = None) -> None:
+    """Writes runs [(address, bytes), ...] to a memory file: Intel HEX for a
+    .hex name, S-records for .s19/.s28/.s37/.srec, raw binary otherwise (from
+    address 0, gaps as 0xFF), or in format ("hex", "srec", "bin")."""
+    name = os.fspath(path)
+    content = _velquor.memory_file_text(format, name, [(int(at), _data(data)) for at, data in runs])
+    with open(name, "wb") as f:
+        f.write(content)
 
 
 class Eeprom:
@@ -352,8 +530,8 @@ class Eeprom:
 
     def __init__(self, i2c: "I2c", session: _velquor.Session, part: str, address: int) -> None:
         self.part, self.size, self.page_size = _velquor.eeprom_part(part)
-        self.address = _address7(address)
-        _velquor.eeprom_check_address(self.part, self.address)
+        self.address = _address(address)
+        _velquor.eeprom_check_address(self.part, self.address, i2c.all_addresses)
         self._i2c = i2c
         self._session = session
         #: The first differences the last verify() found, as (offset, expected, found).
@@ -365,7 +543,8 @@ class Eeprom:
         if not isinstance(offset, int) or offset < 0:
             raise ValueError(f"offset must be a non-negative integer, not {offset!r}")
         self._i2c._ready()
-        return self._session.eeprom_run(kind, self.part, self.address, offset, length, data, verify, fill)
+        return self._session.eeprom_run(kind, self.part, self.address, self._i2c.all_addresses, offset, length, data,
+                                        verify, fill)
 
     def read(self, offset: int = 0, length: Optional[int] = None) -> bytes:
         """length bytes from offset on (to the end of the part when length is None)."""
@@ -393,6 +572,53 @@ class Eeprom:
         self.mismatches = list(mismatches)
         return count == 0
 
+    def write_file(self, file: MemoryFile, format: Optional[str] = None, offset: int = 0,
+                   verify: bool = True) -> int:
+        """Writes a memory file (a path, or its content as bytes): read whole
+        first by read_memory_file() against the part's size, so a refused
+        file sends nothing. HEX and S-record bytes go to their own
+        addresses, a raw binary file from offset on. Returns the bytes
+        written; VerifyFailed lists the differences read back."""
+        runs = read_memory_file(file, format, self.size, offset)
+        if not runs:
+            raise ValueError("the file holds no data")
+        written, count, mismatches = 0, 0, []
+        for at, data in runs:
+            _, done, _, n, found = self._run("write", at, None, data, verify)
+            written += done
+            count += n
+            mismatches += list(found)
+        if count:
+            raise VerifyFailed(f"{count} byte(s) read back differ from what was written to the {self.part}",
+                               count, mismatches)
+        return written
+
+    def verify_file(self, file: MemoryFile, format: Optional[str] = None, offset: int = 0) -> bool:
+        """Whether the part holds what a memory file holds (read as
+        write_file() reads it); the differences are left in mismatches and
+        mismatch_count."""
+        runs = read_memory_file(file, format, self.size, offset)
+        if not runs:
+            raise ValueError("the file holds no data")
+        count, mismatches = 0, []
+        for at, data in runs:
+            _, _, _, n, found = self._run("verify", at, None, data)
+            count += n
+            mismatches += list(found)
+        self.mismatch_count = count
+        self.mismatches = mismatches
+        return count == 0
+
+    def read_file(self, path: Union[str, "os.PathLike[str]"], offset: int = 0, length: Optional[int] = None,
+                  format: Optional[str] = None) -> int:
+        """Reads a range (the whole part by default) into a memory file,
+        written as write_memory_file() writes it (a raw binary file holds the
+        range from its first byte). Returns the bytes read."""
+        data = self.read(offset, length)
+        fmt = format if format is not None else _velquor.memory_file_format(os.fspath(path))
+        write_memory_file(path, [(0 if fmt == "bin" else offset, data)], fmt)
+        return len(data)
+
     def erase(self, fill: int = 0xFF, offset: int = 0, length: Optional[int] = None) -> None:
         """Fills a range (the whole part by default) with one byte value, read back."""
         _, _, _, count, mismatches = self._run("erase", offset, length, b"", True, _byte(fill, "fill"))
@@ -408,13 +634,14 @@ class Rtc:
     ``board.rtc`` at 7-bit address 0x68, or ``board.rtc_at(address)``."""
 
     def __init__(self, i2c: "I2c", session: _velquor.Session, address: int = 0x68) -> None:
-        self.address = _address7(address)
+        self.address = _address(address)
+        _velquor.check_address(self.address, i2c.all_addresses)
         self._i2c = i2c
         self._session = session
 
     def _registers(self):
         self._i2c._ready()
-        return self._session.rtc_get(self.address)
+        return self._session.rtc_get(self.address, self._i2c.all_addresses)
 
     def get(self) -> datetime.datetime:
         """The clock's date and time (no time zone: the clock keeps none).
@@ -434,9 +661,8 @@ class Rtc:
         if not isinstance(when, datetime.datetime):
             raise TypeError(f"set() takes a datetime, not {when!r}")
         self._i2c._ready()
-        # The clock counts weekdays 1 (Sunday) to 7.
-        self._session.rtc_set(self.address, when.year, when.month, when.day, when.hour, when.minute, when.second,
-                              when.isoweekday() % 7 + 1)
+        self._session.rtc_set(self.address, self._i2c.all_addresses, when.year, when.month, when.day, when.hour,
+                              when.minute, when.second)
 
     def __repr__(self) -> str:
         return f"<velquor.Rtc at 0x{self.address:02X}>"
@@ -452,16 +678,25 @@ class Board:
     memory whose cells hold their own address, a small EEPROM at I2C address
     0x28 (address bytes 50/51) holding a greeting, a 24C256 at 0x50 (A0/A1),
     a clock at 0x68 (D0/D1) and an SPI master offering 12 34 56 78 to a slave.
+    faults: the simulated board's faults, named as velquor-cli's --sim-fault
+    takes them: "reads-fail", "foreign", "foreign-only", "delay=N" (ms per
+    report), "unplug=N,M" (away for M s after every N s), e.g.
+    ``Board(simulate=True, faults=["reads-fail", "unplug=0.5,0.03"])``; a name
+    refused raises ValueError.
     trace: a file to append every record written and read to, with time,
-    direction and bytes, as ``--trace`` does.
+    direction and bytes, as ``--trace`` does; a write that fails later stops
+    the trace with a RuntimeWarning.
 
     Use it in a with-block, or call close(): both send the board's Release
     message, as the programs do when they end. A board that stops answering
     raises BoardLost.
     """
 
-    def __init__(self, simulate: bool = False, trace: Optional[Union[str, "os.PathLike[str]"]] = None) -> None:
-        self._session = _velquor.Session(bool(simulate), os.fspath(trace) if trace is not None else "")
+    def __init__(self, simulate: bool = False, trace: Optional[Union[str, "os.PathLike[str]"]] = None,
+                 faults: Sequence[str] = ()) -> None:
+        if isinstance(faults, str):
+            raise TypeError("faults is a list of names, e.g. faults=['reads-fail']")
+        self._session = _velquor.Session(bool(simulate), list(faults), os.fspath(trace) if trace is not None else "")
         #: The USART (see Usart).
         self.usart = Usart(self._session)
         #: The SPI (see Spi).
@@ -519,28 +754,46 @@ class SMBus(I2c):
 
     SMBus(bus=None) opens the board (the bus number is accepted and ignored:
     the board has one I2C bus); SMBus(board) uses a Board already open and
-    leaves it open on close(). Addresses are 7-bit, as in smbus2.
+    leaves it open on close(). open(bus) opens the board again after close().
+    Addresses are 7-bit, as in smbus2.
+
+    Every smbus2 call is here (see I2c for what the board's lack of a
+    repeated start and of an acknowledge means for them). Errors follow
+    smbus2's habits: no board is BoardNotFound and a failed exchange
+    BoardLost, both OSError (errno ENODEV and EIO), so ``except OSError``
+    goes on working; a wrong PEC is SmbusError (OSError, errno EBADMSG).
     """
 
     _simulate = False
 
     def __init__(self, bus: Union[None, int, str, Board] = None, force: bool = False) -> None:
-        if isinstance(bus, Board):
-            self._board = bus
-            self._owned = False
-        else:
-            self._board = Board(simulate=self._simulate)
-            self._owned = True
-        super().__init__(self._board._session)
+        self._board: Optional[Board] = None
+        self._owned = False
+        self._open(bus)
         self.force = force
 
-    def open(self, bus: Union[int, str]) -> None:
-        """Accepted for smbus2's sake: the board is opened by the constructor."""
+    def _open(self, bus: Union[None, int, str, Board]) -> None:
+        if isinstance(bus, Board):
+            board, owned = bus, False
+        else:
+            board, owned = Board(simulate=self._simulate), True
+        pec = self.pec if self._board is not None else False
+        all_addresses = self.all_addresses if self._board is not None else False
+        self._board, self._owned = board, owned
+        super().__init__(board._session)
+        self.pec = pec
+        self.all_addresses = all_addresses
+
+    def open(self, bus: Union[int, str, Board]) -> None:
+        """Opens the board when this object holds none open (after close());
+        the bus number is accepted and ignored, as the board has one I2C bus."""
+        if self._board is None or self._board.closed:
+            self._open(bus)
 
     def close(self) -> None:
         """Disables the I2C and closes the board when this object opened it;
         a board handed in stays as it is."""
-        if self._owned and not self._board.closed:
+        if self._owned and self._board is not None and not self._board.closed:
             if self._started:
                 self.stop()
             self._board.close()

@@ -8,13 +8,19 @@
     print(port.read(16))
 
 ``velquor://?simulate=1`` uses the simulated board (its USART is looped back),
-``velquor://?trace=/tmp/trace.txt`` appends every record to a trace file.
+``velquor://?simulate=1&fault=delay=5`` adds one of its faults (repeatable,
+named as velquor-cli's --sim-fault), ``velquor://?trace=/tmp/trace.txt``
+appends every record to a trace file.
+
+As pyserial's own ports do, a setting refused (a speed the board lacks)
+leaves the port as it was, and a setting that does not touch the line
+(timeout, write_timeout, ...) sends nothing to the board.
 """
 
 from __future__ import annotations
 
 import urllib.parse
-from typing import Optional
+from typing import List, Optional, Tuple
 
 import serial
 from serial.serialutil import PortNotOpenError, SerialBase, SerialException
@@ -36,6 +42,9 @@ class Serial(SerialBase):
     STOPBITS = (serial.STOPBITS_ONE, serial.STOPBITS_TWO)
 
     _board: Optional[Board] = None
+    # The line settings the board runs with: (baudrate, bytesize, parity,
+    # stopbits), or None before the first configuration.
+    _applied: "Optional[Tuple[int, int, str, float]]" = None
 
     def open(self) -> None:
         """Opens the board and starts its USART with the port's settings."""
@@ -43,12 +52,13 @@ class Serial(SerialBase):
             raise SerialException("Port must be configured before it can be used.")
         if self.is_open:
             raise SerialException("Port is already open.")
-        simulate, trace = self.from_url(self._port)
+        simulate, trace, faults = self.from_url(self._port)
         try:
-            self._board = Board(simulate=simulate, trace=trace)
-        except Error as e:
+            self._board = Board(simulate=simulate, trace=trace, faults=faults)
+        except (Error, ValueError) as e:
             raise SerialException(f"could not open port {self._port}: {e}") from e
         try:
+            self._applied = None
             self.is_open = True
             self._reconfigure_port()
             self._board.usart.start()
@@ -58,9 +68,9 @@ class Serial(SerialBase):
             self._board = None
             raise
 
-    def from_url(self, url: str) -> "tuple[bool, Optional[str]]":
-        """Reads ``velquor://[?simulate=1][&trace=FILE]``: whether to simulate
-        and the trace file."""
+    def from_url(self, url: str) -> "tuple[bool, Optional[str], List[str]]":
+        """Reads ``velquor://[?simulate=1][&fault=NAME...][&trace=FILE]``:
+        whether to simulate, the trace file and the simulated board's faults."""
         parts = urllib.parse.urlsplit(url)
         if parts.scheme != "velquor":
             raise SerialException(f"expected a URL of the form velquor://[?simulate=1], not {url!r}")
@@ -68,6 +78,7 @@ class Serial(SerialBase):
             raise SerialException(f"the board takes no host or path in {url!r}")
         simulate = False
         trace = None
+        faults: List[str] = []
         try:
             options = urllib.parse.parse_qs(parts.query, keep_blank_values=True, strict_parsing=bool(parts.query))
         except ValueError as e:
@@ -77,21 +88,34 @@ class Serial(SerialBase):
                 simulate = values[-1].lower() in _TRUE
             elif option == "trace":
                 trace = values[-1]
+            elif option == "fault":
+                faults.extend(values)
             else:
                 raise SerialException(f"unknown option {option!r} in {url!r}")
-        return simulate, trace
+        return simulate, trace, faults
 
     def _reconfigure_port(self) -> None:
         """Sends the port's settings to the board (pyserial calls this when a
         setting changes on an open port)."""
         if self._board is None:
             return
-        self._board.usart.configure(
-            baudrate=int(self._baudrate),
-            bytesize=self._bytesize,
-            parity=self._parity,
-            stopbits=int(self._stopbits),
-        )
+        line = (int(self._baudrate), self._bytesize, self._parity, self._stopbits)
+        if line == self._applied:
+            # Only a setting off the line changed (timeout, write_timeout).
+            return
+        try:
+            self._board.usart.configure(
+                baudrate=line[0],
+                bytesize=line[1],
+                parity=line[2],
+                stopbits=line[3],
+            )
+        except BaseException:
+            # Refused: the port keeps the settings the board runs with.
+            if self._applied is not None:
+                self._baudrate, self._bytesize, self._parity, self._stopbits = self._applied
+            raise
+        self._applied = line
 
     def close(self) -> None:
         """Stops the USART and releases the board."""

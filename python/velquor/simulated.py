@@ -4,7 +4,7 @@ simulated board, as ``from velquor import SMBus`` runs it on the real one."""
 
 from __future__ import annotations
 
-from typing import Optional, Union
+from typing import Optional, Sequence, Union
 
 from . import Board as _Board
 from . import SMBus as _SMBus
@@ -12,9 +12,10 @@ from . import SMBus as _SMBus
 __all__ = ["Board", "SMBus"]
 
 
-def Board(trace: Optional[str] = None) -> _Board:
-    """velquor.Board(simulate=True, trace=trace)."""
-    return _Board(simulate=True, trace=trace)
+def Board(trace: Optional[str] = None, faults: Sequence[str] = ()) -> _Board:
+    """velquor.Board(simulate=True, trace=trace, faults=faults): faults named
+    as velquor-cli's --sim-fault takes them."""
+    return _Board(simulate=True, trace=trace, faults=faults)
 
 
 class SMBus(_SMBus):

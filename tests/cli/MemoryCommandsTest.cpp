@@ -12,7 +12,7 @@
 #include "cli/CliOptions.h"
 #include "cli/Commands.h"
 #include "cli/MemoryCommands.h"
-#include "core/MemoryImage.h"
+#include "core/MemoryFile.h"
 #include "sim/SimBoard.h"
 #include "sim/SimPlatform.h"
 
@@ -45,8 +45,8 @@ protected:
         cli::ClearStopRequest();
     }
 
-    Outcome Run(const std::vector<std::string>& args) {
-        std::istringstream in;
+    Outcome Run(const std::vector<std::string>& args, const std::string& input = "") {
+        std::istringstream in(input);
         std::ostringstream out, err;
         const int code = cli::RunCli(args, {in, out, err}, platform);
         return {code, out.str(), err.str()};
@@ -68,7 +68,8 @@ TEST_F(MemoryCommands, WriteVerifyAndReadAHexFileWithGaps) {
     // (checksum of the first record is wrong on purpose: refused, nothing sent)
     Outcome r = Run({"eeprom", "write", "--part", "24C02", hex});
     EXPECT_EQ(r.code, cli::ExitUsage);
-    EXPECT_NE(r.err.find("line 1: checksum mismatch"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("line 1, column 18: checksum mismatch: the record's bytes need 42, not E2"), std::string::npos)
+        << r.err;
     EXPECT_TRUE(board->Written().empty());
 
     const std::string good = File("good.hex", ":040010001122334442\n:02008000AABB19\n:00000001FF\n");
@@ -91,8 +92,9 @@ TEST_F(MemoryCommands, WriteVerifyAndReadAHexFileWithGaps) {
     const std::string bin = (dir / "all.bin").string();
     r = Run({"eeprom", "read", "--part", "24C02", bin});
     EXPECT_EQ(r.code, cli::ExitDone) << r.err;
-    const mem::MemoryImage back = mem::ReadMemoryFile(bin, mem::FileFormat::Binary);
-    EXPECT_EQ(back.Runs().at(0), Part());
+    const mem::ImageRead back = mem::ReadMemoryFile(bin, {});
+    EXPECT_EQ(back.format, mem::FileFormat::Binary);
+    EXPECT_EQ(back.image.Runs().at(0), Part());
 }
 
 TEST_F(MemoryCommands, VerifyMismatchListsDifferencesAndExitsWithFive) {
@@ -111,7 +113,10 @@ TEST_F(MemoryCommands, RefusedBeforeTheBoardIsTouched) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"eeprom", "write", "--part", "24C03", big}, "unknown part '24C03'"},
         {{"eeprom", "write", "--part", "24C02", (dir / "none.bin").string()}, "No such file or directory"},
-        {{"eeprom", "write", "--part", "24C02", big}, "the data reaches 0x12C but the 24C02 holds 256 bytes"},
+        {{"eeprom", "write", "--part", "24C02", big},
+         "is too large: 300 bytes, more than the 256 bytes from 0x0 to the end of the memory"},
+        {{"eeprom", "write", "--part", "24C02", "--format", "elf", big},
+         "unknown file format 'elf' (bin, hex or srec)"},
         {{"eeprom", "read", "--part", "24C02", "--offset", "250", "--length", "7"}, "the range reaches 0x101"},
         {{"eeprom", "read", "--size", "4096", "--addr-bytes", "1", "--page", "16"}, "block-select bits"},
         {{"eeprom", "read"}, "needs --part PART"},
@@ -131,6 +136,90 @@ TEST_F(MemoryCommands, RefusedBeforeTheBoardIsTouched) {
         EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
     }
     EXPECT_TRUE(board->Written().empty());
+}
+
+// A file is taken by its content (HEX or S-records, whatever its name), as
+// raw bytes only when named .bin or given --format bin, and refused with its
+// line otherwise: exit 2 and not a record sent. "-" is standard input.
+TEST_F(MemoryCommands, WriteTakesFilesByTheirFormat) {
+    const std::string hex = ":0300200041424317\n:00000001FF\n";
+    const std::string s19 = "S00600004844521B\nS106002041424313\nS5030001FB\n";
+    fs::create_directories(dir / "folder");
+    const struct {
+        std::vector<std::string> args;
+        std::string input;  // standard input
+        int code;
+        std::string err;  // ExitDone: the whole of it; else a part
+    } cases[] = {
+        {{File("calib.s19", s19)}, "", cli::ExitDone, "velquor-cli: 3 bytes written and verified\n"},
+        {{File("calib.txt", hex)}, "", cli::ExitDone, "velquor-cli: 3 bytes written and verified\n"},
+        {{"-"}, s19, cli::ExitDone, "velquor-cli: 3 bytes written and verified\n"},
+        {{"--format", "bin", "--offset", "0x20", "-"},
+         "ABC",
+         cli::ExitDone,
+         "velquor-cli: 3 bytes written and verified\n"},
+        {{"--offset", "0x20", File("calib.bin", "ABC")},
+         "",
+         cli::ExitDone,
+         "velquor-cli: 3 bytes written and verified\n"},
+        {{File("notes.txt", "ABC\n")}, "", cli::ExitUsage, "notes.txt', line 1, column 1: 'A' starts neither"},
+        {{File("calib.dat", "\x01\x02")}, "", cli::ExitUsage, "calib.dat' is neither Intel HEX nor S-records"},
+        {{"--format", "hex", File("calib2.s19", s19)},
+         "",
+         cli::ExitUsage,
+         "line 1, column 1: a HEX record starts with ':', not 'S'"},
+        {{File("cut.hex", ":0300200041424317\n")}, "", cli::ExitUsage, "without its end-of-file record"},
+        {{"-"},
+         ":0300200041424318\n:00000001FF\n",
+         cli::ExitUsage,
+         "standard input, line 1, column 16: checksum mismatch"},
+        {{(dir / "folder").string()}, "", cli::ExitUsage, "folder' is a directory, not a memory file"},
+        {{File("far.s19", "S106012041424312\nS5030001FB\n")},
+         "",
+         cli::ExitUsage,
+         "line 1, column 5: address 0x120 is past the end of the memory (256 bytes)"},
+    };
+    for (const auto& c : cases) {
+        std::fill(Part().begin(), Part().end(), 0xFF);
+        board->ClearWritten();
+        std::vector<std::string> args = {"eeprom", "write", "--part", "24C02"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome r = Run(args, c.input);
+        EXPECT_EQ(r.code, c.code) << c.args.back() << ": " << r.err;
+        if (c.code == cli::ExitDone) {
+            EXPECT_EQ(r.err, c.err);
+            EXPECT_EQ(std::string(Part().begin() + 0x20, Part().begin() + 0x23), "ABC") << c.args.back();
+        } else {
+            EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+            EXPECT_TRUE(board->Written().empty()) << c.args.back();
+        }
+    }
+    EXPECT_FALSE(fs::exists("-"));
+}
+
+// "-" as the output of read is standard output: the file's text (Intel HEX
+// unless --format says otherwise), and no file named "-".
+TEST_F(MemoryCommands, ReadToStandardOutputRoundTrips) {
+    for (std::size_t i = 0; i < Part().size(); ++i) Part()[i] = static_cast<std::uint8_t>(i * 3);
+    for (const char* format : {"", "hex", "srec", "bin"}) {
+        std::vector<std::string> args = {"eeprom", "read", "--part", "24C02", "--offset", "0x10", "--length", "32"};
+        if (*format) args.insert(args.end(), {"--format", format});
+        args.push_back("-");
+        const Outcome r = Run(args);
+        ASSERT_EQ(r.code, cli::ExitDone) << r.err;
+        EXPECT_EQ(r.err, "");
+        mem::ImageRequest request;
+        if (std::string(format) == "bin") request.format = mem::FileFormat::Binary;
+        const mem::ImageRead back = mem::ParseMemoryImage(r.out, "-", request);
+        ASSERT_FALSE(back.error) << back.error->what();
+        EXPECT_EQ(back.format, std::string(format) == "srec"  ? mem::FileFormat::SRecord
+                               : std::string(format) == "bin" ? mem::FileFormat::Binary
+                                                              : mem::FileFormat::IntelHex);
+        const std::uint32_t at = std::string(format) == "bin" ? 0 : 0x10;
+        EXPECT_EQ(back.image.Runs().at(at), std::vector<std::uint8_t>(Part().begin() + 0x10, Part().begin() + 0x30))
+            << format;
+    }
+    EXPECT_FALSE(fs::exists("-"));
 }
 
 TEST_F(MemoryCommands, RegistersGetSetDumpAndTheClock) {
@@ -207,7 +296,8 @@ TEST_F(MemoryCommands, SimulatedStateCarriesOverBetweenRuns) {
     EXPECT_EQ(cli::RunCli({"--simulate", "--sim-eeprom", "24C32", "eeprom", "verify", "--part", "24C32", "--offset",
                            "4000", bin},
                           {in, out, err}),
-              cli::ExitMismatch);
+              cli::ExitMismatch)
+        << err.str();
 }
 
 TEST_F(MemoryCommands, HelpTexts) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,51 @@ TEST(Rfc2217, DataIsUnescapedFromTheClientAndEscapedToIt) {
     EXPECT_TRUE(s.Suspended());
     Feed(s, Sub(FlowcontrolResume, {}));
     EXPECT_FALSE(s.Suspended());
+}
+
+TEST(Rfc2217, ASubnegotiationPastTheCapIsReadToItsEndAndIgnored) {
+    FakePort port;
+    Session s = Negotiated(port);
+    // A mask request whose value runs on (the mask is its first byte): the
+    // cap is counted in unescaped bytes, so doubled IACs count once.
+    struct Case {
+        const char* what;
+        std::uint8_t filler;
+        std::size_t valueBytes;
+        bool answered;
+    };
+    const std::vector<Case> cases = {
+        {"at the cap", 'x', MaxSubnegotiation - 2, true},
+        {"one past it", 'x', MaxSubnegotiation - 1, false},
+        {"doubled IACs past it", Iac, MaxSubnegotiation, false},
+        {"a megabyte", 'x', 1u << 20, false},
+    };
+    std::uint64_t ignored = 0;
+    for (const Case& c : cases) {
+        Bytes request = {Iac, Sb, OptComPort, SetLinestateMask};
+        for (std::size_t i = 0; i < c.valueBytes; ++i) {
+            request.push_back(c.filler);
+            if (c.filler == Iac) request.push_back(Iac);
+        }
+        // Fed in pieces, with the held bytes looked at after each.
+        Exchange e;
+        std::size_t mostHeld = 0;
+        for (std::size_t at = 0; at < request.size(); at += 1000) {
+            const std::size_t n = std::min<std::size_t>(1000, request.size() - at);
+            s.FromClient(request.data() + at, n, e.line, e.client);
+            mostHeld = std::max(mostHeld, s.SubnegotiationHeld());
+        }
+        EXPECT_LE(mostHeld, MaxSubnegotiation) << c.what;
+        e = Feed(s, {Iac, Se, 'z'});
+        EXPECT_EQ(e.line, Bytes{'z'}) << c.what;  // back to data
+        EXPECT_EQ(s.SubnegotiationHeld(), 0u) << c.what;
+        // Answered with the mask, or, over-long, not at all.
+        EXPECT_EQ(!e.client.empty(), c.answered) << c.what;
+        if (!c.answered) ++ignored;
+        EXPECT_EQ(s.SubnegotiationsTooLong(), ignored) << c.what;
+    }
+    // The session still answers.
+    EXPECT_EQ(Feed(s, Sub(SetDatasize, {7})).client, Sub(SetDatasize + 100, {7}));
 }
 
 TEST(Rfc2217, AClientThatDoesNotNegotiateGetsRawBytes) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 
@@ -86,8 +87,14 @@ TEST_F(Relay, LineSettingsReachTheBoardOrAreRefusedKeepingTheOld) {
          5,
          "warning: The board runs at 125000 bit/s, 8.5 % above 115200 bit/s; most devices need the two within 2 %."},
         {{300, 8, 0, 1}, false, 5, "the client asked for 300 8N1: Speed must be between 2919 and 750000"},
-        {{9600, 8, 3, 1}, false, 5, "the board takes no parity, odd or even; keeping 115200 7E2"},
-        {{9600, 8, 0, 3}, false, 5, "the board takes 1 or 2 stop bits"},
+        // What the client asked for is named as asked.
+        {{9600, 8, 3, 1},
+         false,
+         5,
+         "asked for 9600 8M1: the board has no mark parity (it takes none, odd or even); keeping 115200 7E2"},
+        {{9600, 8, 4, 1}, false, 5, "asked for 9600 8S1: the board has no space parity"},
+        {{9600, 8, 0, 3}, false, 5, "asked for 9600 8N1.5: the board has no 1.5 stop bits (it takes 1 or 2)"},
+        {{9600, 8, 0, 4}, false, 5, "the board takes 1 or 2 stop bits"},
     };
     for (const Case& c : cases) {
         err.str("");
@@ -104,7 +111,55 @@ TEST_F(Relay, LineSettingsReachTheBoardOrAreRefusedKeepingTheOld) {
     EXPECT_EQ(relay.Baudrate(0), 115200u);
     EXPECT_EQ(relay.Parity(1), 1);  // none
     EXPECT_EQ(board->UsartParityIndex(), 0);
+    err.str("");
+    EXPECT_EQ(relay.Parity(4), 1);  // mark: refused
+    EXPECT_NE(err.str().find("asked for 115200 7M2"), std::string::npos) << err.str();
     EXPECT_EQ(relay.Stopsize(3), 2);
+    EXPECT_NE(err.str().find("asked for 115200 7N1.5"), std::string::npos) << err.str();
+}
+
+// A long send shares the board with the receiving side: after every run of
+// UsartSendsPerRead bytes the board is read, so on a loopback line it never
+// holds more than one run unread, and everything comes back in order.
+TEST_F(Relay, ALongSendReadsTheBoardAfterEveryRun) {
+    board->SetUsartPeerMode(sim::SimBoard::UsartPeerMode::Loopback);
+    std::vector<std::uint8_t> bytes(4096);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
+    relay.Queue(bytes.data(), bytes.size());
+    std::size_t mostUnread = 0, rounds = 0;
+    while (relay.ToLine() > 0 && rounds < 100000) {
+        relay.Pump(true);
+        ++rounds;
+        mostUnread = std::max(mostUnread, board->UsartPending());
+    }
+    EXPECT_EQ(relay.ToLine(), 0u);
+    EXPECT_EQ(mostUnread, 0u);
+    EXPECT_EQ(rounds, bytes.size() / UsartSendsPerRead);
+    EXPECT_EQ(relay.Peek(bytes.size()), bytes);
+}
+
+// The cut between clients: what was queued for the line goes out, and what
+// the board returns for it is dropped and counted, until the board is empty.
+TEST_F(Relay, TheCutSendsWhatIsQueuedAndDrainsTheBoard) {
+    board->SetUsartPeerMode(sim::SimBoard::UsartPeerMode::Loopback);
+    board->InjectUsartReceive({1, 2, 3});
+    const std::vector<std::uint8_t> bytes(100, 0x55);
+    relay.Queue(bytes.data(), bytes.size());
+    relay.ClientGone();
+    int rounds = 0;
+    while (!relay.Cut() && rounds < 100000) ++rounds;
+    EXPECT_EQ(relay.ToLine(), 0u);
+    EXPECT_EQ(board->UsartPending(), 0u);
+    EXPECT_EQ(board->UsartTransmitted().size(), bytes.size());
+    EXPECT_EQ(relay.DroppedWithoutClient(), bytes.size() + 3);
+    EXPECT_EQ(relay.Held(), 0u);
+
+    // A client lost with bytes still queued: those are dropped, not sent.
+    relay.Queue(bytes.data(), bytes.size());
+    relay.DropUnsent();
+    relay.ReportDrops();
+    EXPECT_EQ(relay.DroppedUnsent(), bytes.size());
+    EXPECT_NE(err.str().find("dropped 100 bytes the client sent that had not gone out"), std::string::npos);
 }
 
 }  // namespace

@@ -42,6 +42,11 @@ def configurations(trace):
     return [int(w[2], 16) for w in written if w[0] == "00" and w[1] == "01"], written
 
 
+def transmitted(trace):
+    """The bytes put on the line so far, one transmit record each."""
+    return bytes(int(w[7], 16) for w in configurations(trace)[1] if w[0] == "01" and w[2] == "02")
+
+
 def wait_for(condition, seconds=20):
     end = time.monotonic() + seconds
     while time.monotonic() < end:
@@ -57,11 +62,29 @@ class Bridge:
         self.proc = subprocess.Popen([CLI, "--simulate", "--trace", self.trace, "usart", "--speed", "115200",
                                       "bridge"] + list(args), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.first = read_line(self.proc.stdout, 30).strip()
+        os.set_blocking(self.proc.stderr.fileno(), False)
+        self.err = ""
+
+    def read_err(self):
+        """What the bridge has written to standard error so far."""
+        while True:
+            try:
+                chunk = os.read(self.proc.stderr.fileno(), 65536)
+            except BlockingIOError:
+                break
+            if not chunk:
+                break
+            self.err += chunk.decode()
+        return self.err
+
+    def wait_err(self, text, count=1):
+        """Waits until standard error holds text count times."""
+        return wait_for(lambda: self.read_err().count(text) >= count)
 
     def stop(self):
         self.proc.send_signal(signal.SIGTERM)
         code = self.proc.wait(timeout=30)
-        self.err = self.proc.stderr.read().decode()
+        self.read_err()
         return code
 
     def close(self):
@@ -105,16 +128,16 @@ def pty_bridge(tmp):
         divisors = configurations(b.trace)[0]
         check(divisors == [5, 77, 12], "configured at 115200, then 9600 and 57600 from the client: %r" % divisors)
 
-        # Bytes the board receives with no client connected are not handed
-        # to the next client.
+        # A reader that writes and closes at once: its bytes still go out,
+        # and their echo is not handed to the next reader.
+        check(b.wait_err("the reader closed", 1), "the first reader's end is seen: %r" % b.err)
         with serial.Serial(link, 57600, timeout=0) as port:
-            port.write(b"stale")
-        time.sleep(0.5)
-        with serial.Serial(link, 57600, timeout=0.5) as port:
-            check(port.read(16) == b"", "no stale bytes for the next client")
+            port.write(b"stale" * 400)
+        check(wait_for(lambda: transmitted(b.trace).endswith(b"stale" * 400)),
+              "what a reader wrote before it closed goes out")
+        with serial.Serial(link, 57600, timeout=10) as port:
             port.write(b"fresh")
-            port.timeout = 10
-            check(port.read(5) == b"fresh", "the next client's own bytes come back")
+            check(port.read(5) == b"fresh", "the next reader gets its own bytes and no stale ones")
 
         code = b.stop()
         check(code == 0, "SIGTERM ends the bridge with 0, got %d" % code)
@@ -122,8 +145,9 @@ def pty_bridge(tmp):
         check("1200 8N1" in b.err and "keeping 57600" in b.err, "the refused speed is reported: %r" % b.err)
         check("divisor 12" in b.err, "the new setting is reported: %r" % b.err)
         divisors, written = configurations(b.trace)
-        sent = [int(w[7], 16) for w in written if w[0] == "01" and w[2] == "02"]
-        check(bytes(sent) == b"Hello\x00\xff\r\nagain!stalefresh", "each byte went out as one transmit: %r" % sent)
+        sent = transmitted(b.trace)
+        check(sent == b"Hello\x00\xff\r\nagain!" + b"stale" * 400 + b"fresh",
+              "each byte went out as one transmit: %r" % sent[-40:])
         check(written[-1][0] == "01" and written[-1][2] == "00", "the USART is stopped at the end")
     finally:
         b.close()
@@ -164,6 +188,17 @@ def rfc2217_bridge(tmp):
                 pass
             client.write(b"still")
             check(client.read(5) == b"still", "the first client is unaffected")
+        # A raw second client reads why before its connection closes.
+        with serial.serial_for_url(url, baudrate=115200, timeout=10) as client:
+            reason = b""
+            with socket.create_connection(("127.0.0.1", int(port)), timeout=10) as other:
+                while True:
+                    chunk = other.recv(256)
+                    if not chunk:
+                        break
+                    reason += chunk
+            check(reason == b"velquor-cli: the board's USART is in use by another client; one at a time\r\n",
+                  "a second client is told why: %r" % reason)
         # Disconnected: a new client is served.
         with serial.serial_for_url(url, baudrate=9600, timeout=10) as client:
             client.write(b"back")
@@ -187,6 +222,48 @@ def rfc2217_bridge(tmp):
         b.close()
 
 
+def ipv6_bridge(tmp):
+    b = Bridge(tmp, "net6", "--listen", "[::1]:0")
+    try:
+        if not b.first:
+            print("no IPv6 loopback here: skipped", file=sys.stderr)
+            return
+        check(b.first.startswith("[::1]:"), "an IPv6 address is printed in brackets: %r" % b.first)
+        port = int(b.first.rsplit(":", 1)[1])
+        with socket.create_connection(("::1", port), timeout=10) as raw:
+            raw.sendall(b"six")
+            got = b""
+            while len(got) < 3:
+                chunk = raw.recv(16)
+                if not chunk:
+                    break
+                got += chunk
+            check(got == b"six", "raw echo over IPv6: %r" % got)
+        check(b.stop() == 0, "the IPv6 bridge ends with 0")
+    finally:
+        b.close()
+
+
+def interrupted_codes(tmp):
+    """A memory command stopped by a signal exits with the shells' code for it."""
+    for sig, code in ((signal.SIGINT, 130), (signal.SIGTERM, 143)):
+        trace = os.path.join(tmp, "stopped%d.trace" % code)
+        proc = subprocess.Popen([CLI, "--simulate", "--sim-eeprom", "24C256", "--sim-fault", "delay=2", "--trace",
+                                 trace, "eeprom", "read", "--part", "24C256", os.path.join(tmp, "out.bin")],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        try:
+            check(wait_for(lambda: os.path.exists(trace) and os.path.getsize(trace) > 4096),
+                  "the read has begun")
+            proc.send_signal(sig)
+            got = proc.wait(timeout=60)
+            check(got == code, "%s ends a read with %d, got %d" % (sig.name, code, got))
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait(timeout=30)
+            proc.stderr.close()
+
+
 def exit_codes():
     ok = run(["--simulate", "i2c", "A50 M00 A51 R3"])
     check(ok.returncode == 0 and ok.stdout == b"72\n101\n108\n", "i2c reads the greeting: %r" % ok.stdout)
@@ -202,5 +279,7 @@ def exit_codes():
 with tempfile.TemporaryDirectory() as tmp:
     pty_bridge(tmp)
     rfc2217_bridge(tmp)
+    ipv6_bridge(tmp)
+    interrupted_codes(tmp)
 exit_codes()
 sys.exit(1 if failures else 0)

@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "core/EepromJob.h"
+#include "core/MemoryFile.h"
 #include "core/Messages.h"
 #include "core/PlatformError.h"
 #include "core/Protocol.h"
@@ -173,7 +174,7 @@ TEST(EepromJobs, HexImageWithGapsWritesOnlyWhatItHolds) {
     Bench b(part);
     std::fill(b.Memory().begin(), b.Memory().end(), 0x00);
     JobOrder write = Order(JobKind::Write, part);
-    write.image = mem::ParseIntelHex(":040010001122334442\n:02008000AABB19\n:00000001FF\n");
+    write.image = mem::ParseMemoryImage(":040010001122334442\n:02008000AABB19\n:00000001FF\n", "gaps.hex", {}).image;
     const EepromJob job = b.Run(write);
     EXPECT_EQ(job.Total(), 6u);
     EXPECT_EQ(job.MismatchCount(), 0u);

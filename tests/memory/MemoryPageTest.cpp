@@ -17,7 +17,7 @@
 
 #include "FormFixture.h"
 #include "core/EepromJob.h"
-#include "core/MemoryImage.h"
+#include "core/MemoryFile.h"
 #include "core/Protocol.h"
 #include "core/RtcTime.h"
 #include "ui/ChannelState.h"
@@ -116,8 +116,9 @@ TEST_F(MemoryPage, ReadShowsTheHexViewAndSaveWritesIt) {
 
     nextFileName = QString::fromStdString((dir / "dump.hex").string());
     Click(form->M_Save);
-    const mem::MemoryImage saved = mem::ReadMemoryFile(nextFileName.toStdString(), mem::FileFormat::IntelHex);
-    EXPECT_EQ(saved.Runs().at(0), Part());
+    const mem::ImageRead saved = mem::ReadMemoryFile(nextFileName.toStdString(), {});
+    EXPECT_EQ(saved.format, mem::FileFormat::IntelHex);
+    EXPECT_EQ(saved.image.Runs().at(0), Part());
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
 }
 
@@ -189,7 +190,9 @@ TEST_F(MemoryPage, ErrorsGoToTheStandardBox) {
     Click(form->M_Read);
     ASSERT_EQ(errors.size(), 4);
     EXPECT_EQ(errors[0], QStringLiteral("Choose a file first"));
-    EXPECT_EQ(errors[1], QStringLiteral("the data reaches 0x12C but the 24C02 holds 256 bytes (to 0x100)"));
+    EXPECT_EQ(errors[1], QStringLiteral("'%1' is too large: 300 bytes, more than the 256 bytes from 0x0 to the end "
+                                        "of the memory")
+                             .arg(QString::fromStdString((dir / "big.bin").string())));
     EXPECT_TRUE(errors[2].startsWith(QStringLiteral("cannot read '"))) << errors[2].toStdString();
     EXPECT_TRUE(errors[3].contains(QStringLiteral("outside 0x03-0x77")));
     EXPECT_FALSE(form->MemoryJobRunning());
@@ -210,6 +213,45 @@ TEST_F(MemoryPage, BrowseLoadsTheFileIntoTheView) {
     EXPECT_EQ(form->M_View->toPlainText(),
               QStringLiteral("00000010  41 42                                             |AB              |\n"));
     EXPECT_EQ(form->M_Status->text(), QStringLiteral("Loaded 2 bytes"));
+}
+
+// Write takes a file by its content (HEX or S-records whatever its name,
+// raw binary only as .bin) and refuses the rest before the board hears a
+// record, naming the line that is wrong.
+TEST_F(MemoryPage, WriteReadsTheFileWholeByItsFormat) {
+    const std::string srecCat = "S00600004844521B\nS106002041424313\nS5030001FB\n";
+    const struct {
+        const char* name;
+        std::string content;
+        std::string error;  // empty: written
+    } cases[] = {
+        {"calib.s19", srecCat, ""},
+        {"calib.txt", ":0300200041424317\n:00000001FF\n", ""},
+        {"calib.bin", std::string(0x20, '\xFF') + "ABC", ""},
+        {"calib.txt", "# calibration\n", "line 1, column 1: '#' starts neither"},
+        {"calib.hex", ":0300200041424317\n", "the file ends without its end-of-file record"},
+        {"calib.s19", "S106012041424312\nS5030001FB\n", "line 1, column 5: address 0x120 is past the end"},
+        {"calib", "", " is a directory"},
+    };
+    fs::create_directories(dir / "calib");
+    for (const auto& c : cases) {
+        errors.clear();
+        std::fill(Part().begin(), Part().end(), 0xFF);
+        form->M_File->setText(c.content.empty() ? QString::fromStdString((dir / c.name).string())
+                                                : FileWith(c.name, c.content));
+        ClearSent();
+        Click(form->M_Write);
+        RunJob();
+        if (c.error.empty()) {
+            EXPECT_TRUE(errors.isEmpty()) << c.name << ": " << errors.join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(std::string(Part().begin() + 0x20, Part().begin() + 0x23), "ABC") << c.name;
+        } else {
+            ASSERT_EQ(errors.size(), 1) << c.name;
+            EXPECT_TRUE(errors[0].contains(QString::fromStdString(c.error))) << errors[0].toStdString();
+            EXPECT_TRUE(Sent().empty()) << c.name;
+        }
+        EXPECT_FALSE(form->MemoryJobRunning());
+    }
 }
 
 TEST_F(MemoryPage, SetClockFromPcShowsTheNewTime) {
