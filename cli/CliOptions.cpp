@@ -270,7 +270,7 @@ void AddUsartBridge(CommandLine& line, CLI::App* usart, const UsartWords& w) {
                      "not negotiate); HOST defaults to 127.0.0.1")
         ->type_name("[HOST:]PORT");
     bridge
-        ->add_option("--idle-timeout", o.idleTimeout,
+        ->add_option("--idle-timeout", line.o.idleTimeout,
                      "with --listen: end a client after SEC seconds with no traffic either way\n"
                      "(default 0: never), so a forgotten one does not hold the only place")
         ->type_name("SEC")

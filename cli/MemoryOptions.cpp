@@ -175,16 +175,11 @@ void AddEepromCommand(CommandLine& line) {
         "or a hex listing on standard output without one. write splits the data at\n"
         "page boundaries, waits the write cycle after each page and reads every page\n"
         "back. verify lists the first 16 differences (offset, expected, found) and\n"
-        "their count. A HEX or S-record file with gaps writes and compares only what
-"
-        "it holds. A file to write or verify is read whole first: Intel HEX or
-"
-        "S-records by its content whatever its name, raw binary only when named .bin
-"
-        "or given --format bin; anything else is refused with its line and nothing is
-"
-        "sent. FILE - is standard input (write, verify) or output (read).
-" +
+        "their count. A HEX or S-record file with gaps writes and compares only what\n"
+        "it holds. A file to write or verify is read whole first: Intel HEX or\n"
+        "S-records by its content whatever its name, raw binary only when named .bin\n"
+        "or given --format bin; anything else is refused with its line and nothing is\n"
+        "sent. FILE - is standard input (write, verify) or output (read).\n" +
         WrappedPartList() +
         ".\n'velquor-cli eeprom COMMAND --help' describes a command's options.\n"
         "\nExit codes: 0 done, 1 board not found or lost, 2 bad usage or input file,\n"
