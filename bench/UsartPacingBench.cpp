@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "BenchResult.h"
-#include "cli/HidLink.h"
+#include "session/BoardBus.h"
 #include "cli/UsartRelay.h"
 #include "core/UsartPacing.h"
 #include "device/FindDevice.h"
@@ -45,11 +45,11 @@ Figures Run(std::size_t n, bool busy) {
     board->SetHistoryLimit(1024);
     board->SetUsartPeerMode(busy ? sim::SimBoard::UsartPeerMode::Loopback : sim::SimBoard::UsartPeerMode::Silent);
     HIDLibrary<dataexchange_t> lib{platform};
-    cli::HidLink link{lib};
+    session::BoardBus link{lib};
     FindDevice(lib);
     const seq::UsartSettings settings = seq::UsartSettingsFromText("115200", "8", 0, 0, 0);
-    link.Require(seq::UsartConfigure(link, link.record, settings));
-    link.Require(seq::UsartStart(link, link.record));
+    link.UsartConfigure(settings);
+    link.UsartStart();
     std::ostringstream err;
     cli::UsartRelay relay(link, settings, 115200, err, 1u << 24);
 
@@ -65,7 +65,7 @@ Figures Run(std::size_t n, bool busy) {
     while (sent < SendBytes) {
         const std::size_t run = std::min(n, SendBytes - sent);
         for (std::size_t i = 0; i < run; ++i) {
-            link.Require(seq::UsartSendBytes(link, link.record, {static_cast<std::uint8_t>(i)}));
+            link.UsartSend({static_cast<std::uint8_t>(i)});
             advance(1);
         }
         sent += run;
@@ -74,7 +74,6 @@ Figures Run(std::size_t n, bool busy) {
         relay.Consume(relay.Held());
         if (taken == 0) ++emptyReads;
         advance(2 * taken + 1);
-        link.sent.clear();
     }
     return {static_cast<double>(sent) / static_cast<double>(sent + emptyReads), mostUnread};
 }

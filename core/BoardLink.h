@@ -9,7 +9,8 @@
 // reports the failure in its [[nodiscard]] result (core/BusSequences.h). What
 // a failure means is the caller's to decide: the window goes on and lets the
 // next lookup or presence probe find the board gone; the command-line
-// program ends the command (its link remembers the failure, cli/HidLink.h).
+// program and the Python package end the operation (the session's link remembers
+// the failure, session/LostLink.h).
 
 #include "core/Record.h"
 

@@ -24,6 +24,7 @@
 
 #include "cli/BridgeNet.h"
 #include "device/FindDevice.h"
+#include "session/BoardBus.h"
 #include "sim/SimBoard.h"
 #include "sim/SimPlatform.h"
 
@@ -68,8 +69,8 @@ protected:
     void SetUp() override {
         platform->AddBoard(board, "/dev/hidraw1");
         ASSERT_TRUE(FindDevice(lib));
-        link.Require(seq::UsartConfigure(link, link.record, seq::UsartSettingsFromText("115200", "8", 0, 0, 0)));
-        link.Require(seq::UsartStart(link, link.record));
+        link.UsartConfigure(seq::UsartSettingsFromText("115200", "8", 0, 0, 0));
+        link.UsartStart();
         board->SetUsartPeerMode(sim::SimBoard::UsartPeerMode::Loopback);
     }
 
@@ -135,7 +136,7 @@ protected:
     std::shared_ptr<sim::SimPlatform> platform = std::make_shared<sim::SimPlatform>();
     std::shared_ptr<sim::SimBoard> board = std::make_shared<sim::SimBoard>();
     HIDLibrary<dataexchange_t> lib{platform};
-    cli::HidLink link{lib};
+    session::BoardBus link{lib};
     std::ostringstream err;
     cli::UsartRelay relay{link, seq::UsartSettingsFromText("115200", "8", 0, 0, 0), 115200, err};
     std::unique_ptr<NetBridge> bridge;
