@@ -120,6 +120,10 @@ public:
     // WaitUntil() on the clock; call again then.
     State Step(BoardLink& link, dataexchange_t& record, JobClock& clock, std::size_t budget);
     State CurrentState() const { return state_; }
+    // Whether the bus is between transfers (after a stop condition). Step
+    // also returns at a read's progress points, in the middle of a transfer:
+    // the part is then still addressed and nothing else may go on the bus.
+    bool BusIdle() const { return phase_ == Phase::Idle; }
     Micros WaitUntil() const { return waitUntil_; }
 
     // A read under way ends at its next byte; a write stops before the next

@@ -66,13 +66,16 @@ private:
 
 // What a caller hooks into an EEPROM job.
 struct EepromHooks {
-    // Called after every unit of the job (a read chunk, a page written, its
-    // read-back) but the last, with the bus idle: for progress, and as the
-    // place where a caller that shares the board lets others use it (the
-    // Python package releases its lock here, may wait out the write cycle
-    // meanwhile (job.WaitUntil() on the job's clock), and claims the board
-    // again before returning). Returning true cancels the job before its
-    // next unit; the bus stays idle. Empty: no hook.
+    // Called after every unit of the job (a transfer, a page written, its
+    // read-back) but the last, and at a read's progress points inside a
+    // transfer: for progress and cancelling. Where job.BusIdle() holds it is
+    // also the place where a caller that shares the board lets others use it
+    // (the Python package releases its lock there, may wait out the write
+    // cycle meanwhile (job.WaitUntil() on the job's clock), and claims the
+    // board again before returning); inside a transfer the part is still
+    // addressed and nothing else may reach the bus. Returning true cancels
+    // the job: a write before its next page, a read at its next byte, and
+    // the bus is left idle. Empty: no hook.
     std::function<bool(const mem::EepromJob& job)> betweenUnits;
 };
 

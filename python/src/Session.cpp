@@ -215,6 +215,19 @@ EepromOutcome Session::EepromRun(const mem::JobOrder& order, const WaitCheck& ch
     std::unique_lock<std::mutex> lock = Claim();
     session::EepromHooks hooks;
     hooks.betweenUnits = [&](const mem::EepromJob& running) {
+        // At a progress point inside a read the part is still addressed:
+        // the board stays ours, only Ctrl+C is looked at.
+        if (!running.BusIdle()) {
+            if (check && !stopped) {
+                try {
+                    check();
+                } catch (...) {
+                    stopped = std::current_exception();
+                    return true;
+                }
+            }
+            return false;
+        }
         // The bus is idle: others may use the board, and a write cycle is
         // waited out without it.
         lock.unlock();
