@@ -359,8 +359,15 @@ TEST(EepromJobs, ReadPausesWithoutAddressingAgainAndCancelEndsTheTransfer) {
     read.offset = 0x7000;  // to the end of the part
     read.readChunk = 1024;
     std::vector<std::uint64_t> progress;
-    const EepromJob whole = b.Run(read, [&](EepromJob& j) { progress.push_back(j.Done()); });
+    std::vector<bool> idle;
+    const EepromJob whole = b.Run(read, [&](EepromJob& j) {
+        progress.push_back(j.Done());
+        idle.push_back(j.BusIdle());
+    });
     EXPECT_EQ(progress, (std::vector<std::uint64_t>{1024, 2048, 3072, 4096}));
+    // The pauses fall inside the one transfer: nothing else may use the bus
+    // there; only its end leaves the bus idle.
+    EXPECT_EQ(idle, (std::vector<bool>{false, false, false, true}));
     EXPECT_EQ(b.AddressBytes(), (std::vector<std::uint8_t>{0xA0, 0xA1}));
     EXPECT_EQ(whole.Data(), std::vector<std::uint8_t>(data.begin() + 0x7000, data.end()));
 
