@@ -476,7 +476,10 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
     CLI::App root("Drives the USB adapter board's USART, SPI and I2C from a shell.", "velquor-cli");
     root.fallthrough();  // commands pass the global options up, so they go anywhere
     root.formatter(std::make_shared<HelpFormatter>());
-    root.footer("\n'velquor-cli COMMAND --help' describes a command.\n" + ExitCodesText());
+    root.footer(
+        "\nNumbers in options and arguments are decimal, or hex after 0x (10 is ten).\n"
+        "'velquor-cli COMMAND --help' describes a command.\n" +
+        ExitCodesText());
     CommandLine line{root, o, {}, {}, {}};
 
     AddGlobalOptions(line);

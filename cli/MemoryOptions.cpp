@@ -259,7 +259,8 @@ void AddI2cRegisterCommands(CommandLine& line) {
     CLI::App* i2c = line.Bus("i2c");
     const std::string about =
         "Register access in the manner of i2c-tools. ADDR is a 7-bit address, 0x03-0x77\n"
-        "(all of 0x00-0x7f with -a); REG and VALUE are bytes. The board reports no\n"
+        "(all of 0x00-0x7f with -a); REG and VALUE are bytes. Numbers are decimal, or\n"
+        "hex after 0x (80 and 0x50 are the same address). The board reports no\n"
         "acknowledgement: an address where no device answers reads 0xFF, which get and\n"
         "dump point out on standard error.\n";
     AddRegisterCommand(line, i2c, "get", "read a register: get ADDR REG (7-bit address)", about + "Prints the value.\n",

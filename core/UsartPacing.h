@@ -6,10 +6,12 @@
 // Whoever sends many bytes on the USART therefore takes what the board
 // received at least once after every UsartSendsPerRead transmit records.
 //
-// The figure comes from bench/UsartPacingBench.cpp (a streaming peer and a
-// client sending at once, each report costing the same): fewer sends per
-// read halve the send rate for no gain, many more leave the board holding
-// that many more unread bytes between reads.
+// The figure comes from bench/UsartPacingBench.cpp, which counts reports:
+// on a quiet line each read between runs costs one report, so runs of 16
+// keep 94 % of the rate of a send that never reads (8: 89 %, 1: 50 %); on a
+// line that answers every byte the board then holds at most about 30 bytes
+// unread, against the whole send's worth (4,608 of 4,096 sent) unpaced.
+// The read after a run takes whatever came (for a few milliseconds at most).
 
 #include <cstddef>
 

@@ -294,7 +294,7 @@ TEST_F(MemoryCommands, NumbersReadOneWayEverywhere) {
     }
     EXPECT_EQ(Run({"i2c", "get", "0x50", "010"}).out, "0x0a\n");
 
-    ASSERT_EQ(Run({"eeprom", "erase", "--part", "24C02", "--length", "8", "--fill", "10", "--write-cycle", "0.5"}).code,
+    ASSERT_EQ(Run({"eeprom", "erase", "--part", "24C02", "--length", "8", "--fill", "10", "--write-cycle", "5.5"}).code,
               cli::ExitDone);
     EXPECT_EQ(Part()[0], 10);
     EXPECT_EQ(Part()[8], 8);
