@@ -24,6 +24,23 @@ std::string PartList() {
     return s;
 }
 
+// The part list for a help text: lines of at most 80 characters.
+std::string WrappedPartList() {
+    std::string text, line = "Known parts:";
+    const std::string all = PartList();
+    for (std::size_t at = 0; at < all.size();) {
+        std::size_t end = all.find(", ", at);
+        const std::string word = all.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+        if (line.size() + 1 + word.size() > 79) {
+            text += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        at = end == std::string::npos ? all.size() : end + 2;
+    }
+    return text + line;
+}
+
 // Runs a check that reads with the core's parsers: their refusal is the
 // command line's error.
 template <typename Check>
@@ -140,15 +157,15 @@ void AddEepromCommand(CommandLine& line) {
     CLI::App* eeprom =
         line.root.add_subcommand("eeprom", "24-series EEPROMs: read|write|verify|erase --part PART [FILE]");
     auto word = std::make_shared<std::string>();
+    // A word that is none of the commands is caught here, to name them.
     eeprom->add_option("COMMAND", *word, "read, write, verify or erase")->type_name("");
     eeprom->footer(
         "Reads, programs, compares or erases a 24-series I2C EEPROM. read writes FILE,\n"
         "or a hex listing on standard output without one. write splits the data at\n"
         "page boundaries, waits the write cycle after each page and reads every page\n"
         "back. verify lists the first 16 differences (offset, expected, found) and\n"
-        "their count. A HEX file with gaps writes and compares only what it holds.\n"
-        "Known parts: " +
-        PartList() +
+        "their count. A HEX file with gaps writes and compares only what it holds.\n" +
+        WrappedPartList() +
         ".\n'velquor-cli eeprom COMMAND --help' describes a command's options.\n"
         "\nExit codes: 0 done, 1 board not found or lost, 2 bad usage or input file,\n"
         "5 differences found, 6 output file not written, 130 stopped by Ctrl+C.\n" +

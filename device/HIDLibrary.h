@@ -216,7 +216,7 @@ public:
     std::string CurrentPath;
 
 private:
-    static constexpr const char* NotIdentifiedText = "the board is gone";
+    static constexpr const char* NotIdentifiedText = "its device went away";
 
     // A report's result; a failure keeps the system's reason for it.
     bool Exchanged(bool ok) {
@@ -226,7 +226,7 @@ private:
     // Why the board's path would not open.
     std::string UnopenedText() const {
         const std::string why = platform_->LastOpenError();
-        return why.empty() ? "cannot open the board" : "cannot open the board: " + why;
+        return why.empty() ? "it no longer opens" : "it no longer opens (" + why + ")";
     }
 
     // Whether an exchange may go to CurrentPath now.

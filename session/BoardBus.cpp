@@ -13,7 +13,7 @@ namespace session {
 BoardBus::BoardBus(HIDLibrary<dataexchange_t>& lib) : lib_(lib), link_(lib) {}
 
 void BoardBus::FindAgain() {
-    if (!FindDevice(lib_)) throw BoardLost(lib_.LastExchangeError());
+    if (!FindDevice(lib_)) throw BoardLost();
     link_.Found();
 }
 
@@ -78,15 +78,17 @@ std::vector<std::uint8_t> BoardBus::SpiRunLine(const SpiLineScan& line) {
         const bool awaitsValue = seq::SpiSendRun(link_, record_, line, next);
         link_.Require();
         if (!awaitsValue) return read;
-        // The request's own value: one reply after another until it comes.
-        std::optional<std::uint8_t> value;
-        for (int poll = 0; !value && poll < SpiReplyPolls; ++poll) {
+        // The request's value: one reply after another until it comes, then
+        // on until a reply brings none.
+        const std::size_t before = read.size();
+        for (int poll = 0;; ++poll) {
+            if (read.size() == before && poll == SpiReplyPolls) throw NoReply(std::move(read));
             link_.Require(link_.ReceiveRecord(record_));
-            value = seq::SpiTakeValue(link_, record_, seq::SpiAckFor::Master);
+            const std::optional<std::uint8_t> value = seq::SpiTakeValue(link_, record_, seq::SpiAckFor::Master);
             link_.Require();
+            if (value) read.push_back(*value);
+            else if (read.size() != before) break;
         }
-        if (!value) throw NoReply(std::move(read));
-        read.push_back(*value);
     }
 }
 

@@ -55,8 +55,8 @@ public:
 
     // Looks the board up again on the device object before an operation (a
     // caller whose operations are apart and may have lent the device object
-    // to others meanwhile): BoardLost when it is gone; otherwise the link
-    // reaches it again.
+    // to others meanwhile): BoardLost ("the board was lost") when it is
+    // gone; otherwise the link reaches it again.
     void FindAgain();
     // The link, for velquor-cli's USART bridge and its JSON report
     // (KeepSent), and tests.

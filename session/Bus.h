@@ -48,8 +48,10 @@ namespace session {
 
 // The SPI read rule: the value of a read request is polled for, one reply at
 // a time, until it comes, at most this many replies (the board answers within
-// a few; a reply without the value is not yet a failure). Each read request
-// takes exactly its own value.
+// a few; a reply without the value is not yet a failure). Then replies are
+// read on, as the window's poller reads them, until one carries no value;
+// every value is acknowledged and kept. The reply without a value is what
+// the next message is built on, so the records on the wire are the window's.
 inline constexpr int SpiReplyPolls = 1000;
 
 // A read request whose value did not come within SpiReplyPolls replies: the

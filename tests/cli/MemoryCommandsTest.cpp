@@ -322,6 +322,7 @@ TEST_F(MemoryCommands, NumbersReadOneWayEverywhere) {
     }
     EXPECT_TRUE(board->Exchanges().empty());
 
+    EXPECT_EQ(Run({"spi", "--mode", "0x3", "--speed", "0x2EE", "A10h R"}).code, cli::ExitDone);
     // The same settings written either way configure the board alike.
     ASSERT_EQ(Run({"usart", "--speed", "0x2580", "--bits", "0x7", "send", "41"}).code, cli::ExitDone);
     const std::uint8_t divisor = board->UsartDivisor(), bits = board->UsartDataBits();
@@ -329,7 +330,6 @@ TEST_F(MemoryCommands, NumbersReadOneWayEverywhere) {
     ASSERT_EQ(Run({"usart", "--speed", "9600", "--bits", "7", "send", "41"}).code, cli::ExitDone);
     EXPECT_EQ(board->UsartDivisor(), divisor);
     EXPECT_EQ(board->UsartDataBits(), bits);
-    EXPECT_EQ(Run({"spi", "--mode", "0x3", "--speed", "0x2EE", "A10h R"}).code, cli::ExitDone);
 }
 
 // Each --simulate run builds a fresh board; the state file carries the

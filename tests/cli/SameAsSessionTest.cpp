@@ -193,6 +193,10 @@ TEST_P(SameAsSession, SameRecordsAndSameFailure) {
                                  R"(the board was lost after [0-9,]+ of [0-9,]+ bytes were [a-z ]+?(?: \((.*)\))?)")))
             said = "the board was lost" + (m[1].matched ? ": " + m[1].str() : "");
         EXPECT_EQ(said, direct.error) << op.name;
+        // Every operation either goes out or is refused; on a board whose
+        // writes fail none goes through.
+        EXPECT_FALSE(cli.trace.empty() && cli.error.empty()) << op.name;
+        if (GetParam() == Fault::WritesFail) EXPECT_FALSE(cli.error.empty()) << op.name;
     }
 }
 
