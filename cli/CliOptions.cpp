@@ -1,11 +1,14 @@
 #include "cli/CliOptions.h"
 
 #include <climits>
+#include <cstdio>
 #include <exception>
 #include <memory>
 
 #include "cli/Bridge.h"
 #include "cli/NetAddress.h"
+#include "core/PlatformError.h"
+#include "core/RegisterAccess.h"
 #include "core/SpiSpeeds.h"
 #include "core/Version.h"
 
@@ -36,6 +39,66 @@ CLI::Validator NotEmpty(const std::string& what) {
                    return s.empty() ? "needs a " + (what == "FILE" ? std::string("file name") : "path") : "";
                },
                what)
+        .description("");
+}
+
+// Every number on the command line reads one way (mem::ParseNumber: decimal,
+// or hex after 0x, as i2c-tools take them); CLI11 gets it back as decimal
+// text. A refusal quotes what was typed.
+CLI::Validator Number(std::uint32_t min, std::uint32_t max) {
+    return CLI::Validator(
+               [min, max](std::string& text) -> std::string {
+                   try {
+                       const std::uint32_t v = mem::ParseNumber(text, max, "value");
+                       if (v < min) return "value '" + text + "' is below " + std::to_string(min);
+                       text = std::to_string(v);
+                   } catch (const PlatformError& e) {
+                       return e.what();
+                   }
+                   return "";
+               },
+               "")
+        .description("");
+}
+
+// A quantity that may have a fraction (seconds): mem::ParseAmount.
+CLI::Validator Amount(double max) {
+    return CLI::Validator(
+               [max](std::string& text) -> std::string {
+                   try {
+                       char decimal[40];
+                       std::snprintf(decimal, sizeof decimal, "%.17g", mem::ParseAmount(text, max, "value"));
+                       text = decimal;
+                   } catch (const PlatformError& e) {
+                       return e.what();
+                   }
+                   return "";
+               },
+               "")
+        .description("");
+}
+
+// A choice among numbers (data bits, an SPI mode or rate): the typed text is
+// read as a number first, so 0x8 is 8, then looked up among the choices.
+CLI::Validator NumberChoice(std::vector<std::string> choices) {
+    return CLI::Validator(
+               [choices](std::string& text) -> std::string {
+                   std::string decimal = text;
+                   try {
+                       decimal = std::to_string(mem::ParseNumber(text, 0xFFFFFFFF, "value"));
+                   } catch (const PlatformError&) {
+                       // not a whole number: compared as typed ("187.5")
+                   }
+                   for (const std::string& c : choices) {
+                       if (c != decimal) continue;
+                       text = decimal;
+                       return "";
+                   }
+                   std::string list;
+                   for (const std::string& c : choices) list += (list.empty() ? "" : ", ") + c;
+                   return "'" + text + "' is not one of " + list;
+               },
+               "")
         .description("");
 }
 
@@ -78,7 +141,8 @@ std::string ExitCodesText() {
     return "Exit codes: 0 done, 1 board not found or lost, 2 bad usage, 3 a line refused\n"
            "(nothing of it is sent), 4 listen ended by --timeout before --count values came,\n"
            "5 verify or read-back found differences, 6 an output file not written,\n"
-           "130 interrupted (Ctrl+C; 143 after SIGTERM).\n";
+           "7 nothing answers at the address (every register reads 0xFF), 130 interrupted\n"
+           "(Ctrl+C; 143 after SIGTERM).\n";
 }
 
 void AddGlobalOptions(CommandLine& line) {
@@ -142,12 +206,12 @@ void AddListenOptions(CLI::App* app, CliOptions& o, std::string& timestamps) {
     app->add_option_function<long>(
            "--count", [&o](const long& n) { o.count = n; }, "end after N values")
         ->type_name("N")
-        ->check(CLI::Range(1L, LONG_MAX).description(""));
+        ->transform(Number(1, 0x7FFFFFFF));
     app->add_option_function<double>(
            "--timeout", [&o](const double& s) { o.timeout = s; },
            "end after SEC seconds (exit code 4 when --count was not reached)")
         ->type_name("SEC")
-        ->check(CLI::Range(0.0, 1e9).description(""));
+        ->transform(Amount(1e9));
     app->add_flag("--timestamps{iso}", timestamps,
                   "prefix each value with the host time it was taken: ISO 8601 with milliseconds,\n"
                   "or seconds since the start with --timestamps=relative")
@@ -180,13 +244,13 @@ struct UsartWords {
 
 // The settings are taken before or after the command word.
 void AddUsartSettings(CLI::App* app, CliOptions& o, const UsartWords& w) {
-    app->add_option("--speed", o.usartSpeed, "bit/s, 2919 to 750000 (default 9600)")->type_name("N");
+    app->add_option("--speed", o.usartSpeed, "bit/s, 2919 to 750000 (default 9600)")
+        ->type_name("N")
+        ->transform(Number(0, 0xFFFFFFFF));
     app->add_option("--bits", o.usartBits, "data bits (default 8)")
         ->type_name("5..9")
-        ->check(CLI::IsMember(UsartBits).description(""));
-    app->add_option("--stop", w.stop, "stop bits (default 1)")
-        ->type_name("1|2")
-        ->check(CLI::IsMember(UsartStops).description(""));
+        ->transform(NumberChoice(UsartBits));
+    app->add_option("--stop", w.stop, "stop bits (default 1)")->type_name("1|2")->transform(NumberChoice(UsartStops));
     app->add_option("--parity", w.parity, "(default none)")
         ->type_name("none|odd|even")
         ->check(CLI::IsMember(UsartParities).description(""));
@@ -247,7 +311,7 @@ void AddUsartTransact(CommandLine& line, CLI::App* usart, const UsartWords& w) {
         ->add_option("--wait", line.o.waitMs,
                      "the answer ends when the line has been quiet MS milliseconds (default 100)")
         ->type_name("MS")
-        ->check(CLI::Range(0L, 3600000L).description(""));
+        ->transform(Number(0, 3600000));
     transact->footer(
         "Sends the entries as 'usart send' does, then writes what comes back (raw, or\n"
         "with --hex one hex pair a line) until the line has been quiet for MS ms.\n" +
@@ -352,10 +416,8 @@ void AddSpiCommands(CommandLine& line) {
             ->check(CLI::IsMember(SpiRoles).description(""));
         app->add_option("--speed", speed, "kHz (default 750)")
             ->type_name(SpiSpeedChoices())
-            ->check(CLI::IsMember(SpiSpeedWords()).description(""));
-        app->add_option("--mode", mode, "SPI mode (default 0)")
-            ->type_name("0..3")
-            ->check(CLI::IsMember(SpiModes).description(""));
+            ->transform(NumberChoice(SpiSpeedWords()));
+        app->add_option("--mode", mode, "SPI mode (default 0)")->type_name("0..3")->transform(NumberChoice(SpiModes));
         app->add_option("--method", method, "(default direct)")
             ->type_name("direct|inverse")
             ->check(CLI::IsMember(SpiMethods).description(""));
@@ -423,7 +485,10 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
     CLI::App root("Drives the USB adapter board's USART, SPI and I2C from a shell.", "velquor-cli");
     root.fallthrough();  // commands pass the global options up, so they go anywhere
     root.formatter(std::make_shared<HelpFormatter>());
-    root.footer("\n'velquor-cli COMMAND --help' describes a command.\n" + ExitCodesText());
+    root.footer(
+        "\nNumbers in options and arguments are decimal, or hex after 0x (10 is ten).\n"
+        "'velquor-cli COMMAND --help' describes a command.\n" +
+        ExitCodesText());
     CommandLine line{root, o, {}, {}, {}};
 
     AddGlobalOptions(line);
@@ -451,6 +516,7 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
         return o;
     } catch (const CLI::CallForVersion&) {
         o.text = CliVersionText();
+        o.version = true;
         return o;
     } catch (const CLI::ParseError& e) {
         fail(e.what(), Deepest(root));

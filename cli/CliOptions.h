@@ -122,6 +122,7 @@ struct CliOptions {
     std::string error;        // not understood (exit 2)
     std::string errorHelp;    // the command whose --help to name: "velquor-cli usart"
     std::string text;         // --help or --version text for standard output (exit 0)
+    bool version = false;     // text is the --version text
     bool usageOnly = false;   // no command at all: `text` is the usage, exit 2
 };
 

@@ -50,11 +50,6 @@ bool JsonAsked(const std::vector<std::string>& args) {
     return false;
 }
 
-// The one JSON object an error prints with --json.
-std::string JsonError(const std::string& text, int code) {
-    return "{\"error\":" + JsonString(text) + ",\"exit\":" + std::to_string(code) + "}\n";
-}
-
 std::string ValueText(std::uint8_t b, ValueBase base) {
     switch (base) {
         case ValueBase::Hex: return HexByte(b);
@@ -206,8 +201,7 @@ private:
     int Fail(const std::string& text, int code) {
         io_.err << "velquor-cli: " << text << '\n';
         if (o_.json) {
-            const std::size_t line = text.find('\n');
-            io_.out << "{\"error\":" << JsonString(text.substr(0, line)) << ",\"exit\":" << code << "}\n";
+            io_.out << JsonError(text.substr(0, text.find('\n')), code);
             io_.out.flush();
         }
         return code;
@@ -230,6 +224,7 @@ private:
         const std::optional<std::string> error = PrepareMemoryCommand(memory, io_.in);
         if (!error) return std::nullopt;
         io_.err << "velquor-cli: " << *error << "\nRun '" << o_.commandName << " --help'.\n";
+        if (o_.json) io_.out << JsonError(*error, ExitUsage);
         return ExitUsage;
     }
 
@@ -307,6 +302,7 @@ private:
             return Fail(e.what(), ExitNoBoard);
         } catch (const OutputLost& lost) {
             if (lost.readerGone) return ExitDone;
+            // Standard output is what failed: the error goes to standard error only.
             io_.err << "velquor-cli: cannot write standard output\n";
             return ExitNoBoard;
         }
@@ -586,11 +582,15 @@ int RunCli(const std::vector<std::string>& args, Streams io, std::shared_ptr<dev
     }
     if (o.usageOnly) {
         io.err << o.text;
-        if (o.json) io.out << JsonError("no command given", ExitUsage);
+        if (JsonAsked(args)) io.out << JsonError("no command given", ExitUsage);
         return ExitUsage;
     }
     if (!o.text.empty()) {
-        io.out << o.text;
+        // --help and --version: with --json, one object holding the text.
+        if (JsonAsked(args))
+            io.out << "{\"" << (o.version ? "version" : "help")
+                   << "\":" << JsonString(o.text.substr(0, o.text.find_last_not_of('\n') + 1)) << "}\n";
+        else io.out << o.text;
         return ExitDone;
     }
 
@@ -600,13 +600,23 @@ int RunCli(const std::vector<std::string>& args, Streams io, std::shared_ptr<dev
     start.simEeprom = o.simEeprom;
     start.simState = o.simState;
     start.traceFile = o.traceFile;
-    const auto report = [&io](const std::string& message) { io.err << "velquor-cli: " << message << '\n'; };
+    std::string lastReport;  // for the JSON object of a state file not written
+    const auto report = [&io, &lastReport](const std::string& message) {
+        io.err << "velquor-cli: " << message << '\n';
+        lastReport = message;
+    };
+    // An error the run ends with before or after the command: with --json
+    // one object on standard output too.
+    const auto fail = [&](const std::string& message, int code) {
+        report(message);
+        if (o.json) io.out << JsonError(message, code);
+        return code;
+    };
     std::optional<session::StartUp> startUp;
     try {
         startUp.emplace(start, report, platform);
     } catch (const session::StartError& e) {
-        report(e.what());
-        return ExitUsage;
+        return fail(e.what(), ExitUsage);
     }
     HIDLibrary<dataexchange_t> lib(startUp->Platform());
     // Records go only to the board the lookup identified, as in the window.
@@ -614,12 +624,14 @@ int RunCli(const std::vector<std::string>& args, Streams io, std::shared_ptr<dev
     try {
         startUp->Trace(lib, begin);
     } catch (const session::StartError& e) {
-        report(e.what());
-        return ExitUsage;
+        return fail(e.what(), ExitUsage);
     }
     Run run(o, io, lib);
     int code = run.Execute();
-    if (!startUp->Finish(lib) && code == ExitDone) code = ExitFile;
+    if (!startUp->Finish(lib) && code == ExitDone) {
+        code = ExitFile;
+        if (o.json) io.out << JsonError(lastReport, code);
+    }
     return code;
 }
 

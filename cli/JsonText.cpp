@@ -61,6 +61,10 @@ std::string JsonString(std::string_view text) {
     return out + "\"";
 }
 
+std::string JsonError(std::string_view text, int exit, std::string_view extra) {
+    return "{\"error\":" + JsonString(text) + ",\"exit\":" + std::to_string(exit) + std::string(extra) + "}\n";
+}
+
 std::string RecordHex(const dataexchange_t& record) {
     std::string s;
     for (std::uint8_t b : record.byte) {

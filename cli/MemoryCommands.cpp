@@ -1,5 +1,6 @@
 #include "cli/MemoryCommands.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "core/MemoryFile.h"
 #include "core/PlatformError.h"
 #include "core/RegisterAccess.h"
+#include "session/LostLink.h"
 
 namespace cli {
 
@@ -63,20 +65,43 @@ private:
     bool drawn_ = false;
 };
 
-void ListMismatches(const mem::EepromJob& job, std::ostream& out, bool json) {
+std::string DifferencesText(std::uint64_t count) {
+    return std::to_string(count) + (count == 1 ? " difference" : " differences");
+}
+
+// A job that found differences: with --json one error object that lists the
+// first of them beside the counts a finished job reports.
+void ListMismatches(const mem::EepromJob& job, const char* what, std::ostream& out, bool json) {
     if (json) {
-        out << "{\"mismatches\":" << job.MismatchCount() << ",\"first\":[";
+        std::string extra = ",\"" + std::string(what) + "\":" + std::to_string(job.Done()) +
+                            ",\"mismatches\":" + std::to_string(job.MismatchCount()) + ",\"first\":[";
         for (std::size_t i = 0; i < job.Mismatches().size(); ++i) {
             const mem::Mismatch& m = job.Mismatches()[i];
-            out << (i ? "," : "") << "{\"offset\":" << m.offset << ",\"expected\":" << unsigned{m.expected}
-                << ",\"found\":" << unsigned{m.found} << "}";
+            extra += (i ? "," : "") + std::string("{\"offset\":") + std::to_string(m.offset) +
+                     ",\"expected\":" + std::to_string(m.expected) + ",\"found\":" + std::to_string(m.found) + "}";
         }
-        out << "]}\n";
+        out << JsonError(DifferencesText(job.MismatchCount()), ExitMismatch, extra + "]");
         return;
     }
     for (const mem::Mismatch& m : job.Mismatches())
         out << HexOffset(m.offset) << ": expected " << Hex2(m.expected) << ", found " << Hex2(m.found) << '\n';
-    out << job.MismatchCount() << (job.MismatchCount() == 1 ? " difference\n" : " differences\n");
+    out << DifferencesText(job.MismatchCount()) << '\n';
+}
+
+// An EEPROM read to standard output with --json: one object per row of up
+// to sixteen bytes, {"address":N,"bytes":[...]}, rows as the listing has them.
+void JsonRows(const mem::EepromJob& job, std::ostream& out) {
+    const std::vector<std::uint8_t>& data = job.Data();
+    std::size_t at = 0;
+    while (at < data.size()) {
+        const std::uint64_t address = job.RangeOffset() + at;
+        // Rows start at multiples of sixteen, as the listing's do.
+        const std::size_t n = std::min<std::size_t>(16 - address % 16, data.size() - at);
+        out << "{\"address\":" << address << ",\"bytes\":[";
+        for (std::size_t i = 0; i < n; ++i) out << (i ? "," : "") << unsigned{data[at + i]};
+        out << "]}\n";
+        at += n;
+    }
 }
 
 }  // namespace
@@ -119,6 +144,8 @@ std::optional<std::string> PrepareMemoryCommand(MemoryOptions& o, std::istream& 
             }
             default: return std::nullopt;
         }
+        // Ctrl+C is taken between units: small read units keep it prompt.
+        job.readChunk = session::EepromStoppableReadChunk;
         const mem::EepromJob check(job);  // the part, the address and the range
         (void)check;
     } catch (const PlatformError& e) {
@@ -133,6 +160,9 @@ int RunRegisterCommand(const MemoryOptions& o, Streams io, session::Bus& bus, bo
     switch (o.kind) {
         case Kind::RegGet: {
             const std::uint8_t v = bus.RegisterGet(o.device, o.reg, 1).at(0);
+            if (v == 0xFF)
+                io.err << "velquor-cli: " << session::NoAnswerNote(static_cast<std::uint8_t>(o.device.value), false)
+                       << '\n';
             if (json)
                 io.out << "{\"address\":" << o.device.value << ",\"register\":" << unsigned{o.reg}
                        << ",\"value\":" << unsigned{v} << "}\n";
@@ -143,17 +173,22 @@ int RunRegisterCommand(const MemoryOptions& o, Streams io, session::Bus& bus, bo
             bus.RegisterSet(o.device, o.reg, {o.value});
             if (!o.readBack) return ExitDone;
             const std::uint8_t v = bus.RegisterGet(o.device, o.reg, 1).at(0);
-            if (json) io.out << "{\"written\":" << unsigned{o.value} << ",\"read\":" << unsigned{v} << "}\n";
+            const std::string members = ",\"written\":" + std::to_string(o.value) + ",\"read\":" + std::to_string(v);
             if (v != o.value) {
-                io.err << "velquor-cli: wrote " << Hex2(o.value) << " but read back " << Hex2(v) << '\n';
+                const std::string text = "wrote " + Hex2(o.value) + " but read back " + Hex2(v);
+                io.err << "velquor-cli: " << text << '\n';
+                if (json) io.out << JsonError(text, ExitMismatch, members);
                 return ExitMismatch;
             }
+            if (json) io.out << "{" << members.substr(1) << "}\n";
             if (!json) io.out << Hex2(v) << '\n';
             return ExitDone;
         }
         default: break;
     }
     const std::vector<std::uint8_t> bytes = bus.RegisterDump(o.device, o.first, o.last);
+    if (std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0xFF; }))
+        io.err << "velquor-cli: " << session::NoAnswerNote(static_cast<std::uint8_t>(o.device.value), true) << '\n';
     if (json) {
         io.out << "{\"address\":" << o.device.value << ",\"first\":" << unsigned{o.first} << ",\"values\":[";
         for (std::size_t i = 0; i < bytes.size(); ++i) io.out << (i ? "," : "") << unsigned{bytes[i]};
@@ -186,7 +221,8 @@ int ReportEepromRead(const MemoryOptions& o, Streams io, const mem::EepromJob& j
     mem::MemoryImage image;
     image.Put(job.RangeOffset(), job.Data());
     if (o.file.empty()) {
-        io.out << mem::HexListing(image);
+        if (json) JsonRows(job, io.out);
+        else io.out << mem::HexListing(image);
         return ExitDone;
     }
     const mem::FileFormat format = o.format.value_or(mem::FormatForName(o.file));
@@ -201,12 +237,30 @@ int ReportEepromRead(const MemoryOptions& o, Streams io, const mem::EepromJob& j
         mem::WriteMemoryFile(o.file, format, image);
     } catch (const PlatformError& e) {
         io.err << "velquor-cli: " << e.what() << '\n';
+        if (json) io.out << JsonError(e.what(), ExitFile);
         return ExitFile;
     }
     io.err << "velquor-cli: read " << job.Done() << " bytes of the " << o.job.part.name << " at "
            << mem::AddressText(o.job.device7) << " into '" << o.file << "'\n";
     if (json) io.out << "{\"read\":" << job.Done() << "}\n";
     return ExitDone;
+}
+
+// A count of bytes with its thousands grouped: "32,768".
+std::string Grouped(std::uint64_t n) {
+    std::string digits = std::to_string(n);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
+    return digits;
+}
+
+// What the job's bytes had done to them: "written and verified".
+std::string DoneWords(const MemoryOptions& o) {
+    switch (o.kind) {
+        case Kind::EepromRead: return "read";
+        case Kind::EepromVerify: return "compared";
+        case Kind::EepromErase: return o.job.verifyWrites ? "erased and verified" : "erased";
+        default: return o.job.verifyWrites ? "written and verified" : "written";
+    }
 }
 
 int RunEepromJob(const MemoryOptions& o, Streams io, session::Bus& bus, bool json) {
@@ -220,18 +274,37 @@ int RunEepromJob(const MemoryOptions& o, Streams io, session::Bus& bus, bool jso
     };
     // A stop asked for before the job began: not even its first unit runs.
     if (StopRequested()) job.Cancel();
-    bus.EepromRun(job, clock, hooks);
+    try {
+        bus.EepromRun(job, clock, hooks);
+    } catch (const session::BoardLost& e) {
+        // How far it got, as a stop says it; only missing bytes make it a failure.
+        progress.Clear();
+        const bool complete = job.Done() == job.Total();
+        const std::string text = "the board was lost after " + Grouped(job.Done()) + " of " + Grouped(job.Total()) +
+                                 " bytes were " + DoneWords(o) + (e.Reason().empty() ? "" : " (" + e.Reason() + ")");
+        io.err << "velquor-cli: " << text << '\n';
+        if (!complete) {
+            if (json)
+                io.out << "{\"error\":" << JsonString(text) << ",\"exit\":" << ExitNoBoard << ",\"done\":" << job.Done()
+                       << ",\"total\":" << job.Total() << "}\n";
+            return ExitNoBoard;
+        }
+    }
     progress.Clear();
     const char* what = o.kind == Kind::EepromRead ? "read" : o.kind == Kind::EepromVerify ? "compared" : "written";
     if (job.Cancelled()) {
-        io.err << "velquor-cli: stopped after " << job.Done() << " of " << job.Total() << " bytes " << what
-               << "; the bus is idle\n";
-        if (json) io.out << "{\"stopped\":true,\"done\":" << job.Done() << ",\"total\":" << job.Total() << "}\n";
+        const std::string text = "stopped after " + std::to_string(job.Done()) + " of " + std::to_string(job.Total()) +
+                                 " bytes " + what + "; the bus is idle";
+        io.err << "velquor-cli: " << text << '\n';
+        if (json)
+            io.out << JsonError(text, InterruptExitCode(),
+                                ",\"stopped\":true,\"done\":" + std::to_string(job.Done()) +
+                                    ",\"total\":" + std::to_string(job.Total()));
         return InterruptExitCode();
     }
     if (o.kind == Kind::EepromRead) return ReportEepromRead(o, io, job, json);
     if (job.MismatchCount() > 0) {
-        ListMismatches(job, io.out, json);
+        ListMismatches(job, what, io.out, json);
         return ExitMismatch;
     }
     if (json) io.out << "{\"" << what << "\":" << job.Done() << ",\"mismatches\":0}\n";
@@ -254,9 +327,14 @@ int RunMemoryCommand(const MemoryOptions& o, Streams io, session::Bus& bus, bool
             case Kind::RtcSet: return RunClockCommand(o, io, bus, json);
             default: return RunEepromJob(o, io, bus, json);
         }
+    } catch (const session::NoDevice& e) {
+        io.err << "velquor-cli: " << e.what() << '\n';
+        if (json) io.out << JsonError(e.what(), ExitNoDevice);
+        return ExitNoDevice;
     } catch (const PlatformError& e) {
         // Registers that hold no time, a time the clock cannot hold.
         io.err << "velquor-cli: " << e.what() << '\n';
+        if (json) io.out << JsonError(e.what(), ExitNoBoard);
         return ExitNoBoard;
     }
 }

@@ -16,6 +16,9 @@ namespace cli {
 
 inline constexpr int ExitFile = 6;      // an output file could not be written
 inline constexpr int ExitMismatch = 5;  // verify or read-back found differences
+// Nothing answers at the device address: every register the command needs
+// reads 0xFF, which is what the board returns where no device acknowledges.
+inline constexpr int ExitNoDevice = 7;
 inline constexpr int ExitInterrupted = 130;
 
 // Reads the input file (standard input `in` for "-") whole and checks the

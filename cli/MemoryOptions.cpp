@@ -101,17 +101,11 @@ void ReadEeprom(const EepromTexts& t, Kind kind, MemoryOptions& m) {
     if (t.Given("--length")) m.length = mem::ParseNumber(t.length, 0xFFFFFFFF, "length");
     if (t.Given("--format")) m.format = mem::ParseFormat(t.format);
     if (t.Given("--write-cycle")) {
-        char* end = nullptr;
-        const double ms = std::strtod(t.writeCycle.c_str(), &end);
-        if (t.writeCycle.empty() || *end != '\0' || !(ms >= 0) || ms > 10000)
-            throw PlatformError("option '--write-cycle' takes milliseconds from 0 to 10000");
+        const double ms = mem::ParseAmount(t.writeCycle, 10000, "write cycle");
         job.writeCycle = mem::Micros(static_cast<long long>(ms * 1000 + 0.5));
     }
     job.verifyWrites = !t.noVerify;
-    if (t.Given("--fill")) {
-        const bool prefixed = t.fill.rfind("0x", 0) == 0 || t.fill.rfind("0X", 0) == 0;
-        job.fill = static_cast<std::uint8_t>(mem::ParseNumber(prefixed ? t.fill : "0x" + t.fill, 0xFF, "fill byte"));
-    }
+    if (t.Given("--fill")) job.fill = static_cast<std::uint8_t>(mem::ParseNumber(t.fill, 0xFF, "fill byte"));
     if (!t.files.empty()) m.file = t.files[0];
 }
 
@@ -146,7 +140,7 @@ void AddEepromJob(CommandLine& line, CLI::App* eeprom, const std::string& name, 
         app->add_flag("--no-verify", t->noVerify, "do not read written pages back");
     }
     if (kind == Kind::EepromErase)
-        app->add_option("--fill", t->fill, "the byte to fill with (default FF)")->type_name("XX");
+        app->add_option("--fill", t->fill, "the byte to fill with (default 0xff)")->type_name("N");
     else
         app->add_option("FILE", t->files,
                         kind == Kind::EepromRead
@@ -219,6 +213,9 @@ void AddRegisterCommand(CommandLine& line, CLI::App* i2c, const std::string& nam
     if (kind == Kind::RegDump)
         app->add_option("--range", t->range, "the registers to show (default 0x00-0xff)")->type_name("A-B");
     AddAllAddresses(app, t->allAddresses);
+    // i2c-tools' habit: -y skips their confirmation question. This program
+    // asks none, so the flag is taken and changes nothing.
+    app->add_flag("-y,--yes", "taken as i2c-tools take it; no question is asked anyway");
     app->footer(footer + GlobalsFooter());
     line.Register(app, Command::I2cRegisters, [t, kind, name](CliOptions& opt) -> std::string {
         // "i2c A50 get": a register command only as the first word after i2c.
@@ -276,7 +273,8 @@ void AddRtcCommand(CommandLine& line) {
     rtc->footer(
         "Reads or sets a DS1307-style clock (default address 0x68). get prints the date\n"
         "and time as ISO 8601 (YYYY-MM-DDTHH:MM:SS); set takes TIME in that form, or\n"
-        "the host's local time without one.\n" +
+        "the host's local time without one. The board reports no acknowledgement, so a\n"
+        "missing clock reads 0xFF in every register: get says so and exits with 7.\n" +
         GlobalsFooter());
     line.Register(rtc, Command::None, [](CliOptions&) { return std::string("rtc needs a command: get or set"); });
     AddClockCommand(line, rtc, "get", "print the clock's time", Kind::RtcGet);
@@ -287,7 +285,10 @@ void AddI2cRegisterCommands(CommandLine& line) {
     CLI::App* i2c = line.Bus("i2c");
     const std::string about =
         "Register access in the manner of i2c-tools. ADDR is a 7-bit address, 0x03-0x77\n"
-        "(all of 0x00-0x7f with -a); REG and VALUE are bytes.\n";
+        "(all of 0x00-0x7f with -a); REG and VALUE are bytes. Numbers are decimal, or\n"
+        "hex after 0x (80 and 0x50 are the same address). The board reports no\n"
+        "acknowledgement: an address where no device answers reads 0xFF, which get and\n"
+        "dump point out on standard error.\n";
     AddRegisterCommand(line, i2c, "get", "read a register: get ADDR REG (7-bit address)", about + "Prints the value.\n",
                        Kind::RegGet);
     AddRegisterCommand(line, i2c, "set", "write a register: set ADDR REG VALUE [--read-back]",

@@ -14,6 +14,12 @@
 
 #include "core/Record.h"
 
+// What every door says when an exchange with a board that was found did not
+// go through: velquor-cli and the Python package (session::BoardLost, with
+// the system's reason after a colon) and the window's Memory page (the
+// memory tools' PlatformError).
+inline constexpr const char* BoardLostText = "the board was lost";
+
 class BoardLink {
 public:
     virtual ~BoardLink() = default;

@@ -29,16 +29,25 @@ std::vector<I2cStep> RegisterReadSteps(std::uint8_t device7, std::optional<std::
 std::vector<I2cStep> RegisterWriteSteps(std::uint8_t device7, std::optional<std::uint8_t> reg,
                                         const std::vector<std::uint8_t>& bytes);
 
-// Carried out over a link; raise PlatformError when the board does not answer.
+// Carried out over a link; raise PlatformError (BoardLostText) when an
+// exchange did not go through.
 std::vector<std::uint8_t> ReadRegisters(BoardLink& link, dataexchange_t& r, std::uint8_t device7, std::uint8_t reg,
                                         std::uint32_t count);
 void WriteRegisters(BoardLink& link, dataexchange_t& r, std::uint8_t device7, std::uint8_t reg,
                     const std::vector<std::uint8_t>& bytes);
 
-// Reads a 7-bit address as i2c-tools do ("0x50", "80"), in its range
+// Reads a 7-bit address as a number ("0x50", "80"), in its range
 // (core/DeviceAddress.h). Raises PlatformError naming the text otherwise.
 std::uint8_t ParseDeviceAddress(const std::string& text, AddressRange range = AddressRange::Ordinary);
-// A number in C notation (0x.. hex, 0.. octal, decimal) from 0 to max.
+// The one way numbers are read from a command line: decimal digits, or hex
+// digits after 0x (or 0X), as i2c-tools write them; a bare "10" is ten and a
+// leading zero does not make octal. Nothing else: no sign, blank or suffix.
+// From 0 to max; PlatformError quoting the text and naming what it is
+// ("offset '0x1g' is not a number ...").
 std::uint32_t ParseNumber(const std::string& text, std::uint32_t max, const std::string& what);
+// A quantity that may have a fraction (seconds, milliseconds): what
+// ParseNumber reads, or decimal digits with a fraction after a point
+// ("0.5", "12.25"). From 0 to max; PlatformError as ParseNumber's.
+double ParseAmount(const std::string& text, double max, const std::string& what);
 
 }  // namespace mem

@@ -5,6 +5,7 @@
 
 #include "core/Messages.h"
 #include "core/PlatformError.h"
+#include "core/UsartPacing.h"
 #include "device/FindDevice.h"
 
 namespace session {
@@ -26,11 +27,36 @@ void BoardBus::UsartStart() { link_.Require(seq::UsartStart(link_, record_)); }
 
 void BoardBus::UsartStop() { link_.Require(seq::UsartStop(link_, record_)); }
 
+// A long send reads the board after every UsartSendsPerRead transmits, so
+// the board's receive buffer does not overflow meanwhile; what it held is
+// kept, in order, for the next UsartTake calls.
 void BoardBus::UsartSend(const std::vector<std::uint8_t>& bytes) {
-    link_.Require(seq::UsartSendBytes(link_, record_, bytes));
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t n = std::min(UsartSendsPerRead, bytes.size() - at);
+        const auto from = bytes.begin() + static_cast<std::ptrdiff_t>(at);
+        link_.Require(seq::UsartSendBytes(link_, record_, std::vector<std::uint8_t>(from, from + n)));
+        at += n;
+        if (at == bytes.size()) break;
+        // At most a run's worth a time: a peer that never stops sending does
+        // not hold the send up.
+        for (std::size_t taken = 0; taken < UsartSendsPerRead; ++taken) {
+            const std::optional<std::uint8_t> value = UsartPoll();
+            if (!value) break;
+            usartHeld_.push_back(*value);
+        }
+    }
 }
 
 std::optional<std::uint8_t> BoardBus::UsartTake() {
+    if (!usartHeld_.empty()) {
+        const std::uint8_t value = usartHeld_.front();
+        usartHeld_.pop_front();
+        return value;
+    }
+    return UsartPoll();
+}
+
+std::optional<std::uint8_t> BoardBus::UsartPoll() {
     link_.Require(link_.ReceiveRecord(record_));
     const std::optional<std::uint8_t> value = seq::UsartTakeValue(link_, record_);
     link_.Require();
@@ -108,6 +134,8 @@ mem::RtcTime BoardBus::ClockGet(mem::Device7 device) {
     const std::vector<std::uint8_t> read = RegisterGet(device, 0, 7);
     std::array<std::uint8_t, 7> registers{};
     std::copy_n(read.begin(), std::min<std::size_t>(read.size(), registers.size()), registers.begin());
+    if (std::all_of(registers.begin(), registers.end(), [](std::uint8_t b) { return b == 0xFF; }))
+        throw NoDevice("clock", mem::CheckedAddress(device));
     return mem::TimeFromRegisters(registers);
 }
 

@@ -9,6 +9,7 @@
 // stays lost until FindAgain finds the board again (velquor-cli never does:
 // its command ends).
 
+#include <deque>
 #include <vector>
 
 #include "core/Record.h"
@@ -63,9 +64,14 @@ public:
     dataexchange_t& Record() { return record_; }
 
 private:
+    // One poll of the USART: a value, acknowledged, or nothing.
+    std::optional<std::uint8_t> UsartPoll();
+
     HIDLibrary<dataexchange_t>& lib_;
     LostLink link_;
     dataexchange_t record_ = ExchangeAtLoad;
+    // Values a send took from the board on its way, for UsartTake.
+    std::deque<std::uint8_t> usartHeld_;
 };
 
 }  // namespace session

@@ -1,12 +1,24 @@
 #include "session/Bus.h"
 
 #include <thread>
+
+#include "core/DeviceAddress.h"
 #include <utility>
 
 namespace session {
 
 NoReply::NoReply(std::vector<std::uint8_t> read)
     : std::runtime_error("the board did not answer the SPI read request"), read_(std::move(read)) {}
+
+NoDevice::NoDevice(const std::string& device, std::uint8_t address7)
+    : std::runtime_error("no " + device + " answers at " + mem::AddressText(address7) +
+                         " (every register reads 0xFF)") {}
+
+std::string NoAnswerNote(std::uint8_t address7, bool all) {
+    const std::string why = " (the board reports no acknowledgement)";
+    if (all) return "every register reads 0xFF: no device may answer at " + mem::AddressText(address7) + why;
+    return "0xff is also what an address where no device answers reads" + why;
+}
 
 std::size_t Bus::UsartDrain(std::vector<std::uint8_t>& into) {
     std::size_t n = 0;

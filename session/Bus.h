@@ -20,6 +20,7 @@
 //                    operation ended there, and its message carries the
 //                    system's reason
 //   NoReply          an SPI read request whose value never came
+//   NoDevice         nothing answers at the device address (ClockGet)
 //   PlatformError    refused input (an address out of its range, a time the
 //                    clock cannot hold, clock registers that hold no time);
 //                    nothing was sent for refused input
@@ -32,6 +33,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "core/BusSequences.h"
@@ -64,6 +66,27 @@ private:
     std::vector<std::uint8_t> read_;
 };
 
+// The read chunk of an EEPROM job a user may stop (Ctrl+C): a job is
+// cancelled between units, so a read or verify unit of this many bytes
+// (about 140 reports, 0.7 s at 5 ms a report) keeps a stop within a second,
+// where the core's default of 1 KiB takes five.
+inline constexpr std::uint32_t EepromStoppableReadChunk = 128;
+
+// The board reports no acknowledgement: a device address where nothing
+// answers reads 0xFF in every register. Where that cannot be a device's
+// answer (a clock's registers), the operation ends with NoDevice; where it
+// can (a register, a dump of an erased part), the front ends say so beside
+// the values with NoAnswerNote.
+class NoDevice : public std::runtime_error {
+public:
+    // "no clock answers at 0x30 (every register reads 0xFF)"
+    NoDevice(const std::string& device, std::uint8_t address7);
+};
+
+// The note for values that may come from no device at all: for one value
+// that reads 0xFF, or for a dump whose every register does (all true).
+std::string NoAnswerNote(std::uint8_t address7, bool all);
+
 // What a caller hooks into an EEPROM job.
 struct EepromHooks {
     // Called after every unit of the job (a transfer, a page written, its
@@ -88,10 +111,13 @@ public:
     virtual void UsartConfigure(const seq::UsartSettings& settings) = 0;
     virtual void UsartStart() = 0;
     virtual void UsartStop() = 0;
-    // One transmit per byte, in order.
+    // One transmit per byte, in order. A long send takes what the board
+    // received at least once after every UsartSendsPerRead transmits
+    // (core/UsartPacing.h), so receiving is not starved; those values are
+    // kept for UsartTake.
     virtual void UsartSend(const std::vector<std::uint8_t>& bytes) = 0;
-    // One poll: a value the board received, acknowledged; nothing (and
-    // nothing sent) when none waits.
+    // A value a send took on its way, or one poll: a value the board
+    // received, acknowledged; nothing (and nothing sent) when none waits.
     virtual std::optional<std::uint8_t> UsartTake() = 0;
     // Takes every value the board holds now: polls until a reply carries
     // none. Appends them to into; returns how many there were.
@@ -132,7 +158,8 @@ public:
 
     // --- A DS1307-style clock (core/RtcTime.h) ---------------------------
 
-    // PlatformError when the registers hold no time.
+    // NoDevice when every register reads 0xFF; PlatformError when the
+    // registers hold no time.
     virtual mem::RtcTime ClockGet(mem::Device7 device) = 0;
     // Sets the time and starts the clock; PlatformError, before anything is
     // sent, for a time the clock cannot hold.

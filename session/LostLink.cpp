@@ -5,7 +5,7 @@
 namespace session {
 
 BoardLost::BoardLost(std::string reason)
-    : std::runtime_error(reason.empty() ? "the board was lost" : "the board was lost: " + reason),
+    : std::runtime_error(reason.empty() ? std::string(BoardLostText) : BoardLostText + (": " + reason)),
       reason_(std::move(reason)) {}
 
 bool LostLink::SendRecord(const dataexchange_t& record) {

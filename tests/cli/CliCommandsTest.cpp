@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <regex>
@@ -11,6 +12,9 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "core/HexDigits.h"
+#include "core/Protocol.h"
+#include "core/UsartPacing.h"
 #include "sim/SimBoard.h"
 #include "sim/SimPlatform.h"
 
@@ -244,7 +248,7 @@ TEST_F(CliCommands, JsonValuesAreNumbersAndErrorsAreObjects) {
 
     const Outcome usage = Run({"--json", "spi", "--mode", "9", "A10h R"});
     EXPECT_EQ(usage.code, cli::ExitUsage);
-    EXPECT_EQ(usage.out.rfind("{\"error\":\"--mode: 9 not in", 0), 0u) << usage.out;
+    EXPECT_EQ(usage.out.rfind("{\"error\":\"--mode: '9' is not one of 0, 1, 2, 3", 0), 0u) << usage.out;
     EXPECT_NE(usage.out.find("\"exit\":2}\n"), std::string::npos);
 
     platform->Unplug(boardIndex);
@@ -351,6 +355,36 @@ TEST_F(CliCommands, UsartTransactWritesTheAnswerInBatches) {
         EXPECT_EQ(buffer.str(), expected);
         EXPECT_LT(buffer.syncs, 20) << "one flush a byte would be 200";
     }
+}
+
+// A long send reads the board at least once after every UsartSendsPerRead
+// transmits, and every byte the loopback peer returned comes out, in order.
+TEST_F(CliCommands, UsartSendReadsTheBoardBetweenRunsOfTransmitsAndLosesNothing) {
+    std::string line;
+    std::string expected;
+    for (int i = 0; i < 4096; ++i) {
+        const auto b = static_cast<std::uint8_t>(i * 7 + i / 256);
+        line += HexByte(b) + ' ';
+        expected += static_cast<char>(b);
+    }
+    board->ClearExchanges();
+    const Outcome r = Run({"usart", "transact", "-f", "-", "--wait", "50"}, line + '\n');
+    ASSERT_EQ(r.code, cli::ExitDone) << r.err;
+    EXPECT_EQ(r.out, expected);
+    ASSERT_EQ(board->UsartTransmitted().size(), 4096u);
+
+    std::size_t run = 0, longest = 0, transmits = 0;
+    for (const sim::SimBoard::TraceEntry& e : board->Exchanges()) {
+        if (e.direction == sim::SimBoard::Direction::Read) {
+            run = 0;
+        } else if (e.record[proto::field::Command] == proto::command::Usart &&
+                   e.record[proto::field::Operation] == proto::usart_op::Transmit) {
+            ++transmits;
+            longest = std::max(longest, ++run);
+        }
+    }
+    EXPECT_EQ(transmits, 4096u);
+    EXPECT_LE(longest, UsartSendsPerRead);
 }
 
 TEST_F(CliCommands, LastI2cLineLeftOpenIsEndedWithAStop) {

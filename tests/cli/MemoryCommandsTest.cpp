@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 
 #include "cli/CliOptions.h"
@@ -15,6 +16,7 @@
 #include "core/MemoryFile.h"
 #include "sim/SimBoard.h"
 #include "sim/SimPlatform.h"
+#include "tests/support/HookedPlatform.h"
 
 namespace {
 
@@ -271,6 +273,152 @@ TEST_F(MemoryCommands, InterruptedJobSaysHowFarItGot) {
     EXPECT_EQ(r.code, cli::ExitInterrupted);
     EXPECT_EQ(r.err, "velquor-cli: stopped after 0 of 64 bytes written; the bus is idle\n");
     EXPECT_EQ(Part()[0], 0xFF);
+}
+
+// A board lost under a job: how far it got, in grouped figures, and exit 1
+// because bytes are missing; what was done is on the part.
+TEST_F(MemoryCommands, LostBoardSaysHowFarTheJobGot) {
+    board->SerialEeproms().clear();
+    board->AddSerialEeprom(*mem::FindPart("24C32"), 0x50);
+    std::string content;
+    for (int i = 0; i < 4096; ++i) content += static_cast<char>('a' + i % 26);
+    const std::string bin = File("x.bin", content);
+    auto hooked = std::make_shared<HookedPlatform>(platform);
+    std::size_t reports = 0;
+    hooked->beforeReport = [&](char) {
+        if (++reports == 3000) platform->Unplug(0);
+    };
+    std::istringstream in;
+    std::ostringstream out, err;
+    const int code = cli::RunCli({"--json", "eeprom", "write", "--part", "24C32", bin}, {in, out, err}, hooked);
+    EXPECT_EQ(code, cli::ExitNoBoard);
+    std::smatch m;
+    const std::string text = err.str();
+    ASSERT_TRUE(
+        std::regex_search(text, m,
+                          std::regex(R"(the board was lost after ([0-9,]+) of 4,096 bytes were written and verified)")))
+        << text;
+    std::string digits = m[1].str();
+    std::erase(digits, ',');
+    const std::size_t done = std::stoul(digits);
+    EXPECT_GT(done, 0u);
+    EXPECT_LT(done, 4096u);
+    EXPECT_EQ(done % 32, 0u);  // whole pages
+    const std::vector<std::uint8_t>& part = board->SerialEepromAt(0x50)->Memory();
+    EXPECT_TRUE(std::equal(part.begin(), part.begin() + static_cast<std::ptrdiff_t>(done), content.begin()));
+    EXPECT_NE(out.str().find("\"exit\":1,\"done\":" + std::to_string(done) + ",\"total\":4096}"), std::string::npos)
+        << out.str();
+}
+
+// Ctrl+C comes in the middle of a read or a verify: the job ends within a
+// second at 5 ms a report (under 200 reports after the request), not after
+// a whole 1 KiB transfer.
+TEST_F(MemoryCommands, StopDuringAReadOrVerifyEndsWithinAFewReports) {
+    board->SerialEeproms().clear();
+    board->AddSerialEeprom(*mem::FindPart("24C32"), 0x50);
+    const std::string bin = File("x.bin", std::string(4096, '\xFF'));
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"eeprom", "read", "--part", "24C32", (dir / "out.bin").string()},
+                                               {"eeprom", "verify", "--part", "24C32", bin}}) {
+        cli::ClearStopRequest();
+        auto hooked = std::make_shared<HookedPlatform>(platform);
+        std::size_t reports = 0, atRequest = 0;
+        hooked->beforeReport = [&](char) {
+            // Well inside the first 1 KiB of the job.
+            if (++reports == 300) {
+                cli::RequestStop();
+                atRequest = reports;
+            }
+        };
+        std::istringstream in;
+        std::ostringstream out, err;
+        const int code = cli::RunCli(args, {in, out, err}, hooked);
+        EXPECT_EQ(code, cli::ExitInterrupted) << args[1] << ": " << err.str();
+        ASSERT_GT(atRequest, 0u);
+        EXPECT_LT(reports - atRequest, 200u) << args[1];
+    }
+}
+
+// The board reports no acknowledgement: where nothing answers every register
+// reads 0xFF. The tools say so where it matters; a clock that reads so is
+// no clock (exit 7), not a lost board.
+TEST_F(MemoryCommands, AnAddressWhereNothingAnswersIsSaidSo) {
+    const Outcome clock = Run({"rtc", "get", "--address", "0x30"});
+    EXPECT_EQ(clock.code, cli::ExitNoDevice);
+    EXPECT_EQ(clock.err, "velquor-cli: no clock answers at 0x30 (every register reads 0xFF)\n");
+    EXPECT_TRUE(clock.out.empty());
+
+    const Outcome get = Run({"i2c", "get", "0x30", "0"});
+    EXPECT_EQ(get.code, cli::ExitDone);
+    EXPECT_EQ(get.out, "0xff\n");
+    EXPECT_NE(get.err.find("no device answers"), std::string::npos) << get.err;
+    const Outcome dump = Run({"i2c", "dump", "0x30", "--range", "0x00-0x0f"});
+    EXPECT_EQ(dump.code, cli::ExitDone);
+    EXPECT_NE(dump.err.find("every register reads 0xFF: no device may answer at 0x30"), std::string::npos) << dump.err;
+
+    // A device that answers gets no note, even with one register at 0xFF.
+    Part()[0] = 0x12;
+    Part()[1] = 0xFF;
+    EXPECT_EQ(Run({"i2c", "get", "0x50", "0"}).err, "");
+    EXPECT_EQ(Run({"i2c", "dump", "0x50", "--range", "0x00-0x01"}).err, "");
+    EXPECT_NE(Run({"i2c", "get", "0x50", "1"}).err.find("no device answers"), std::string::npos);
+}
+
+// Every number on the command line reads one way: decimal, or hex after
+// 0x; a leading zero is not octal and a bare 10 is ten. A refusal quotes
+// what was typed, and nothing is sent.
+TEST_F(MemoryCommands, NumbersReadOneWayEverywhere) {
+    for (std::size_t i = 0; i < Part().size(); ++i) Part()[i] = static_cast<std::uint8_t>(i);
+    const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> same = {
+        {{"i2c", "get", "80", "16"}, {"i2c", "get", "-y", "0x50", "0X10"}},
+        {{"i2c", "dump", "0x50", "--range", "10-0x1f"}, {"i2c", "dump", "80", "--range", "0x0a-31"}},
+        {{"eeprom", "read", "--part", "24C02", "--offset", "010", "--length", "0x10"},
+         {"eeprom", "read", "--part", "24C02", "--offset", "10", "--length", "16"}},
+        {{"--json", "rtc", "get", "--address", "104"}, {"--json", "rtc", "get"}},
+    };
+    for (const auto& [a, b] : same) {
+        const Outcome x = Run(a), y = Run(b);
+        EXPECT_EQ(x.code, cli::ExitDone) << a[1] << ": " << x.err;
+        EXPECT_EQ(x.out, y.out) << a[1];
+    }
+    EXPECT_EQ(Run({"i2c", "get", "0x50", "010"}).out, "0x0a\n");
+
+    ASSERT_EQ(Run({"eeprom", "erase", "--part", "24C02", "--length", "8", "--fill", "10", "--write-cycle", "5.5"}).code,
+              cli::ExitDone);
+    EXPECT_EQ(Part()[0], 10);
+    EXPECT_EQ(Part()[8], 8);
+
+    board->ClearExchanges();
+    const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+        {{"i2c", "get", "0x50", "1O"}, "register '1O' is not a number (decimal, or hex after 0x)"},
+        {{"i2c", "set", "0x50", "0", "+1"}, "value '+1' is not a number"},
+        {{"i2c", "get", "0x", "0"}, "address '0x' is not a number"},
+        {{"eeprom", "erase", "--part", "24C02", "--fill", "FF"}, "fill byte 'FF' is not a number"},
+        {{"eeprom", "read", "--part", "24C02", "--offset", " 5"}, "offset ' 5' is not a number"},
+        {{"eeprom", "read", "--part", "24C02", "--length", "99999999999"}, "length '99999999999' is above 4294967295"},
+        {{"eeprom", "erase", "--part", "24C02", "--write-cycle", "1e3"}, "write cycle '1e3' is not a number"},
+        {{"usart", "listen", "--count", "1e3"}, "--count: value '1e3' is not a number"},
+        {{"usart", "listen", "--timeout", ".5"}, "--timeout: value '.5' is not a number"},
+        {{"usart", "transact", "41", "--wait", "0x"}, "--wait: value '0x' is not a number"},
+        {{"usart", "--speed", "$2580", "send", "41"}, "--speed: value '$2580' is not a number"},
+        {{"usart", "--bits", "4", "send", "41"}, "--bits: '4' is not one of 5, 6, 7, 8, 9"},
+        {{"spi", "--mode", "0x4", "A10h R"}, "--mode: '0x4' is not one of 0, 1, 2, 3"},
+    };
+    for (const auto& [args, message] : refused) {
+        const Outcome r = Run(args);
+        EXPECT_EQ(r.code, cli::ExitUsage) << message;
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(board->Exchanges().empty());
+
+    EXPECT_EQ(Run({"spi", "--mode", "0x3", "--speed", "0x2EE", "A10h R"}).code, cli::ExitDone);
+    // The same settings written either way configure the board alike.
+    ASSERT_EQ(Run({"usart", "--speed", "0x2580", "--bits", "0x7", "send", "41"}).code, cli::ExitDone);
+    const std::uint8_t divisor = board->UsartDivisor(), bits = board->UsartDataBits();
+    board->PowerUp();
+    ASSERT_EQ(Run({"usart", "--speed", "9600", "--bits", "7", "send", "41"}).code, cli::ExitDone);
+    EXPECT_EQ(board->UsartDivisor(), divisor);
+    EXPECT_EQ(board->UsartDataBits(), bits);
 }
 
 // Each --simulate run builds a fresh board; the state file carries the

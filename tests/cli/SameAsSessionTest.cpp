@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -184,7 +185,14 @@ TEST_P(SameAsSession, SameRecordsAndSameFailure) {
         const Outcome cli = ThroughCli(op.cli);
         const Outcome direct = ThroughSession(op.api);
         EXPECT_EQ(cli.trace, direct.trace) << op.name;
-        EXPECT_EQ(cli.error, direct.error) << op.name;
+        // An EEPROM job's message adds how far it got to the session's words.
+        std::smatch m;
+        std::string said = cli.error;
+        if (std::regex_match(cli.error, m,
+                             std::regex(
+                                 R"(the board was lost after [0-9,]+ of [0-9,]+ bytes were [a-z ]+?(?: \((.*)\))?)")))
+            said = "the board was lost" + (m[1].matched ? ": " + m[1].str() : "");
+        EXPECT_EQ(said, direct.error) << op.name;
         // Every operation either goes out or is refused; on a board whose
         // writes fail none goes through.
         EXPECT_FALSE(cli.trace.empty() && cli.error.empty()) << op.name;

@@ -59,13 +59,16 @@ TEST(RegisterAccess, ThePointerIsWrittenInATransferOfItsOwnBeforeTheRead) {
                                                                                        {I2cAction::StopCondition}}));
 }
 
-TEST(RegisterAccess, AddressesAndNumbersInCNotation) {
+// Decimal, or hex after 0x: a leading zero is not octal, and nothing else
+// (sign, blank, suffix) is taken.
+TEST(RegisterAccess, AddressesAndNumbersDecimalOrHex) {
     const struct {
         std::string text;
         int address;  // -1: refused
     } addresses[] = {
-        {"0x50", 0x50}, {"80", 0x50}, {"0x03", 0x03}, {"0x77", 0x77}, {"0120", 0x50}, {"0x02", -1},
-        {"0x78", -1},   {"0xFF", -1}, {"", -1},       {"-1", -1},     {" 80", -1},    {"0x5g", -1},
+        {"0x50", 0x50}, {"80", 0x50}, {"0x03", 0x03}, {"0x77", 0x77},    {"080", 0x50}, {"0x02", -1},
+        {"0x78", -1},   {"0xFF", -1}, {"", -1},       {"-1", -1},        {" 80", -1},   {"0x5g", -1},
+        {"0120", -1},   {"0x", -1},   {"80 ", -1},    {"0b1010000", -1}, {"$50", -1},   {"0X50", 0x50},
     };
     for (const auto& c : addresses) {
         SCOPED_TRACE(c.text);
@@ -76,7 +79,10 @@ TEST(RegisterAccess, AddressesAndNumbersInCNotation) {
         }
     }
     EXPECT_EQ(mem::ParseNumber("255", 255, "count"), 255u);
-    EXPECT_EQ(mem::ParseNumber("010", 255, "count"), 8u);
+    EXPECT_EQ(mem::ParseNumber("010", 255, "count"), 10u);
+    EXPECT_EQ(mem::ParseNumber("0xffffffff", 0xFFFFFFFF, "count"), 0xFFFFFFFFu);
+    EXPECT_THROW(mem::ParseNumber("0x100000000", 0xFFFFFFFF, "count"), PlatformError);
+    EXPECT_THROW(mem::ParseNumber("99999999999999999999999", 0xFFFFFFFF, "count"), PlatformError);
     try {
         mem::ParseNumber("256", 255, "count");
         ADD_FAILURE() << "accepted 256";
@@ -87,7 +93,15 @@ TEST(RegisterAccess, AddressesAndNumbersInCNotation) {
         mem::ParseNumber("+1", 255, "register");
         ADD_FAILURE() << "accepted +1";
     } catch (const PlatformError& e) {
-        EXPECT_EQ(std::string(e.what()), "register '+1' is not a number");
+        EXPECT_EQ(std::string(e.what()), "register '+1' is not a number (decimal, or hex after 0x)");
+    }
+    // Amounts may have a decimal fraction too.
+    EXPECT_DOUBLE_EQ(mem::ParseAmount("0.5", 10, "time"), 0.5);
+    EXPECT_DOUBLE_EQ(mem::ParseAmount("0x10", 100, "time"), 16);
+    EXPECT_DOUBLE_EQ(mem::ParseAmount("012.25", 100, "time"), 12.25);
+    for (const char* bad : {".5", "5.", "1e3", "0x1.8", "-1", "inf", "1,5", "10.5"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(mem::ParseAmount(bad, 10, "time"), PlatformError);
     }
 }
 
