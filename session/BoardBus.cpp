@@ -79,10 +79,13 @@ std::vector<std::uint8_t> BoardBus::SpiRunLine(const SpiLineScan& line) {
         link_.Require();
         if (!awaitsValue) return read;
         // The request's value: one reply after another until it comes, then
-        // on until a reply brings none.
+        // on until a reply brings none, for at most SpiReplyPolls replies
+        // more (a board whose flag never clears must not hold the call
+        // forever).
         const std::size_t before = read.size();
-        for (int poll = 0;; ++poll) {
+        for (int poll = 0, after = 0;; ++poll) {
             if (read.size() == before && poll == SpiReplyPolls) throw NoReply(std::move(read));
+            if (read.size() != before && ++after > SpiReplyPolls) break;
             link_.Require(link_.ReceiveRecord(record_));
             const std::optional<std::uint8_t> value = seq::SpiTakeValue(link_, record_, seq::SpiAckFor::Master);
             link_.Require();

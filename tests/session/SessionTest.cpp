@@ -30,6 +30,7 @@ public:
     bool GetFeature(device::HidHandle h, unsigned char* report, std::size_t length) override {
         ++reads;
         const bool ok = sim::SimPlatform::GetFeature(h, report, length);
+        if (ok && length > 10 && stuck) report[10] = 1;
         if (ok && length > 10 && report[10] != 0) {
             if (held < holdBack) {
                 ++held;
@@ -42,6 +43,7 @@ public:
     }
     int holdBack = 0;
     int held = 0;
+    bool stuck = false;  // every reply says a value waits
     int reads = 0;
 };
 
@@ -82,6 +84,14 @@ TEST_F(Session, SpiReadWaitsForTheValueABoundedNumberOfReplies) {
         EXPECT_TRUE(e.Read().empty());
     }
     EXPECT_EQ(platform->reads, session::SpiReplyPolls);
+
+    // A board whose flag never clears after the value came (another bus's
+    // value waiting) does not hold the call forever.
+    platform->holdBack = 0;
+    platform->stuck = true;
+    platform->reads = 0;
+    EXPECT_FALSE(bus.SpiRunLine(session::SpiReadLine(0x10, 1)).empty());
+    EXPECT_EQ(platform->reads, session::SpiReplyPolls + 1);
 }
 
 TEST_F(Session, ALostBoardSaysWhyAndStaysLostUntilFoundAgain) {
