@@ -26,6 +26,7 @@ set(VELQUOR_QT_MINGW_DIR "${_qt_prefix}")
 # prefix becomes one of them. Qt's own configuration finds the host tools
 # through QT_HOST_PATH.
 list(APPEND CMAKE_FIND_ROOT_PATH "${_qt_prefix}")
+set(Qt6_DIR "${_qt_prefix}/lib/cmake/Qt6")
 if(NOT DEFINED QT_HOST_PATH)
   set(QT_HOST_PATH /usr CACHE PATH "Where the host's Qt tools are")
 endif()

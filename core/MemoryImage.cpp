@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -15,6 +16,13 @@
 namespace mem {
 
 namespace {
+
+// On Windows a narrow file name would be read in the ANSI code page; the
+// UTF-8 name goes through the path's own conversion to UTF-16 instead. On
+// other systems the bytes stay as they are.
+std::filesystem::path PathFromUtf8(const std::string& name) {
+    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
 
 std::string Lower(std::string_view text) {
     std::string s(text);
@@ -223,7 +231,7 @@ std::string IntelHexText(const MemoryImage& image) {
 }
 
 MemoryImage ReadMemoryFile(const std::string& fileName, FileFormat format) {
-    std::ifstream file(fileName, std::ios::binary);
+    std::ifstream file(PathFromUtf8(fileName), std::ios::binary);
     if (!file) throw PlatformError("cannot read '" + fileName + "': " + SystemReason());
     std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (file.bad()) throw PlatformError("cannot read '" + fileName + "': " + SystemReason());
@@ -247,7 +255,7 @@ void WriteMemoryFile(const std::string& fileName, FileFormat format, const Memor
         content.assign(static_cast<std::size_t>(image.End()), static_cast<char>(0xFF));
         for (const auto& [at, bytes] : image.Runs()) std::copy(bytes.begin(), bytes.end(), content.begin() + at);
     }
-    std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
+    std::ofstream file(PathFromUtf8(fileName), std::ios::binary | std::ios::trunc);
     if (!file) throw PlatformError::FileCreate(fileName, SystemReason());
     file.write(content.data(), static_cast<std::streamsize>(content.size()));
     file.flush();

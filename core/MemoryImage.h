@@ -51,7 +51,10 @@ MemoryImage ParseIntelHex(std::string_view text);
 // address record wherever the upper 16 bits change, the end record.
 std::string IntelHexText(const MemoryImage& image);
 
-// Whole files. Reading raises PlatformError ("cannot read 'x': reason").
+// Whole files, named in UTF-8 (the window's and velquor-cli's file names
+// are; on Windows the file is opened by its UTF-16 name, so any character
+// works, not only those of the ANSI code page). Reading raises
+// PlatformError ("cannot read 'x': reason").
 MemoryImage ReadMemoryFile(const std::string& fileName, FileFormat format);
 // Binary: the bytes from offset 0 to the image's end, gaps as 0xFF.
 void WriteMemoryFile(const std::string& fileName, FileFormat format, const MemoryImage& image);

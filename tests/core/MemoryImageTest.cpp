@@ -172,4 +172,20 @@ TEST(MemoryFiles, FormatByExtensionAndUnreadableFiles) {
     }
 }
 
+// File names come in UTF-8. On Windows they hold characters the ANSI code
+// page lacks (Cyrillic and Greek together fit no single one): the file must
+// be made and found under its own name.
+TEST(MemoryFiles, NamesInUtf8WithAnyCharacter) {
+    TempDir dir;
+    const std::u8string leaf = u8"образ-εικόνα.bin";
+    const std::u8string folder = dir.path.u8string();
+    const std::string name(folder.begin(), folder.end());
+    const std::string full = name + "/" + std::string(leaf.begin(), leaf.end());
+    mem::MemoryImage image;
+    image.Put(0, {0x12, 0x34});
+    mem::WriteMemoryFile(full, mem::FileFormat::Binary, image);
+    EXPECT_TRUE(fs::exists(dir.path / fs::path(leaf)));
+    EXPECT_EQ(mem::ReadMemoryFile(full, mem::FileFormat::Binary), image);
+}
+
 }  // namespace

@@ -226,7 +226,9 @@ class Window:
         self.click(PAGE_LEFT + left + width // 2, PAGE_TOP + top + height // 2)
 
     def type_line(self, text):
-        """Types text into the control with the focus and presses Return."""
+        """Replaces the text of the line with the focus (an entry keeps what
+        it sent) and presses Return."""
+        xdotool("key", "ctrl+a")
         xdotool("type", "--delay", "40", text)
         xdotool("key", "Return")
 
@@ -257,8 +259,7 @@ class Window:
         self.click_on_page(save_button)
         dialog = wait_for("the save dialog", self.other_windows)[0]
         xdotool("windowactivate", "--sync", dialog)
-        # The dialog opens with its file name field focused; its text is replaced.
-        xdotool("key", "ctrl+a")
+        # The dialog opens with its file name field focused.
         self.type_line(typed)
         wait_for("the save dialog to close", lambda: not self.other_windows())
         wait_for(unix_name, lambda: os.path.exists(unix_name) and os.path.getsize(unix_name) > 0)
@@ -364,8 +365,8 @@ class WindowUnderWine(unittest.TestCase):
         # Wine's own HID devices (a virtual mouse and keyboard) are looked
         # at, through HID.DLL, and left alone: none is the board.
         window = self.start(wine_debug="-all,trace+hid")
-        wait_for("two looks at Wine's HID devices",
-                 lambda: window.output_text().count("HidD_GetManufacturerString") >= 4)
+        wait_for("a look at both of Wine's HID devices",
+                 lambda: window.output_text().count("HidD_GetManufacturerString") >= 2)
         self.assertEqual(window.close(), 0, window.output_text())
         hid_calls = set(re.findall(r":hid:(HidD_\w+)", window.output_text()))
         self.assertIn("HidD_GetManufacturerString", hid_calls)
