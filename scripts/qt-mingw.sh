@@ -130,6 +130,7 @@ mkdir -p "$cache"
 exec 9>"$cache/qt-mingw.lock"
 flock 9
 if [[ -f $stamp ]]; then
+  write_licences
   echo "$prefix"
   exit 0
 fi

@@ -33,6 +33,9 @@ jobs=${VELQUOR_WINDOWS_JOBS:-$jobs}
 
 if qt=$(./scripts/qt-mingw.sh --print-prefix); then
   window=ON
+  # Returns at once; completes what the cache holds beside Qt (the licence
+  # texts the zip ships).
+  ./scripts/qt-mingw.sh >/dev/null
 else
   window=OFF
 fi

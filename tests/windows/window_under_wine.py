@@ -79,15 +79,15 @@ def xdotool(*args):
 
 def start_service(args, log_name):
     log = open(os.path.join(WORK, log_name), "wb")
-    process = subprocess.Popen(args, env=ENV, stdout=log, stderr=subprocess.STDOUT, pass_fds=())
+    process = subprocess.Popen(args, env=ENV, stdout=log, stderr=subprocess.STDOUT)
     SERVICES.append(process)
     return process
 
 
 def start_x_server():
-    display_file = os.path.join(WORK, "display")
     read_end, write_end = os.pipe()
-    log = open(os.path.join(WORK, "xvfb.log"), "wb")
+    log_name = os.path.join(WORK, "xvfb.log")
+    log = open(log_name, "wb")
     # Xvfb picks a free display number and writes it to the given descriptor.
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
                             stdout=log, stderr=subprocess.STDOUT, pass_fds=(write_end,))
@@ -96,7 +96,8 @@ def start_x_server():
     with os.fdopen(read_end) as pipe:
         number = pipe.readline().strip()
     if not number:
-        raise RuntimeError("Xvfb did not start; see " + display_file)
+        with open(log_name, errors="replace") as f:
+            raise RuntimeError("Xvfb did not start: " + f.read())
     ENV["DISPLAY"] = ":" + number
     wait_for("the X server", lambda: run_quietly(["xdpyinfo"]).returncode == 0)
     start_service(["openbox"], "openbox.log")
