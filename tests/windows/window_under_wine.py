@@ -33,10 +33,12 @@ PROGRAM = ["wine", "velquor.exe"]  # run in FOLDER
 ENV = None  # the environment every Wine program runs with
 WORK = None  # the temporary folder of this run
 SERVICES = []  # X server and window manager, stopped in reverse order
+LOGS = []  # their output files
 
 CLIENT_WIDTH, CLIENT_HEIGHT = 504, 362
-# Tabs: 115 px wide plus 4 px padding and a 1 px border each side; the pages
-# start below the 21 px tab bar, inside the pane's 1 px border.
+# Tabs: 115 px wide plus 4 px padding and a 1 px border each side, so the
+# fifth (About...) lies past the window's width; the pages start below the
+# 21 px tab bar, inside the pane's 1 px border.
 TAB_WIDTH, TAB_BAR_HEIGHT = 125, 21
 PAGE_LEFT, PAGE_TOP = 1, TAB_BAR_HEIGHT
 TABS = {"USART": 0, "SPI": 1, "I2C": 2, "Memory": 3, "About...": 4}
@@ -79,6 +81,7 @@ def xdotool(*args):
 
 def start_service(args, log_name):
     log = open(os.path.join(WORK, log_name), "wb")
+    LOGS.append(log)
     process = subprocess.Popen(args, env=ENV, stdout=log, stderr=subprocess.STDOUT)
     SERVICES.append(process)
     return process
@@ -88,6 +91,7 @@ def start_x_server():
     read_end, write_end = os.pipe()
     log_name = os.path.join(WORK, "xvfb.log")
     log = open(log_name, "wb")
+    LOGS.append(log)
     # Xvfb picks a free display number and writes it to the given descriptor.
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
                             stdout=log, stderr=subprocess.STDOUT, pass_fds=(write_end,))
@@ -137,6 +141,9 @@ def stop_everything():
             process.kill()
             process.wait()
     SERVICES.clear()
+    for log in LOGS:
+        log.close()
+    LOGS.clear()
     if WORK:
         shutil.rmtree(WORK, ignore_errors=True)
 
@@ -188,7 +195,8 @@ class Window:
         return ids[0] if ids else None
 
     def output_text(self):
-        self.output.flush()
+        if not self.output.closed:
+            self.output.flush()
         with open(self.output_path, "rb") as f:
             return f.read().decode(errors="replace")
 
@@ -220,7 +228,14 @@ class Window:
         xdotool("mousemove", "--window", self.id, str(x), str(y), "click", "1")
 
     def click_tab(self, name):
-        self.click(TAB_WIDTH * TABS[name] + TAB_WIDTH // 2, TAB_BAR_HEIGHT // 2)
+        """Shows a page as a user does: a click on its tab; the tabs past the
+        window's width are reached with the mouse wheel over the tab bar."""
+        index = TABS[name]
+        last_shown = min(index, CLIENT_WIDTH // TAB_WIDTH - 1)
+        self.click(TAB_WIDTH * last_shown + TAB_WIDTH // 2, TAB_BAR_HEIGHT // 2)
+        for _ in range(index - last_shown):
+            # Wheel down: the next tab.
+            xdotool("click", "5")
 
     def click_on_page(self, place):
         left, top, width, height = place
@@ -287,8 +302,9 @@ def windows_path(path):
 
 def received_section(log):
     """The lines of a saved log's received section, without their CR LF."""
-    body = log.split(b"***Recieved***\n", 1)[1]
-    return body.split(b"\n\nEND", 1)[0].split(b"\r\n")[:-1]
+    section = log.split(b"***Recieved***\n", 1)[1].split(b"\n\nEND", 1)[0]
+    # Each value's line ends in CR LF; the section's last LF went with the split.
+    return (section + b"\n").split(b"\r\n")[:-1]
 
 
 class WindowUnderWine(unittest.TestCase):
