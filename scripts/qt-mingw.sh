@@ -163,13 +163,22 @@ if ! compgen -G "$srcdir/qt6-base_*.dsc" >/dev/null; then
   mv "$srcdir.part" "$srcdir"
 fi
 
-# Unpacked with Debian's patches applied: the same source the host tools
-# were built from.
-rm -rf "$work/src" "$work/build"
-mkdir -p "$work"
-dpkg-source --no-copy -x "$srcdir"/qt6-base_*.dsc "$work/src" >&2
+# A build stopped part-way (a closed session, a reboot) goes on where it
+# was: the unpacked source and the configured tree stay until Qt is
+# installed.
+configured=$work/build/velquor-configured
+resumed=""
+if [[ -f $configured ]]; then
+  echo "qt-mingw: going on with the stopped build in $work/build" >&2
+  resumed=", going on with a stopped build"
+else
+  # Unpacked with Debian's patches applied: the same source the host tools
+  # were built from.
+  rm -rf "$work/src" "$work/build"
+  mkdir -p "$work"
+  dpkg-source --no-copy -x "$srcdir"/qt6-base_*.dsc "$work/src" >&2
 
-cat >"$work/toolchain.cmake" <<EOF
+  cat >"$work/toolchain.cmake" <<EOF
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER $triple-gcc-posix)
@@ -182,18 +191,20 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 EOF
 
-rm -rf "$prefix"
-echo "qt-mingw: configuring Qt $version for $triple into $prefix" >&2
-cmake -S "$work/src" -B "$work/build" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake" \
-  -DCMAKE_INSTALL_PREFIX="$prefix" \
-  "${options[@]}" >&2
+  rm -rf "$prefix"
+  echo "qt-mingw: configuring Qt $version for $triple into $prefix" >&2
+  cmake -S "$work/src" -B "$work/build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake" \
+    -DCMAKE_INSTALL_PREFIX="$prefix" \
+    "${options[@]}" >&2
+  touch "$configured"
+fi
 echo "qt-mingw: building with $jobs jobs" >&2
 cmake --build "$work/build" -j "$jobs" >&2
 cmake --install "$work/build" >&2
 
 took=$((SECONDS - started))
-took_text="$((took / 60)) min $((took % 60)) s wall, $jobs jobs, load average at the end $(cut -d' ' -f1-3 /proc/loadavg)"
+took_text="$((took / 60)) min $((took % 60)) s wall, $jobs jobs$resumed, load average at the end $(cut -d' ' -f1-3 /proc/loadavg)"
 {
   echo "version: $version"
   echo "target: $triple"
