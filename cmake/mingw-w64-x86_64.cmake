@@ -1,6 +1,7 @@
 # Cross build for 64-bit Windows with Debian's MinGW-w64 (posix thread model).
-# Test programs run under Wine; everything is linked statically so they need
-# no MinGW runtime DLLs beside them.
+# Test programs run under Wine. The project links its programs statically
+# (CMakeLists.txt), so they need no MinGW runtime DLLs beside them; the
+# window, built against Qt's DLLs, shares their runtime DLLs instead.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -14,8 +15,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 find_program(_wine wine)
 if(_wine)

@@ -429,20 +429,21 @@ ImageRead ReadMemoryImage(std::istream& in, std::string_view name, const ImageRe
 
 ImageRead ReadMemoryFile(const std::string& path, const ImageRequest& request) {
     namespace fs = std::filesystem;
+    const fs::path file = files::Utf8Path(path);
     std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
+    const fs::file_status status = fs::status(file, ec);
     if (ec) return Refused("cannot read " + Shown(path) + ": " + ec.message());
     if (fs::is_directory(status)) return Refused(Shown(path) + " is a directory, not a memory file");
     if (fs::is_regular_file(status)) {
-        const std::uint64_t size = fs::file_size(path, ec);
+        const std::uint64_t size = fs::file_size(file, ec);
         const FileFormat format = NamedFormat(path, request).value_or(FileFormat::IntelHex);
         if (!ec && size > MaxFileBytes(request, format)) return Refused(TooLarge(path, request, format, size));
     }
     // Pipes and devices are read as streams, at most one byte past the limit.
     errno = 0;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return Refused("cannot read " + Shown(path) + ": " + std::strerror(errno ? errno : EIO));
-    return ReadMemoryImage(file, path, request);
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return Refused("cannot read " + Shown(path) + ": " + std::strerror(errno ? errno : EIO));
+    return ReadMemoryImage(in, path, request);
 }
 
 std::string IntelHexText(const MemoryImage& image) {

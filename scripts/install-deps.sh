@@ -16,7 +16,7 @@ packages=(
   dpkg-dev desktop-file-utils appstream lintian man-db
 )
 if [[ "${1:-}" == "--with-windows" ]]; then
-  packages+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64 wine unzip)
+  packages+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64 wine unzip ninja-build xclip)
 fi
 
 missing=()

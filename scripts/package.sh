@@ -4,7 +4,8 @@
 # CPack. Prints the path of each package, one a line: python3-velquor's
 # first when the build has the Python package, velquor's last.
 #
-# --windows: the Windows zip of velquor-cli instead (scripts/package-windows.sh).
+# --windows: the Windows zip instead, the window and velquor-cli
+# (scripts/package-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

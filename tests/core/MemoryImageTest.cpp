@@ -2,10 +2,30 @@
 // of a file's pieces in any order.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
+#include "core/MemoryFile.h"
 #include "core/MemoryImage.h"
 #include "core/PlatformError.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        path = fs::temp_directory_path() /
+               ("velquor-image-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
 
 TEST(MemoryImage, RunsMergeAndConflictsAreRefused) {
     mem::MemoryImage image;
@@ -63,6 +83,26 @@ TEST(ImageBuilder, ConflictNamesTheFirstAndTheDifferingPieceInTheirOrder) {
     EXPECT_EQ(c->firstTag, 5u);
     EXPECT_EQ(c->secondTag, 8u);
     EXPECT_TRUE(image.Empty());
+}
+
+// File names come in UTF-8. On Windows they hold characters the ANSI code
+// page lacks (Cyrillic and Greek together fit no single one): the file must
+// be made and found under its own name.
+TEST(MemoryFiles, NamesInUtf8WithAnyCharacter) {
+    TempDir dir;
+    const std::u8string leaf = u8"образ-εικόνα.bin";
+    const std::u8string folder = dir.path.u8string();
+    const std::string name(folder.begin(), folder.end());
+    const std::string full = name + "/" + std::string(leaf.begin(), leaf.end());
+    mem::MemoryImage image;
+    image.Put(0, {0x12, 0x34});
+    mem::WriteMemoryFile(full, mem::FileFormat::Binary, image);
+    EXPECT_TRUE(fs::exists(dir.path / fs::path(leaf)));
+    mem::ImageRequest request;
+    request.format = mem::FileFormat::Binary;
+    const mem::ImageRead read = mem::ReadMemoryFile(full, request);
+    ASSERT_FALSE(read.error) << read.error->what();
+    EXPECT_EQ(read.image, image);
 }
 
 }  // namespace
