@@ -298,6 +298,13 @@ void TForm1::MemoryClockRefresh() {
     const std::vector<std::uint8_t> r = mem::ReadRegisters(HidBoardLink(), Exchange, mem::DefaultClockAddress, 0, 7);
     std::array<std::uint8_t, 7> regs{};
     std::copy(r.begin(), r.end(), regs.begin());
+    // The board reports no acknowledgement: a clock that is not there reads
+    // 0xFF in every register, which is no time at all.
+    if (std::all_of(regs.begin(), regs.end(), [](std::uint8_t v) { return v == 0xFF; })) {
+        M_ClockTime->setText(QStringLiteral("Clock: no clock answers at %1 (every register reads 0xFF)")
+                                 .arg(QString::fromStdString(mem::AddressText(mem::DefaultClockAddress))));
+        return;
+    }
     try {
         const mem::RtcTime t = mem::TimeFromRegisters(regs);
         M_ClockTime->setText(

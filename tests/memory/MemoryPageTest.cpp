@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 
@@ -381,3 +382,13 @@ TEST_F(MemoryPage, SetClockFromPcShowsTheNewTime) {
 }
 
 }  // namespace
+
+// The board reports no acknowledgement: where every clock register reads
+// 0xFF the page says that no clock answers, not that it is unset.
+TEST_F(MemoryPage, AClockThatReadsAllFfIsShownAsNotAnswering) {
+    std::array<std::uint8_t, 7> allFf;
+    allFf.fill(0xFF);
+    board->Clock().Halt(allFf);
+    form->MemoryClockRefresh();
+    EXPECT_EQ(form->M_ClockTime->text(), QStringLiteral("Clock: no clock answers at 0x68 (every register reads 0xFF)"));
+}
