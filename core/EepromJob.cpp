@@ -6,6 +6,7 @@
 
 #include "core/BusSequences.h"
 #include "core/PlatformError.h"
+#include "core/RegisterAccess.h"
 
 namespace mem {
 
@@ -139,34 +140,27 @@ void EepromJob::AddReads(std::uint32_t offset, const std::vector<std::uint8_t>& 
     });
 }
 
+namespace {
+
+// The part's address pointer: one or two bytes, high byte first.
+std::vector<std::uint8_t> PointerBytes(const EepromPart& part, const BusAddress& a) {
+    return std::vector<std::uint8_t>(a.addressBytes, a.addressBytes + part.addressBytes);
+}
+
+}  // namespace
+
 void EepromJob::LoadWriteSteps(const Task& task) {
     const BusAddress a = AddressOf(order_.part, order_.device7, task.offset);
-    steps_.clear();
-    steps_.push_back({I2cAction::StartCondition});
-    steps_.push_back({I2cAction::WriteByte, static_cast<std::uint8_t>(a.device7 << 1)});
-    for (int i = 0; i < order_.part.addressBytes; ++i) steps_.push_back({I2cAction::WriteByte, a.addressBytes[i]});
-    for (const std::uint8_t b : task.bytes) steps_.push_back({I2cAction::WriteByte, b});
-    steps_.push_back({I2cAction::StopCondition});
+    steps_ = PointerWriteSteps(a.device7, PointerBytes(order_.part, a), task.bytes);
     stepAt_ = 0;
     phase_ = Phase::Writing;
 }
 
 void EepromJob::LoadReadSteps(std::uint32_t offset, std::uint32_t length) {
     const BusAddress a = AddressOf(order_.part, order_.device7, offset);
-    steps_.clear();
     // The board has no repeated start: the address phase ends with a stop
     // and the part keeps its address pointer for the read that follows.
-    steps_.push_back({I2cAction::StartCondition});
-    steps_.push_back({I2cAction::WriteByte, static_cast<std::uint8_t>(a.device7 << 1)});
-    for (int i = 0; i < order_.part.addressBytes; ++i) steps_.push_back({I2cAction::WriteByte, a.addressBytes[i]});
-    steps_.push_back({I2cAction::StopCondition});
-    steps_.push_back({I2cAction::StartCondition});
-    steps_.push_back({I2cAction::WriteByte, static_cast<std::uint8_t>((a.device7 << 1) | 1)});
-    steps_.push_back({I2cAction::ReadBegin});
-    steps_.insert(steps_.end(), length - 1, I2cStep{I2cAction::ReadNext});
-    steps_.push_back({I2cAction::ReadLast});
-    steps_.push_back({I2cAction::ReadFinal});
-    steps_.push_back({I2cAction::StopCondition});
+    steps_ = PointerReadSteps(a.device7, PointerBytes(order_.part, a), length);
     stepAt_ = 0;
     receivedInTask_ = 0;
     phase_ = Phase::Reading;
