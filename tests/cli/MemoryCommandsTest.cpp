@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -38,7 +39,8 @@ protected:
         board->AddSerialEeprom(*mem::FindPart("24C02"), 0x50);
         board->SetClockSource([] { return sim::ClockTime{10, 20, 30, 1, 13, 12, 2026}; });
         dir = fs::temp_directory_path() /
-              ("velquor-mem-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("velquor-mem-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
         fs::create_directories(dir);
         cli::ClearStopRequest();
     }

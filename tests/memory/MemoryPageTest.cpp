@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -52,7 +53,8 @@ protected:
         form->sPageControl1->setCurrentWidget(form->sTabSheet6);
         form->M_Part->setCurrentText(QStringLiteral("24C02"));
         dir = fs::temp_directory_path() /
-              ("velquor-page-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("velquor-page-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
         fs::create_directories(dir);
     }
     void TearDown() override {
