@@ -255,8 +255,9 @@ TEST_F(JsonLines, EveryLineIsOneObjectAndEveryErrorCarriesItsExitCode) {
         {{"rtc", "get"}, cli::ExitDone, {"time", "halted"}},
         {{"rtc", "get", "--address", "0x30"}, cli::ExitNoDevice, error},
         {{"rtc", "set", "2026-12-13T10:20:30"}, cli::ExitDone, {"time"}},
-        // The program's own simulated board, its state file not written.
-        {{"--simulate", "--sim-state", state, "i2c", "get", "0x50", "0"}, cli::ExitFile, {}},
+        // The program's own simulated board, its state file not written (a
+        // write changes the state; a read would leave the file alone).
+        {{"--simulate", "--sim-state", state, "rtc", "set", "2026-12-13T10:20:30"}, cli::ExitFile, {}},
     };
     for (const Case& c : cases) {
         SetUp();

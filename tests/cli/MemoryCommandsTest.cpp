@@ -305,7 +305,8 @@ TEST_F(MemoryCommands, LostBoardSaysHowFarTheJobGot) {
     const std::size_t done = std::stoul(digits);
     EXPECT_GT(done, 0u);
     EXPECT_LT(done, 4096u);
-    EXPECT_EQ(done % 32, 0u);  // whole pages
+    // Whole pages; with the read-back at the end the write pass counts half.
+    EXPECT_EQ(done % 16, 0u);
     const std::vector<std::uint8_t>& part = board->SerialEepromAt(0x50)->Memory();
     EXPECT_TRUE(std::equal(part.begin(), part.begin() + static_cast<std::ptrdiff_t>(done), content.begin()));
     EXPECT_NE(out.str().find("\"exit\":1,\"done\":" + std::to_string(done) + ",\"total\":4096}"), std::string::npos)

@@ -365,11 +365,13 @@ TEST(EepromJobs, ReadPausesWithoutAddressingAgainAndCancelEndsTheTransfer) {
         idle.push_back(j.BusIdle());
     });
     EXPECT_EQ(progress, (std::vector<std::uint64_t>{1024, 2048, 3072, 4096}));
-    // The pauses fall inside the one transfer: nothing else may use the bus
-    // there; only its end leaves the bus idle.
-    EXPECT_EQ(idle, (std::vector<bool>{false, false, false, true}));
+    // The pauses fall inside the one transfer (the last one too, just before
+    // its final fetch): nothing else may use the bus there; only the job's
+    // end leaves the bus idle.
+    EXPECT_EQ(idle, (std::vector<bool>{false, false, false, false}));
     EXPECT_EQ(b.AddressBytes(), (std::vector<std::uint8_t>{0xA0, 0xA1}));
     EXPECT_EQ(whole.Data(), std::vector<std::uint8_t>(data.begin() + 0x7000, data.end()));
+    EXPECT_TRUE(whole.BusIdle());
 
     Bench c(part);
     std::copy(data.begin(), data.end(), c.Memory().begin());

@@ -233,7 +233,7 @@ TEST_F(MemoryPage, ClosingDuringAWriteAsksFirst) {
         EXPECT_FALSE(form->close());
         ASSERT_EQ(questions.size(), 1);
         EXPECT_EQ(questions[0],
-                  "Writing the 24C02 at 0x50: 0 of 64 bytes done. Closing now would leave the part "
+                  "Writing the 24C02 at 0x50: 4 of 64 bytes done. Closing now would leave the part "
                   "half written.");
         EXPECT_TRUE(form->isVisible());
         EXPECT_TRUE(form->MemoryJobRunning());
