@@ -215,7 +215,8 @@ void AddRegisterCommand(CommandLine& line, CLI::App* i2c, const std::string& nam
     AddAllAddresses(app, t->allAddresses);
     // i2c-tools' habit: -y skips their confirmation question. This program
     // asks none, so the flag is taken and changes nothing.
-    app->add_flag("-y,--yes", "taken as i2c-tools take it; no question is asked anyway");
+    static const std::string yesHelp = "taken as i2c-tools take it; no question is asked anyway";
+    app->add_flag("-y,--yes", yesHelp);
     app->footer(footer + GlobalsFooter());
     line.Register(app, Command::I2cRegisters, [t, kind, name](CliOptions& opt) -> std::string {
         // "i2c A50 get": a register command only as the first word after i2c.
