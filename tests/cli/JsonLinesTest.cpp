@@ -286,11 +286,15 @@ TEST_F(JsonLines, EveryLineIsOneObjectAndEveryErrorCarriesItsExitCode) {
             for (const std::string& key : c.keys)
                 EXPECT_TRUE(names.count(key)) << what << ": no " << key << " in " << line;
             // An error line names the code the run ends with.
-            if (names.count("error")) EXPECT_EQ(exitText, std::to_string(code)) << what << ": " << line;
+            if (names.count("error")) {
+                EXPECT_EQ(exitText, std::to_string(code)) << what << ": " << line;
+            }
         }
         EXPECT_GT(count, 0) << what << ": nothing on standard output";
         // A failed run ends with its error object.
-        if (code != cli::ExitDone) EXPECT_NE(last.find("\"error\":"), std::string::npos) << what << ": " << last;
+        if (code != cli::ExitDone) {
+            EXPECT_NE(last.find("\"error\":"), std::string::npos) << what << ": " << last;
+        }
     }
 }
 

@@ -196,7 +196,9 @@ TEST_P(SameAsSession, SameRecordsAndSameFailure) {
         // Every operation either goes out or is refused; on a board whose
         // writes fail none goes through.
         EXPECT_FALSE(cli.trace.empty() && cli.error.empty()) << op.name;
-        if (GetParam() == Fault::WritesFail) EXPECT_FALSE(cli.error.empty()) << op.name;
+        if (GetParam() == Fault::WritesFail) {
+            EXPECT_FALSE(cli.error.empty()) << op.name;
+        }
     }
 }
 
