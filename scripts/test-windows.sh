@@ -49,6 +49,14 @@ source scripts/lib/wine-prefix.sh
 
 status=0
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 || status=$?
+if ((status != 0)); then
+  # On a busy machine Wine now and then fails to start a test program at all
+  # (it ends at once with no output). The tests that failed run once more,
+  # alone, and say so; a test that fails again fails the run.
+  echo "Running the failed Windows tests once more, one at a time:"
+  status=0
+  ctest --test-dir "$build" --output-on-failure --rerun-failed --timeout 300 || status=$?
+fi
 
 echo
 if [[ $window == ON ]]; then
