@@ -113,7 +113,6 @@ int main(int argc, char** argv) {
 
     // A transmit list with 100 rows of 30,000 characters.
     TransferList list;
-    list.setUniformItemSizes(true);
     list.resize(183, 208);
     const QString longRow(30'000, QChar(u'A'));
     for (int i = 0; i < 100; ++i) list.addLine(longRow);

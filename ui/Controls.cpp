@@ -123,7 +123,6 @@ TransferList* TransmitList(QWidget* parent, const QString& name) {
     auto* l = Place(new TransferList(parent), name, 3, 75, 183, 208);
     l->setFont(Tahoma(DataFieldFontPixels));
     l->setSelectionMode(QAbstractItemView::SingleSelection);
-    l->setUniformItemSizes(true);
     return l;
 }
 

@@ -13,6 +13,8 @@
 #include <QLocale>
 #include "log/ReceiveMemo.h"
 #include <QPushButton>
+#include <QScrollBar>
+#include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -590,4 +592,52 @@ TEST_F(TransferPanes, TransmitListsTakeTheThemesColours) {
     EXPECT_EQ(QColor(shot.pixel(shot.width() / 2, shot.height() - 3)), QColor(228, 238, 241));
     const QRect chosen = form->U_Trans->rowRect(1);
     EXPECT_EQ(QColor(shot.pixel(chosen.right() - 2, chosen.center().y())), QColor(206, 120, 44));
+}
+
+// The list keeps nothing per row: where a row is drawn follows from its
+// number. Rows sit one under the other at the theme's height, the keys move
+// the current row and the list follows it, and a row wider than the list
+// can be scrolled to.
+TEST_F(TransferPanes, RowsStackAtOneHeightAndFollowTheKeysAndTheWidestRow) {
+    form->show();
+    TransferList* list = form->U_Trans;
+    for (int i = 0; i < 100; ++i) list->addLine(QString("%1").arg(i, 2, 16, QChar('0')));
+    const int height = list->rowRect(0).height();
+    EXPECT_EQ(height, 16);
+    for (int row : {1, 5, 12}) {
+        EXPECT_EQ(list->rowRect(row).top(), list->rowRect(0).top() + row * height) << row;
+        EXPECT_EQ(list->indexAt(list->rowRect(row).center()).row(), row) << row;
+    }
+    const int shown = list->viewport()->height() / height;
+    ASSERT_GT(shown, 2);
+
+    list->setFocus();
+    list->setCurrentRow(0);
+    const struct {
+        Qt::Key key;
+        int row;
+    } moves[] = {{Qt::Key_Down, 1}, {Qt::Key_End, 99}, {Qt::Key_Up, 98}, {Qt::Key_Home, 0},
+                 {Qt::Key_PageDown, shown}, {Qt::Key_PageUp, 0}};
+    for (const auto& move : moves) {
+        QTest::keyClick(list, move.key);
+        EXPECT_EQ(list->currentRow(), move.row) << move.key;
+        EXPECT_EQ(list->selectedRow(), move.row) << move.key;
+        // The current row is in view, whole.
+        EXPECT_TRUE(list->viewport()->rect().contains(list->rowRect(move.row))) << move.key;
+    }
+
+    // Nothing to scroll sideways until a row is wider than the list.
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+    list->addLine(QString(200, QChar('W')));
+    QApplication::processEvents();
+    EXPECT_GT(list->horizontalScrollBar()->maximum(), 0);
+    list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
+    EXPECT_LT(list->rowRect(0).left(), 0);
+    EXPECT_GE(list->rowRect(0).right(), list->viewport()->width() - 1);
+
+    // Clear forgets the widths and the rows.
+    list->clear();
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(list->indexAt(QPoint(1, 1)).isValid());
 }
