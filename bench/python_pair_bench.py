@@ -13,7 +13,10 @@ to the target with min and max beside it.
        sequence on the device link (the module, shown beside it). The bytes
        a Python caller can have instead come from transfer() (a line of at
        most 99 bytes): shown per byte against the same C++ figure.
-  USART: 256 bytes sent to the loopback peer and read back.
+  USART: 256 bytes sent to the loopback peer and read back (write, then
+       read), against the same round done in C++ on the same session
+       (Session._time_usart_round, the held ratio) and against the core's
+       USART sequences on the device link (the module, shown beside it).
 
 Also velquor-cli reading 3 x 99 bytes, process start included (no target).
 
@@ -79,14 +82,22 @@ def main():
         line = "A50 M00 A51 R99"
         assert i2c.transfer(line) == bytes(block[:99])
 
-        def session_ns_per_byte():
-            # The same read in C++ on this session: enough repeats for MIN_RUN.
+        def session_ns_per_byte(timed):
+            # The same work in C++ on this session: enough repeats for MIN_RUN.
             repeats = 1
             while True:
-                took = session._time_block_read(EEPROM, 0, BLOCK, repeats)
+                took = timed(repeats)
+                if took < 0:
+                    sys.exit("the session's C++ side came back short")
                 if took >= MIN_RUN:
                     return took * 1e9 / repeats / BLOCK
                 repeats = repeats * 10 if took <= 0 else int(repeats * 1.2 * MIN_RUN / took) + 1
+
+        def block_reads(repeats):
+            return session._time_block_read(EEPROM, 0, BLOCK, repeats)
+
+        def usart_rounds(repeats):
+            return session._time_usart_round(out, repeats)
         usart.configure(125000)  # a rate the board runs exactly
         usart.start()
         out = bytes([0x41]) * BLOCK
@@ -99,26 +110,29 @@ def main():
 
         usart_round()
         rows = {"I2C block, list (smbus2) / same session in C++": [], "I2C block, list / core sequence in C++": [],
-                "I2C line of 99 bytes, bytes (transfer) / same session in C++": [], "USART": []}
+                "I2C line of 99 bytes, bytes (transfer) / same session in C++": [],
+                "USART write and read / same session in C++": [], "USART write and read / core sequences in C++": []}
         figures = {key: [] for key in rows}
         for run in range(runs):
             cxx_i2c = native.velquor_i2c_block_ns_per_byte(MIN_RUN)
-            cxx_session = session_ns_per_byte()
+            cxx_session = session_ns_per_byte(block_reads)
             py_list = ns_per_call(lambda: i2c.read_i2c_block_data(EEPROM, 0, BLOCK)) / BLOCK
             py_bytes = ns_per_call(lambda: i2c.transfer(line)) / 99
             cxx_usart = native.velquor_usart_ns_per_byte(MIN_RUN)
+            cxx_usart_session = session_ns_per_byte(usart_rounds)
             py_usart = ns_per_call(usart_round) / BLOCK
             if cxx_i2c <= 0 or cxx_usart <= 0:
                 sys.exit("the C++ side's simulated board did not answer")
             for key, py, cxx in (("I2C block, list (smbus2) / same session in C++", py_list, cxx_session),
                                  ("I2C block, list / core sequence in C++", py_list, cxx_i2c),
                                  ("I2C line of 99 bytes, bytes (transfer) / same session in C++", py_bytes, cxx_session),
-                                 ("USART", py_usart, cxx_usart)):
+                                 ("USART write and read / same session in C++", py_usart, cxx_usart_session),
+                                 ("USART write and read / core sequences in C++", py_usart, cxx_usart)):
                 rows[key].append(py / cxx)
                 figures[key].append((py, cxx))
             print(f"  run {run + 1}: I2C C++ session {cxx_session:.1f} ns/byte, core {cxx_i2c:.1f}, "
                   f"Python list {py_list:.1f}, bytes {py_bytes:.1f}; "
-                  f"USART C++ {cxx_usart:.1f} ns/byte, Python {py_usart:.1f}")
+                  f"USART C++ session {cxx_usart_session:.1f} ns/byte, core {cxx_usart:.1f}, Python {py_usart:.1f}")
 
     # The command line reads at most 99 bytes a line: three lines, one process
     # ("-" for VELQUOR_CLI leaves it out).
@@ -140,7 +154,7 @@ def main():
         median, low, high = spread(ratios)
         py = statistics.median(p for p, _ in figures[key])
         cxx = statistics.median(c for _, c in figures[key])
-        held = key in ("I2C block, list (smbus2) / same session in C++", "USART")
+        held = key in ("I2C block, list (smbus2) / same session in C++", "USART write and read / same session in C++")
         result(f"Python / C++ per byte, {key}",
                f"{median:.2f} (min {low:.2f}, max {high:.2f}; {py:.0f} / {cxx:.0f} ns)",
                f"<= {TARGET}" if held else "-", ("PASS" if median <= TARGET else "MISS") if held else "-")

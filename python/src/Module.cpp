@@ -582,7 +582,25 @@ PYBIND11_MODULE(_velquor, m) {
                 return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             },
             py::arg("address"), py::arg("register"), py::arg("count"), py::arg("repeats"),
-            "Seconds taken by repeats register reads in C++ alone (bench/python_i2c_bench.py).")
+            "Seconds taken by repeats register reads in C++ alone (bench/python_pair_bench.py).")
+        .def(
+            "_time_usart_round",
+            [](S& s, const py::bytes& data, std::size_t repeats) {
+                // The benchmark's C++ side of a USART round: the same send and
+                // read as usart_write and usart_read, repeats times, with no
+                // Python in between. Returns -1 when a round came back short.
+                const std::vector<std::uint8_t> bytes = ToBytes(data);
+                py::gil_scoped_release release;
+                const auto start = std::chrono::steady_clock::now();
+                for (std::size_t i = 0; i < repeats; ++i) {
+                    s.Run([&](Bus& bus) { bus.UsartSend(bytes); });
+                    if (s.UsartRead(bytes.size(), 5.0, {}).size() != bytes.size()) return -1.0;
+                }
+                return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            },
+            py::arg("data"), py::arg("repeats"),
+            "Seconds taken by repeats USART rounds (send data, read as many back) in C++ alone "
+            "(bench/python_pair_bench.py).")
         .def("simulate_unplug", &S::SimulateUnplug, py::call_guard<py::gil_scoped_release>())
         .def("simulate_replug", &S::SimulateReplug, py::call_guard<py::gil_scoped_release>());
     BindUsartAndSpi(c);
