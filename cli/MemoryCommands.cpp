@@ -253,16 +253,6 @@ std::string Grouped(std::uint64_t n) {
     return digits;
 }
 
-// What the job's bytes had done to them: "written and verified".
-std::string DoneWords(const MemoryOptions& o) {
-    switch (o.kind) {
-        case Kind::EepromRead: return "read";
-        case Kind::EepromVerify: return "compared";
-        case Kind::EepromErase: return o.job.verifyWrites ? "erased and verified" : "erased";
-        default: return o.job.verifyWrites ? "written and verified" : "written";
-    }
-}
-
 int RunEepromJob(const MemoryOptions& o, Streams io, session::Bus& bus, bool json) {
     mem::EepromJob job(o.job);
     mem::SteadyJobClock clock;
@@ -280,8 +270,8 @@ int RunEepromJob(const MemoryOptions& o, Streams io, session::Bus& bus, bool jso
         // How far it got, as a stop says it; only missing bytes make it a failure.
         progress.Clear();
         const bool complete = job.Done() == job.Total();
-        const std::string text = "the board was lost after " + Grouped(job.Done()) + " of " + Grouped(job.Total()) +
-                                 " bytes were " + DoneWords(o) + (e.Reason().empty() ? "" : " (" + e.Reason() + ")");
+        const std::string text = "the board was lost after " + mem::ProgressWords(job, Grouped) +
+                                 (e.Reason().empty() ? "" : " (" + e.Reason() + ")");
         io.err << "velquor-cli: " << text << '\n';
         if (!complete) {
             if (json)
@@ -293,8 +283,9 @@ int RunEepromJob(const MemoryOptions& o, Streams io, session::Bus& bus, bool jso
     progress.Clear();
     const char* what = o.kind == Kind::EepromRead ? "read" : o.kind == Kind::EepromVerify ? "compared" : "written";
     if (job.Cancelled()) {
-        const std::string text = "stopped after " + std::to_string(job.Done()) + " of " + std::to_string(job.Total()) +
-                                 " bytes " + what + "; the bus is idle";
+        const std::string text =
+            "stopped after " + mem::ProgressWords(job, [](std::uint64_t n) { return std::to_string(n); }) +
+            "; the bus is idle";
         io.err << "velquor-cli: " << text << '\n';
         if (json)
             io.out << JsonError(text, InterruptExitCode(),

@@ -186,6 +186,7 @@ void EepromJob::Received(std::uint8_t value) {
         ++mismatchCount_;
         if (mismatches_.size() < MismatchesKept) mismatches_.push_back({task.offset + i, task.bytes[i], value});
     }
+    ++checked_;
     if (task.counts) ++units_;
 }
 
@@ -194,6 +195,7 @@ void EepromJob::UnitDone(JobClock& clock) {
     phase_ = Phase::Idle;
     ++nextTask_;
     if (task.write) {
+        written_ += task.bytes.size();
         if (task.counts) units_ += task.bytes.size();
         // The part is busy for its write cycle from the stop condition on.
         waitUntil_ = clock.Now() + order_.writeCycle;
@@ -288,6 +290,22 @@ std::uint64_t MessagesNeeded(const JobOrder& order) {
         });
     }
     return n;
+}
+
+std::string ProgressWords(const EepromJob& job, const std::function<std::string(std::uint64_t)>& number) {
+    const JobOrder& order = job.Order();
+    const std::string total = " of " + number(job.Total()) + " bytes ";
+    switch (order.kind) {
+        case JobKind::Read: return number(job.Done()) + total + "read";
+        case JobKind::Verify: return number(job.Done()) + total + "compared";
+        case JobKind::Write:
+        case JobKind::Erase: break;
+    }
+    const std::string verb = order.kind == JobKind::Erase ? "erased" : "written";
+    if (!order.verifyWrites) return number(job.Written()) + total + verb;
+    // Checked page by page: a page counts once it is read back.
+    if (order.verifyPass == VerifyPass::PerPage) return number(job.Done()) + total + verb + " and verified";
+    return number(job.Written()) + total + verb + " and " + number(job.Checked()) + " verified";
 }
 
 }  // namespace mem

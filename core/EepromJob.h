@@ -138,6 +138,10 @@ public:
     // the read-back each count for half.
     std::uint64_t Done() const { return units_ / unitsPerByte_; }
     std::uint64_t Total() const { return total_; }
+    // Each pass on its own: bytes whose page write has ended, and bytes read
+    // back (or read, or compared).
+    std::uint64_t Written() const { return written_; }
+    std::uint64_t Checked() const { return checked_; }
     // Read: the bytes from the range's start, as far as they came.
     const std::vector<std::uint8_t>& Data() const { return data_; }
     std::uint32_t RangeOffset() const { return rangeOffset_; }
@@ -175,6 +179,8 @@ private:
     bool cancelRequested_ = false;
     bool cancelled_ = false;
     std::uint64_t units_ = 0;
+    std::uint64_t written_ = 0;
+    std::uint64_t checked_ = 0;
     std::uint64_t unitsPerByte_ = 1;
     std::uint64_t total_ = 0;
     std::uint32_t rangeOffset_ = 0;
@@ -192,5 +198,11 @@ void RunJob(EepromJob& job, BoardLink& link, dataexchange_t& record, JobClock& c
 
 // How many records a job sends when it runs to its end.
 std::uint64_t MessagesNeeded(const JobOrder& order);
+
+// How far a job got, in words, for a stop or a loss: "1024 of 4096 bytes
+// written". A write read back at the end names both passes, as the counts
+// differ: "4096 of 4096 bytes written and 1024 verified". `number` writes
+// the counts (the command line groups their thousands).
+std::string ProgressWords(const EepromJob& job, const std::function<std::string(std::uint64_t)>& number);
 
 }  // namespace mem

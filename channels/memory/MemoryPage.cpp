@@ -39,6 +39,11 @@
 
 namespace {
 
+// How far a stopped or failed job got.
+QString ProgressText(const mem::EepromJob& job) {
+    return QString::fromStdString(mem::ProgressWords(job, [](std::uint64_t n) { return std::to_string(n); }));
+}
+
 enum JobButton { ReadJob, WriteJob, VerifyJob, EraseJob };
 
 constexpr qint64 SliceMilliseconds = 20;
@@ -252,11 +257,11 @@ void TForm1::FinishMemoryJob() {
 
     const mem::JobKind kind = job->Order().kind;
     if (job->Cancelled()) {
-        M_Status->setText(QStringLiteral("Stopped after %1 of %2 bytes").arg(job->Done()).arg(job->Total()));
+        M_Status->setText(QStringLiteral("Stopped after ") + ProgressText(*job));
         return;
     }
     if (job->CurrentState() != mem::EepromJob::State::Finished) {
-        M_Status->setText(QStringLiteral("Failed after %1 of %2 bytes").arg(job->Done()).arg(job->Total()));
+        M_Status->setText(QStringLiteral("Failed after ") + ProgressText(*job));
         return;
     }
     M_Progress->setValue(100);

@@ -308,7 +308,7 @@ TEST_F(JsonLines, AStoppedOrLostJobSaysHowFarItGot) {
     int code = cli::RunCli({"--json", "eeprom", "write", "--part", "24C02", bin}, {in, out, err}, platform);
     EXPECT_EQ(code, cli::ExitInterrupted);
     EXPECT_EQ(out.str(),
-              "{\"error\":\"stopped after 0 of 64 bytes written; the bus is idle\",\"exit\":130,"
+              "{\"error\":\"stopped after 0 of 64 bytes written and 0 verified; the bus is idle\",\"exit\":130,"
               "\"stopped\":true,\"done\":0,\"total\":64}\n");
 }
 

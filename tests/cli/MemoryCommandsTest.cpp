@@ -273,7 +273,7 @@ TEST_F(MemoryCommands, InterruptedJobSaysHowFarItGot) {
     cli::RequestStop();
     const Outcome r = Run({"eeprom", "write", "--part", "24C02", bin});
     EXPECT_EQ(r.code, cli::ExitInterrupted);
-    EXPECT_EQ(r.err, "velquor-cli: stopped after 0 of 64 bytes written; the bus is idle\n");
+    EXPECT_EQ(r.err, "velquor-cli: stopped after 0 of 64 bytes written and 0 verified; the bus is idle\n");
     EXPECT_EQ(Part()[0], 0xFF);
 }
 
@@ -296,20 +296,23 @@ TEST_F(MemoryCommands, LostBoardSaysHowFarTheJobGot) {
     EXPECT_EQ(code, cli::ExitNoBoard);
     std::smatch m;
     const std::string text = err.str();
-    ASSERT_TRUE(
-        std::regex_search(text, m,
-                          std::regex(R"(the board was lost after ([0-9,]+) of 4,096 bytes were written and verified)")))
+    // Lost during the write pass: the message counts the pages written and
+    // says none was read back yet.
+    ASSERT_TRUE(std::regex_search(
+        text, m, std::regex(R"(the board was lost after ([0-9,]+) of 4,096 bytes written and ([0-9,]+) verified)")))
         << text;
     std::string digits = m[1].str();
     std::erase(digits, ',');
-    const std::size_t done = std::stoul(digits);
-    EXPECT_GT(done, 0u);
-    EXPECT_LT(done, 4096u);
-    // Whole pages; with the read-back at the end the write pass counts half.
-    EXPECT_EQ(done % 16, 0u);
+    const std::size_t written = std::stoul(digits);
+    EXPECT_GT(written, 0u);
+    EXPECT_LT(written, 4096u);
+    EXPECT_EQ(written % 32, 0u);  // whole pages of the 24C32
+    EXPECT_EQ(m[2].str(), "0");
     const std::vector<std::uint8_t>& part = board->SerialEepromAt(0x50)->Memory();
-    EXPECT_TRUE(std::equal(part.begin(), part.begin() + static_cast<std::ptrdiff_t>(done), content.begin()));
-    EXPECT_NE(out.str().find("\"exit\":1,\"done\":" + std::to_string(done) + ",\"total\":4096}"), std::string::npos)
+    EXPECT_TRUE(std::equal(part.begin(), part.begin() + static_cast<std::ptrdiff_t>(written), content.begin()));
+    // The progress figure: with the read-back at the end the write pass is half of it.
+    EXPECT_NE(out.str().find("\"exit\":1,\"done\":" + std::to_string(written / 2) + ",\"total\":4096}"),
+              std::string::npos)
         << out.str();
 }
 

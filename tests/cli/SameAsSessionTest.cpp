@@ -190,7 +190,7 @@ TEST_P(SameAsSession, SameRecordsAndSameFailure) {
         std::string said = cli.error;
         if (std::regex_match(cli.error, m,
                              std::regex(
-                                 R"(the board was lost after [0-9,]+ of [0-9,]+ bytes were [a-z ]+?(?: \((.*)\))?)")))
+                                 R"(the board was lost after [0-9,]+ of [0-9,]+ bytes [a-z0-9, ]+?(?: \((.*)\))?)")))
             said = "the board was lost" + (m[1].matched ? ": " + m[1].str() : "");
         EXPECT_EQ(said, direct.error) << op.name;
         // Every operation either goes out or is refused; on a board whose

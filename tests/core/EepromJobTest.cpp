@@ -91,6 +91,8 @@ std::vector<std::uint8_t> Pattern(std::size_t n, unsigned seed) {
     return v;
 }
 
+std::string Plain(std::uint64_t n) { return std::to_string(n); }
+
 JobOrder Order(JobKind kind, const mem::EepromPart& part) {
     JobOrder s;
     s.kind = kind;
@@ -404,9 +406,50 @@ TEST(EepromJobs, VerifyAtTheEndCountsBothPassesAndCancelsBetweenPages) {
     });
     EXPECT_TRUE(job.Cancelled());
     EXPECT_EQ(job.Done(), 32u) << "two pages written, none read back";
+    EXPECT_EQ(job.Written(), 64u);
+    EXPECT_EQ(job.Checked(), 0u);
+    EXPECT_EQ(mem::ProgressWords(job, Plain), "64 of 320 bytes written and 0 verified");
     EXPECT_TRUE(std::equal(data.begin(), data.begin() + 64, b.Memory().begin()));
     EXPECT_TRUE(std::all_of(b.Memory().begin() + 64, b.Memory().end(), [](std::uint8_t v) { return v == 0xFF; }));
     EXPECT_EQ(b.board.Written().back()[proto::field::Operation], proto::i2c_op::StopCondition);
+}
+
+// A stop names what each kind of job did with its bytes; a write read back
+// at the end counts both passes, one read back page by page counts a page
+// once it is checked.
+TEST(EepromJobs, ProgressWordsSayWhatWasDone) {
+    const auto part = *mem::FindPart("24C02");
+    const auto data = Pattern(32, 3);
+    const struct {
+        const char* name;
+        JobKind kind;
+        bool verify;
+        mem::VerifyPass pass;
+        std::uint64_t stopAt;
+        const char* words;
+    } cases[] = {
+        {"read", JobKind::Read, false, mem::VerifyPass::AtEnd, 0, "256 of 256 bytes read"},
+        {"write", JobKind::Write, false, mem::VerifyPass::AtEnd, 0, "32 of 32 bytes written"},
+        {"write, read back at the end", JobKind::Write, true, mem::VerifyPass::AtEnd, 0,
+         "32 of 32 bytes written and 32 verified"},
+        {"write stopped before the read-back", JobKind::Write, true, mem::VerifyPass::AtEnd, 8,
+         "16 of 32 bytes written and 0 verified"},
+        {"write, page by page", JobKind::Write, true, mem::VerifyPass::PerPage, 8,
+         "8 of 32 bytes written and verified"},
+        {"erase", JobKind::Erase, false, mem::VerifyPass::AtEnd, 0, "256 of 256 bytes erased"},
+        {"compare", JobKind::Verify, false, mem::VerifyPass::AtEnd, 0, "32 of 32 bytes compared"},
+    };
+    for (const auto& c : cases) {
+        Bench b(part);
+        JobOrder order = Order(c.kind, part);
+        order.verifyWrites = c.verify;
+        order.verifyPass = c.pass;
+        if (c.kind == JobKind::Write || c.kind == JobKind::Verify) order.image.Put(0, data);
+        const EepromJob job = b.Run(order, [&](EepromJob& j) {
+            if (c.stopAt != 0 && j.Done() >= c.stopAt) j.Cancel();
+        });
+        EXPECT_EQ(mem::ProgressWords(job, Plain), c.words) << c.name;
+    }
 }
 
 }  // namespace

@@ -290,10 +290,10 @@ TEST_F(MemoryPage, CancelStopsBetweenPagesWithTheBusIdle) {
     form->Timer4Timer();  // the first page and its wait
     Click(form->M_Cancel);
     RunJob();
-    // One page of 8 bytes written, none read back yet: the write pass is half
-    // the progress when everything is read back at the end.
-    EXPECT_TRUE(form->M_Status->text().startsWith(QStringLiteral("Stopped after 4 of 256 bytes")))
-        << form->M_Status->text().toStdString();
+    // One page of 8 bytes written, none read back yet (everything is read
+    // back at the end), and the bar at half of that page.
+    EXPECT_EQ(form->M_Status->text(), QStringLiteral("Stopped after 8 of 256 bytes erased and 0 verified"));
+    EXPECT_EQ(form->M_Progress->value(), 4 * 100 / 256);
     const dataexchange_t& last = Sent().back();
     EXPECT_EQ(last[0], proto::command::I2c);
     EXPECT_EQ(last[2], proto::i2c_op::StopCondition);
