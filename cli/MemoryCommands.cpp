@@ -283,9 +283,9 @@ int RunEepromJob(const MemoryOptions& o, Streams io, session::Bus& bus, bool jso
     progress.Clear();
     const char* what = o.kind == Kind::EepromRead ? "read" : o.kind == Kind::EepromVerify ? "compared" : "written";
     if (job.Cancelled()) {
-        const std::string text =
-            "stopped after " + mem::ProgressWords(job, [](std::uint64_t n) { return std::to_string(n); }) +
-            "; the bus is idle";
+        const std::string text = "stopped after " +
+                                 mem::ProgressWords(job, [](std::uint64_t n) { return std::to_string(n); }) +
+                                 "; the bus is idle";
         io.err << "velquor-cli: " << text << '\n';
         if (json)
             io.out << JsonError(text, InterruptExitCode(),

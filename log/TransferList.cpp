@@ -172,15 +172,9 @@ void TransferList::scrollTo(const QModelIndex& index, ScrollHint hint) {
     const int top = TopRow();
     int newTop = top;
     switch (hint) {
-        case PositionAtTop:
-            newTop = row;
-            break;
-        case PositionAtBottom:
-            newTop = row - shown + 1;
-            break;
-        case PositionAtCenter:
-            newTop = row - shown / 2;
-            break;
+        case PositionAtTop: newTop = row; break;
+        case PositionAtBottom: newTop = row - shown + 1; break;
+        case PositionAtCenter: newTop = row - shown / 2; break;
         case EnsureVisible:
             if (row < top) {
                 newTop = row;
@@ -200,28 +194,15 @@ QModelIndex TransferList::moveCursor(CursorAction action, Qt::KeyboardModifiers)
     int row = current.row();
     switch (action) {
         case MoveUp:
-        case MovePrevious:
-            --row;
-            break;
+        case MovePrevious: --row; break;
         case MoveDown:
-        case MoveNext:
-            ++row;
-            break;
-        case MovePageUp:
-            row -= WholeRowsShown();
-            break;
-        case MovePageDown:
-            row += WholeRowsShown();
-            break;
-        case MoveHome:
-            row = 0;
-            break;
-        case MoveEnd:
-            row = rows - 1;
-            break;
+        case MoveNext: ++row; break;
+        case MovePageUp: row -= WholeRowsShown(); break;
+        case MovePageDown: row += WholeRowsShown(); break;
+        case MoveHome: row = 0; break;
+        case MoveEnd: row = rows - 1; break;
         case MoveLeft:
-        case MoveRight:
-            break;
+        case MoveRight: break;
     }
     return lines_->index(std::clamp(row, 0, rows - 1));
 }
@@ -273,9 +254,7 @@ void TransferList::updateGeometries() {
 }
 
 // Vertical steps are rows; the viewport moves by their height.
-void TransferList::scrollContentsBy(int dx, int dy) {
-    QAbstractItemView::scrollContentsBy(dx, dy * RowHeight());
-}
+void TransferList::scrollContentsBy(int dx, int dy) { QAbstractItemView::scrollContentsBy(dx, dy * RowHeight()); }
 
 void TransferList::reset() {
     QAbstractItemView::reset();

@@ -298,8 +298,10 @@ TEST_F(MemoryCommands, LostBoardSaysHowFarTheJobGot) {
     const std::string text = err.str();
     // Lost during the write pass: the message counts the pages written and
     // says none was read back yet.
-    ASSERT_TRUE(std::regex_search(
-        text, m, std::regex(R"(the board was lost after ([0-9,]+) of 4,096 bytes written and ([0-9,]+) verified)")))
+    ASSERT_TRUE(
+        std::regex_search(text, m,
+                          std::regex(
+                              R"(the board was lost after ([0-9,]+) of 4,096 bytes written and ([0-9,]+) verified)")))
         << text;
     std::string digits = m[1].str();
     std::erase(digits, ',');

@@ -616,8 +616,8 @@ TEST_F(TransferPanes, RowsStackAtOneHeightAndFollowTheKeysAndTheWidestRow) {
     const struct {
         Qt::Key key;
         int row;
-    } moves[] = {{Qt::Key_Down, 1}, {Qt::Key_End, 99}, {Qt::Key_Up, 98}, {Qt::Key_Home, 0},
-                 {Qt::Key_PageDown, shown}, {Qt::Key_PageUp, 0}};
+    } moves[] = {{Qt::Key_Down, 1}, {Qt::Key_End, 99},         {Qt::Key_Up, 98},
+                 {Qt::Key_Home, 0}, {Qt::Key_PageDown, shown}, {Qt::Key_PageUp, 0}};
     for (const auto& move : moves) {
         QTest::keyClick(list, move.key);
         EXPECT_EQ(list->currentRow(), move.row) << move.key;
