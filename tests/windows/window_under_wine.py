@@ -36,10 +36,10 @@ SERVICES = []  # X server and window manager, stopped in reverse order
 LOGS = []  # their output files
 
 CLIENT_WIDTH, CLIENT_HEIGHT = 504, 362
-# Tabs: 115 px wide plus 4 px padding and a 1 px border each side, so the
-# fifth (About...) lies past the window's width; the pages start below the
-# 21 px tab bar, inside the pane's 1 px border.
-TAB_WIDTH, TAB_BAR_HEIGHT = 125, 21
+# Tabs: the five share the 503 px page control, 100 px each with their
+# padding and border, so all of them show; the pages start below the 21 px
+# tab bar, inside the pane's 1 px border.
+TAB_WIDTH, TAB_BAR_HEIGHT = 100, 21
 PAGE_LEFT, PAGE_TOP = 1, TAB_BAR_HEIGHT
 TABS = {"USART": 0, "SPI": 1, "I2C": 2, "Memory": 3, "About...": 4}
 
