@@ -18,7 +18,12 @@ to the target with min and max beside it.
        (Session._time_usart_round, the held ratio) and against the core's
        USART sequences on the device link (the module, shown beside it).
 
-Also velquor-cli reading 3 x 99 bytes, process start included (no target).
+Also velquor-cli reading 3 x 99 bytes, process start included (no target),
+and the write(2) calls `velquor-cli usart transact` makes for a 250-byte
+answer printed a line a byte (--hex): its output is buffered and flushed
+before each wait for the board, so the floor is one call; the target allows
+one a 64 bytes. The calls are the process's own count (/proc/PID/io,
+syscw), read while it is a zombie, before it is reaped.
 
 Usage: python_pair_bench.py NATIVE_SIDE_SO VELQUOR_CLI [RUNS]
        (PYTHONPATH: the built package)
@@ -57,6 +62,20 @@ def ns_per_call(f, min_run=MIN_RUN, runs=5):
         ns = (time.perf_counter() - start) * 1e9 / calls
         best = ns if best is None else min(best, ns)
     return best
+
+
+def write_calls(args, env):
+    """Runs args; gives the write(2) calls the process made in all and the
+    bytes it printed. The count is taken from /proc while the process is a
+    zombie (waited for without reaping it)."""
+    process = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
+    printed = len(process.stdout.read())
+    os.waitid(os.P_PID, process.pid, os.WEXITED | os.WNOWAIT)
+    with open(f"/proc/{process.pid}/io") as f:
+        counts = dict(line.split(": ") for line in f.read().splitlines())
+    if process.wait() != 0:
+        sys.exit(f"{' '.join(args[:4])} failed with {process.returncode}")
+    return int(counts["syscw"]), printed
 
 
 def result(measure, figure, target="-", verdict="-"):
@@ -145,6 +164,14 @@ def main():
         times.append(time.perf_counter() - start)
         if done.returncode != 0 or len(done.stdout.split()) != 3 * 99:
             sys.exit(f"velquor-cli failed: {done.returncode} {done.stderr.strip()}")
+    transact = None
+    if cli != "-":
+        answer = 250
+        calls, printed = write_calls([cli, "--simulate", "usart", "transact", "S " + "A" * answer, "--hex",
+                                      "--wait", "50"], env)
+        if printed != 3 * answer:
+            sys.exit(f"velquor-cli usart transact printed {printed} bytes, not {3 * answer}")
+        transact = (calls, answer)
     if times:
         cli_ns = min(times) * 1e9 / (3 * 99)
         print(f"velquor-cli reading 3 x 99 bytes, process start included: {min(times) * 1e3:.1f} ms, "
@@ -160,6 +187,11 @@ def main():
                f"<= {TARGET}" if held else "-", ("PASS" if median <= TARGET else "MISS") if held else "-")
     if times:
         result("I2C byte from the command line (process start included)", f"{cli_ns:.0f} ns")
+    if transact:
+        calls, answer = transact
+        most = answer // 64 + 1
+        result(f"velquor-cli usart transact: write(2) calls for a {answer}-byte answer, a line a byte",
+               f"{calls} (floor 1, one a line would be {answer})", f"<= {most}", "PASS" if calls <= most else "MISS")
 
 
 if __name__ == "__main__":

@@ -94,7 +94,7 @@ fi
 # The same window benchmarks on a virtual X server, when there is one.
 if command -v Xvfb >/dev/null; then
   displayfile=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$displayfile" >/dev/null 2>&1 &
   xvfb=$!
   for _ in $(seq 100); do [[ -s "$displayfile" ]] && break; sleep 0.05; done
   if [[ -s "$displayfile" ]]; then
