@@ -115,7 +115,7 @@ echo "    hidapi tick <= 1.5 x the two-ioctl floor, <= 1 enumeration per 1000 po
 echo "    EEPROM reports <= 1.01 x the protocol floor (write+verify 1.02), time <= 1.1 x floor at 1-2 ms/report,"
 echo "    pane <= 64 B/value, stall <= 50 ms, transmit list <= 32 B/row, bridge >= 0.95 x its poller,"
 echo "    start-up <= 3 x a bare Qt window, sent entry < 4096 B, soak slope <= 16 B/value and an hour < 100 MB,"
-echo "    Python <= 1.2 x C++ per byte)"
+echo "    Python <= 1.2 x C++ per byte, usart transact <= 1 write call per 64 bytes answered)"
 grep '^RESULT' "$log" | awk -F'\t' '
   BEGIN { printf "%-58s %-62s %-32s %s\n", "measure", "figure", "target", "verdict";
           printf "%-58s %-62s %-32s %s\n", "-------", "------", "------", "-------" }
