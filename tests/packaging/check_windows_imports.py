@@ -3,8 +3,9 @@
 else installed, and carries no DLL it does not need: read from the import
 tables of every program and DLL in the folder (plugins included), every
 imported DLL is either beside the programs or one that Windows itself has
-(Wine's own set of system DLLs stands for those), and every DLL beside the
-programs is imported by something in the folder.
+(Wine's own set of system DLLs stands for those; API sets, api-ms-win-* and
+ext-ms-win-*, are names Windows' loader maps to its own DLLs), and every DLL
+beside the programs is imported by something in the folder.
 
 Usage: check_windows_imports.py FOLDER
 """
@@ -15,6 +16,7 @@ import sys
 
 OBJDUMP = "x86_64-w64-mingw32-objdump"
 SYSTEM_DLLS = "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows"
+API_SETS = ("api-ms-win-", "ext-ms-win-")
 
 
 def imports(path):
@@ -41,7 +43,7 @@ def main():
             if lower in beside:
                 if lower != os.path.basename(module).lower():
                     needed.add(lower)
-            elif lower not in system:
+            elif lower not in system and not lower.startswith(API_SETS):
                 problems.append("%s imports %s, which is neither in the folder nor part of Windows" % (name, dll))
     for lower, dll in sorted(beside.items()):
         if lower not in needed:

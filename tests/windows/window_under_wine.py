@@ -124,8 +124,10 @@ def start_wine():
     run_quietly(["wineboot", "-i"], env=env)
     run_quietly(["wineserver", "-w"], env=env)
     # One persistent server: programs then start without waiting for
-    # Wine's background processes.
-    run_quietly(["wineserver", "-p"])
+    # Wine's background processes. The server goes on in the background
+    # with whatever it was given as output, so it gets none to hold open.
+    subprocess.run(["wineserver", "-p"], env=ENV, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=120, check=True)
     os.makedirs(os.path.join(prefix, "drive_c", "velquor-logs"))
 
 
@@ -379,14 +381,19 @@ class WindowUnderWine(unittest.TestCase):
         self.assertEqual(window.close(), 0, window.output_text())
 
     def test_without_simulate_no_device_and_nothing_written_to_wine_hid_devices(self):
-        # Wine's own HID devices (a virtual mouse and keyboard) are looked
-        # at, through HID.DLL, and left alone: none is the board.
-        window = self.start(wine_debug="-all,trace+hid")
-        wait_for("a look at both of Wine's HID devices",
-                 lambda: window.output_text().count("HidD_GetManufacturerString") >= 2)
-        self.assertEqual(window.close(), 0, window.output_text())
+        # Wine's own HID devices (a virtual mouse and keyboard) are listed
+        # through the set-up library and HID.DLL, and left alone: neither
+        # carries the board's IDs, so neither is opened, and no record goes
+        # anywhere.
+        window = self.start(wine_debug="-all,trace+hid,trace+setupapi")
+        wait_for("the HID interfaces listed with their paths",
+                 lambda: "HidD_GetHidGuid" in window.output_text() and
+                 window.output_text().count("SetupDiGetDeviceInterfaceDetailA") >= 2)
+        # The presence poll has run and found nothing.
+        window.wait_for_record(r"^presence poll")
+        self.assertEqual(window.close(), 0, window.output_text()[-2000:])
         hid_calls = set(re.findall(r":hid:(HidD_\w+)", window.output_text()))
-        self.assertIn("HidD_GetManufacturerString", hid_calls)
+        self.assertIn("HidD_GetHidGuid", hid_calls)
         self.assertFalse(hid_calls & {"HidD_SetFeature", "HidD_SetOutputReport", "HidD_GetFeature"}, hid_calls)
         self.assertFalse([r for r in window.records() if r[0] == "W" and not r[2]],
                          "a record went to a device")
