@@ -1,5 +1,7 @@
 #include "session/Smbus.h"
 
+#include <algorithm>
+
 #include "core/HexDigits.h"
 #include "core/PlatformError.h"
 #include "core/RegisterAccess.h"
@@ -7,6 +9,14 @@
 namespace session {
 
 namespace {
+
+// An SMBus block as it goes on the bus: its byte count, then its bytes.
+std::vector<std::uint8_t> CountedBlock(const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::uint8_t> block(bytes.size() + 1);
+    block[0] = static_cast<std::uint8_t>(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), block.begin() + 1);
+    return block;
+}
 
 std::uint8_t WriteAddress(std::uint8_t device7) { return static_cast<std::uint8_t>(device7 << 1); }
 std::uint8_t ReadAddress(std::uint8_t device7) { return static_cast<std::uint8_t>((device7 << 1) | 1); }
@@ -177,8 +187,7 @@ void SmbusWriteBlock(Bus& bus, mem::Device7 device, std::uint8_t reg, const std:
                      bool pec) {
     const std::uint8_t device7 = mem::CheckedAddress(device);
     CheckBlockLength(bytes.size());
-    std::vector<std::uint8_t> block{static_cast<std::uint8_t>(bytes.size())};
-    block.insert(block.end(), bytes.begin(), bytes.end());
+    std::vector<std::uint8_t> block = CountedBlock(bytes);
     WriteData(bus, device7, reg, std::move(block), pec);
 }
 
@@ -186,8 +195,7 @@ std::vector<std::uint8_t> SmbusBlockProcessCall(Bus& bus, mem::Device7 device, s
                                                 const std::vector<std::uint8_t>& bytes, bool pec) {
     const std::uint8_t device7 = mem::CheckedAddress(device);
     CheckBlockLength(bytes.size());
-    std::vector<std::uint8_t> block{static_cast<std::uint8_t>(bytes.size())};
-    block.insert(block.end(), bytes.begin(), bytes.end());
+    std::vector<std::uint8_t> block = CountedBlock(bytes);
     std::vector<std::uint8_t> message{WriteAddress(device7), reg};
     message.insert(message.end(), block.begin(), block.end());
     return ReadCountedBlock(bus, device7, mem::RegisterWriteSteps(device7, reg, block), std::move(message), pec);

@@ -1,7 +1,9 @@
 #include "SimState.h"
 
 #ifdef _WIN32
+#ifndef NOMINMAX  // libstdc++ for MinGW may have set it already
 #define NOMINMAX
+#endif
 #include <windows.h>
 #endif
 #include <algorithm>

@@ -1,7 +1,9 @@
 #include "SimStateLock.h"
 
 #ifdef _WIN32
+#ifndef NOMINMAX  // libstdc++ for MinGW may have set it already
 #define NOMINMAX
+#endif
 #include <windows.h>
 #else
 #include <fcntl.h>

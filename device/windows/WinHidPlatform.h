@@ -8,7 +8,9 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #ifndef NOMINMAX
+#ifndef NOMINMAX  // libstdc++ for MinGW may have set it already
 #define NOMINMAX
+#endif
 #endif
 #include <windows.h>
 #include <setupapi.h>
