@@ -225,8 +225,11 @@ void TransferList::setSelection(const QRect& rect, QItemSelectionModel::Selectio
 
 QRegion TransferList::visualRegionForSelection(const QItemSelection& selection) const {
     QRegion region;
+    const int height = RowHeight();
+    if (height == 0) return region;
+    // The rows in view, the last one drawn only in part included.
     const int top = TopRow();
-    const int bottom = top + WholeRowsShown();
+    const int bottom = top + viewport()->height() / height;
     for (const QItemSelectionRange& range : selection) {
         if (!range.isValid() || range.model() != lines_) continue;
         const int first = std::max(range.top(), top);
